@@ -1,0 +1,508 @@
+// The fixed-column layout engine: the notation is parsed into items, which are
+// then walked either to produce lines from values or to take values from records.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+
+#include "textio/textio.h"
+
+namespace textio {
+
+int Value::integer() const {
+  if (kind_ == Kind::integer) return integer_;
+  if (kind_ == Kind::real) {
+    if (!(std::fabs(real_) < 2147483647.0)) return real_ < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return static_cast<int>(real_);
+  }
+  return 0;
+}
+
+float Value::real() const { return static_cast<float>(real_exact()); }
+
+double Value::real_exact() const {
+  if (kind_ == Kind::real) return real_;
+  if (kind_ == Kind::integer) return integer_;
+  return 0.0;
+}
+
+namespace {
+
+struct Item {
+  enum class Kind { integer, real, text, text_rest, blanks, literal, slash, open, group };
+  Kind kind = Kind::literal;
+  int repeat = 1;
+  int width = 0;
+  int decimals = 0;
+  std::string literal;
+  std::vector<Item> group;
+};
+
+// Layouts are constants of the program; a malformed one is a fault of the program
+// itself, found by the first test that uses it.
+[[noreturn]] void bad_layout(std::string_view layout, std::size_t at) {
+  std::fprintf(stderr, "internal error: bad layout at %zu: %.*s\n", at, static_cast<int>(layout.size()),
+               layout.data());
+  std::abort();
+}
+
+class LayoutParser {
+ public:
+  explicit LayoutParser(std::string_view layout) : layout_(layout) {}
+
+  std::vector<Item> parse_all() {
+    std::vector<Item> items = parse_items();
+    if (at_ != layout_.size()) bad_layout(layout_, at_);
+    return items;
+  }
+
+ private:
+  std::vector<Item> parse_items() {
+    std::vector<Item> items;
+    while (true) {
+      while (at_ < layout_.size() && (layout_[at_] == ',' || layout_[at_] == ' ')) ++at_;
+      if (at_ >= layout_.size() || layout_[at_] == ')') return items;
+      items.push_back(parse_item());
+    }
+  }
+
+  int number() {
+    int n = 0;
+    while (at_ < layout_.size() && std::isdigit(static_cast<unsigned char>(layout_[at_]))) {
+      n = n * 10 + (layout_[at_] - '0');
+      ++at_;
+    }
+    return n;
+  }
+
+  Item parse_item() {
+    const bool counted = std::isdigit(static_cast<unsigned char>(layout_[at_]));
+    const int count = counted ? number() : 1;
+    if (at_ >= layout_.size()) bad_layout(layout_, at_);
+    Item item;
+    item.repeat = count;
+    const char c = layout_[at_++];
+    switch (c) {
+      case 'I':
+        item.kind = Item::Kind::integer;
+        item.width = number();
+        break;
+      case 'F':
+        item.kind = Item::Kind::real;
+        item.width = number();
+        if (at_ >= layout_.size() || layout_[at_] != '.') bad_layout(layout_, at_);
+        ++at_;
+        item.decimals = number();
+        break;
+      case 'A':
+        item.kind = Item::Kind::text;
+        item.width = number();
+        if (item.width == 0) item.kind = Item::Kind::text_rest;
+        break;
+      case 'X':
+        item.kind = Item::Kind::blanks;
+        break;
+      case '/':
+        item.kind = Item::Kind::slash;
+        break;
+      case '\\':
+        item.kind = Item::Kind::open;
+        break;
+      case '(':
+        item.kind = Item::Kind::group;
+        item.group = parse_items();
+        if (at_ >= layout_.size() || layout_[at_] != ')') bad_layout(layout_, at_);
+        ++at_;
+        break;
+      case '\'':
+        item.kind = Item::Kind::literal;
+        while (true) {
+          if (at_ >= layout_.size()) bad_layout(layout_, at_);
+          if (layout_[at_] == '\'') {
+            if (at_ + 1 < layout_.size() && layout_[at_ + 1] == '\'') {
+              item.literal += '\'';
+              at_ += 2;
+              continue;
+            }
+            ++at_;
+            break;
+          }
+          item.literal += layout_[at_++];
+        }
+        break;
+      default:
+        bad_layout(layout_, at_ - 1);
+    }
+    return item;
+  }
+
+  std::string_view layout_;
+  std::size_t at_ = 0;
+};
+
+std::vector<Item> parse_layout(std::string_view layout) { return LayoutParser(layout).parse_all(); }
+
+std::string asterisks(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
+
+std::string right_aligned(const std::string& digits, int width) {
+  if (static_cast<int>(digits.size()) > width) return asterisks(width);
+  return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
+}
+
+// Fw.d: rounded to d decimals; no digit before the point when the integer part
+// is 0 (except with d = 0); a minus sign only when the rounded value is negative.
+std::string format_real(double value, int width, int decimals) {
+  if (!std::isfinite(value)) return asterisks(width);
+  if (std::fabs(value) >= 1e300) return asterisks(width);
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  if (decimals > 0) {
+    if (text.rfind("0.", 0) == 0) {
+      text.erase(0, 1);
+    } else if (text.rfind("-0.", 0) == 0) {
+      text.erase(1, 1);
+    }
+  }
+  if (decimals == 0) text += '.';
+  return right_aligned(text, width);
+}
+
+std::string fitted_text(const std::string& text, int width) {
+  std::string field = text.substr(0, static_cast<std::size_t>(width));
+  field.resize(static_cast<std::size_t>(width), ' ');
+  return field;
+}
+
+class LineWriter {
+ public:
+  explicit LineWriter(std::span<const Value> values) : values_(values) {}
+
+  std::vector<Line> run(const std::vector<Item>& items) {
+    while (true) {
+      const std::size_t before = next_;
+      walk(items);
+      if (stopped_ || next_ >= values_.size() || next_ == before) break;
+      // Values are left: a new line, and the layout again from its start.
+      end_line();
+    }
+    lines_.push_back({current_, open_});
+    return lines_;
+  }
+
+ private:
+  void end_line() {
+    lines_.push_back({current_, false});
+    current_.clear();
+    open_ = false;
+  }
+
+  const Value* take() {
+    if (next_ >= values_.size()) {
+      stopped_ = true;
+      return nullptr;
+    }
+    return &values_[next_++];
+  }
+
+  void walk(const std::vector<Item>& items) {
+    for (const Item& item : items) {
+      if (stopped_) return;
+      switch (item.kind) {
+        case Item::Kind::group:
+          for (int r = 0; r < item.repeat && !stopped_; ++r) walk(item.group);
+          break;
+        case Item::Kind::integer:
+          for (int r = 0; r < item.repeat; ++r) {
+            const Value* v = take();
+            if (!v) return;
+            current_ += right_aligned(std::to_string(v->integer()), item.width);
+          }
+          break;
+        case Item::Kind::real:
+          for (int r = 0; r < item.repeat; ++r) {
+            const Value* v = take();
+            if (!v) return;
+            current_ += format_real(v->real_exact(), item.width, item.decimals);
+          }
+          break;
+        case Item::Kind::text: {
+          const Value* v = take();
+          if (!v) return;
+          current_ += fitted_text(v->text(), item.repeat * item.width);
+          break;
+        }
+        case Item::Kind::text_rest: {
+          const Value* v = take();
+          if (!v) return;
+          current_ += v->text();
+          break;
+        }
+        case Item::Kind::blanks:
+          current_.append(static_cast<std::size_t>(item.repeat), ' ');
+          break;
+        case Item::Kind::literal:
+          current_ += item.literal;
+          break;
+        case Item::Kind::slash:
+          for (int r = 0; r < item.repeat; ++r) end_line();
+          break;
+        case Item::Kind::open:
+          open_ = true;
+          break;
+      }
+    }
+  }
+
+  std::span<const Value> values_;
+  std::size_t next_ = 0;
+  bool stopped_ = false;
+  std::vector<Line> lines_;
+  std::string current_;
+  bool open_ = false;
+};
+
+// Numeric input fields: blanks are ignored and a field of blanks is 0.
+std::string without_blanks(std::string_view field) {
+  std::string text;
+  for (char c : field)
+    if (c != ' ' && c != '\t') text += c;
+  return text;
+}
+
+bool all_digits(std::string_view s) {
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::optional<int> parse_integer(std::string_view field) {
+  std::string text = without_blanks(field);
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  if (!all_digits(digits)) return std::nullopt;
+  long long value = 0;
+  for (char c : digits) {
+    value = value * 10 + (c - '0');
+    if (value > 2147483647LL) return std::nullopt;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+// Fw.d: without a decimal point the last d digits are decimals; an exponent
+// (E, D, or a bare sign) may follow the digits.
+std::optional<double> parse_real(std::string_view field, int decimals) {
+  const std::string text = without_blanks(field);
+  std::size_t at = 0;
+  std::string sign;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) sign = text[at++];
+  std::string whole, fraction;
+  bool point = false;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) whole += text[at++];
+  if (at < text.size() && text[at] == '.') {
+    point = true;
+    ++at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) fraction += text[at++];
+  }
+  long exponent = 0;
+  if (at < text.size()) {
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    std::size_t e = at;
+    if (text[e] == 'E' || text[e] == 'e' || text[e] == 'D' || text[e] == 'd') ++e;
+    bool negative_exponent = false;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) negative_exponent = text[e++] == '-';
+    else if (e == at) return std::nullopt;
+    std::string_view digits = std::string_view(text).substr(e);
+    if (digits.empty() || !all_digits(digits) || digits.size() > 4) return std::nullopt;
+    exponent = std::strtol(std::string(digits).c_str(), nullptr, 10);
+    if (negative_exponent) exponent = -exponent;
+  }
+  if (whole.empty() && fraction.empty()) return 0.0;
+  if (!point) exponent -= decimals;
+  // Formed as decimal text so that the conversion rounds once, correctly.
+  const std::string number = sign + (whole.empty() ? "0" : whole) + "." + fraction + "e" + std::to_string(exponent);
+  return std::strtod(number.c_str(), nullptr);
+}
+
+class RecordReader {
+ public:
+  explicit RecordReader(std::function<std::optional<std::string>()> next) : next_(std::move(next)) {}
+
+  Record run(const std::vector<Item>& items) {
+    if (!advance()) return end_of_file();
+    walk(items);
+    if (!done_) result_.record_number = record_number_;
+    return std::move(result_);
+  }
+
+ private:
+  bool advance() {
+    std::optional<std::string> line = next_();
+    if (!line) return false;
+    record_ = std::move(*line);
+    position_ = 0;
+    ++record_number_;
+    return true;
+  }
+
+  Record end_of_file() {
+    Record r;
+    r.status = Record::Status::end_of_file;
+    r.record_number = record_number_ + 1;
+    return r;
+  }
+
+  // The next `width` columns, blank-filled past the end of the record.
+  std::string columns(int width) {
+    std::string field;
+    if (position_ < record_.size()) field = record_.substr(position_, static_cast<std::size_t>(width));
+    field.resize(static_cast<std::size_t>(width), ' ');
+    return field;
+  }
+
+  // A numeric field ends at its width or just after a comma inside it.
+  std::string numeric_field(int width) {
+    std::string field = columns(width);
+    const std::size_t comma = field.find(',');
+    if (comma != std::string::npos) {
+      field.resize(comma);
+      position_ += comma + 1;
+    } else {
+      position_ += static_cast<std::size_t>(width);
+    }
+    return field;
+  }
+
+  void fail(std::size_t column, const std::string& text) {
+    result_.status = Record::Status::bad_field;
+    result_.bad_field = static_cast<int>(result_.values.size()) + 1;
+    result_.bad_column = static_cast<int>(column) + 1;
+    result_.bad_text = text;
+    result_.record_number = record_number_;
+    done_ = true;
+  }
+
+  void walk(const std::vector<Item>& items) {
+    for (const Item& item : items) {
+      if (done_) return;
+      switch (item.kind) {
+        case Item::Kind::group:
+          for (int r = 0; r < item.repeat && !done_; ++r) walk(item.group);
+          break;
+        case Item::Kind::integer:
+          for (int r = 0; r < item.repeat && !done_; ++r) {
+            const std::size_t column = position_;
+            const std::string field = numeric_field(item.width);
+            if (std::optional<int> v = parse_integer(field)) result_.values.emplace_back(*v);
+            else fail(column, field);
+          }
+          break;
+        case Item::Kind::real:
+          for (int r = 0; r < item.repeat && !done_; ++r) {
+            const std::size_t column = position_;
+            const std::string field = numeric_field(item.width);
+            if (std::optional<double> v = parse_real(field, item.decimals)) {
+              result_.values.emplace_back(static_cast<float>(*v));
+            } else {
+              fail(column, field);
+            }
+          }
+          break;
+        case Item::Kind::text:
+          result_.values.emplace_back(columns(item.repeat * item.width));
+          position_ += static_cast<std::size_t>(item.repeat * item.width);
+          break;
+        case Item::Kind::text_rest:
+          result_.values.emplace_back(position_ < record_.size() ? record_.substr(position_) : std::string());
+          position_ = std::max(position_, record_.size());
+          break;
+        case Item::Kind::blanks:
+          position_ += static_cast<std::size_t>(item.repeat);
+          break;
+        case Item::Kind::literal:
+          position_ += item.literal.size();
+          break;
+        case Item::Kind::slash:
+          for (int r = 0; r < item.repeat && !done_; ++r) {
+            if (!advance()) {
+              result_ = end_of_file();
+              done_ = true;
+            }
+          }
+          break;
+        case Item::Kind::open:
+          break;
+      }
+    }
+  }
+
+  std::function<std::optional<std::string>()> next_;
+  std::string record_;
+  std::size_t position_ = 0;
+  int record_number_ = 0;
+  Record result_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::vector<Line> format_lines(std::string_view layout, std::span<const Value> values) {
+  return LineWriter(values).run(parse_layout(layout));
+}
+
+std::string format_line(std::string_view layout, std::initializer_list<Value> values) {
+  std::string joined;
+  for (const Line& line : format_lines(layout, std::span<const Value>(values.begin(), values.size()))) {
+    joined += line.text;
+    joined += '\n';
+  }
+  joined.pop_back();
+  return joined;
+}
+
+void write_lines(Channel& channel, std::string_view layout, std::span<const Value> values) {
+  for (const Line& line : format_lines(layout, values)) channel.write_line(line.text, line.open);
+}
+
+void write_lines(Channel& channel, std::string_view layout, std::initializer_list<Value> values) {
+  write_lines(channel, layout, std::span<const Value>(values.begin(), values.size()));
+}
+
+void write_lines(Console& console, std::string_view layout, std::initializer_list<Value> values) {
+  for (const Line& line : format_lines(layout, std::span<const Value>(values.begin(), values.size())))
+    console.write_line(line.text, line.open);
+}
+
+void fatal(Channel& channel, std::string_view layout, std::initializer_list<Value> values) {
+  write_lines(channel, layout, values);
+  stop_run(1);
+}
+
+void stop_run(int exit_status) { throw RunStopped{exit_status}; }
+
+Record read_record(Channel& channel, std::string_view layout) {
+  Record record = RecordReader([&channel] { return channel.read_line(); }).run(parse_layout(layout));
+  // Record numbers count in the channel, which may have been read before: a failure
+  // is in the record last read, a missing record is the one after it.
+  record.record_number = channel.records_read() + (record.status == Record::Status::end_of_file ? 1 : 0);
+  return record;
+}
+
+Record parse_records(std::string_view layout, std::span<const std::string> lines) {
+  std::size_t next = 0;
+  return RecordReader([&]() -> std::optional<std::string> {
+           if (next >= lines.size()) return std::nullopt;
+           return lines[next++];
+         })
+      .run(parse_layout(layout));
+}
+
+}  // namespace textio

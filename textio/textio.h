@@ -1,0 +1,150 @@
+// Fixed-column text: the one writer and reader of every printed line, prompt,
+// command line and DATABASE record, and the channels those lines travel on.
+//
+// Layouts are strings in the fixed-column notation: Iw, Fw.d, Aw, A, nX, 'text',
+// / and a final \, with repeat counts (nI3, 24F3.2, 8A1) and groups n( ... ).
+// A text value fills a whole nAw item (a name printed as 8A1 takes one value).
+// Numeric repeats take one value per field. Values left over when the layout
+// ends start a new line and the layout again from its first item.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textio {
+
+// The one exception in the program: thrown by stop_run, caught by the program's
+// entry point and by the session tests. Not std::exit, which skips destructors:
+// the report file would lose its tail.
+struct RunStopped {
+  int exit_status;
+};
+[[noreturn]] void stop_run(int exit_status);
+
+// One value of a layout: an integer, a single-precision real or a text.
+class Value {
+ public:
+  enum class Kind { integer, real, text };
+  Value(int v) : kind_(Kind::integer), integer_(v) {}
+  Value(float v) : kind_(Kind::real), real_(v) {}
+  Value(double v) : kind_(Kind::real), real_(v) {}
+  Value(std::string v) : kind_(Kind::text), text_(std::move(v)) {}
+  Value(std::string_view v) : kind_(Kind::text), text_(v) {}
+  Value(const char* v) : kind_(Kind::text), text_(v) {}
+
+  Kind kind() const { return kind_; }
+  int integer() const;   // a real is truncated toward zero
+  float real() const;    // an integer is converted
+  double real_exact() const;
+  const std::string& text() const { return text_; }
+
+ private:
+  Kind kind_;
+  int integer_ = 0;
+  double real_ = 0.0;
+  std::string text_;
+};
+
+// One produced line: its characters (carriage control first) and whether it is
+// left open for what follows (a trailing \).
+struct Line {
+  std::string text;
+  bool open = false;
+};
+
+std::vector<Line> format_lines(std::string_view layout, std::span<const Value> values);
+// The lines joined by '\n', as a test or a caller wanting one string sees them.
+std::string format_line(std::string_view layout, std::initializer_list<Value> values = {});
+
+// The screen and keyboard. On the screen the carriage-control column is not
+// shown: blank shows the line, "0" an empty line first, "1" a form feed first,
+// "+" overprints the line before. An open line stays open: what is written or
+// typed next continues on it.
+class Console {
+ public:
+  // interactive: the input is a terminal, so typed lines end the screen line
+  // themselves, and line editing may be used.
+  Console(std::istream& in, std::ostream& out, bool interactive = false);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void write_line(std::string_view text, bool open);
+  std::optional<std::string> read_line();
+  // Ends an unfinished screen line, so the shell prompt starts on its own line.
+  void finish();
+
+ private:
+  void emit_pending();
+  std::istream& in_;
+  std::ostream& out_;
+  bool interactive_;
+  bool in_line_ = false;        // the cursor stands after the text of a line
+  bool open_ = false;           // that line was left open
+  std::string pending_prompt_;  // an open line held back for the line editor
+};
+
+// A numbered channel: the console, or a named file for reading or writing.
+class Channel {
+ public:
+  explicit Channel(int number) : number_(number) {}
+  ~Channel();
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  int number() const { return number_; }
+  void attach_console(Console& console);
+  // Creates a new file; fails when a file of that name exists or cannot be made.
+  bool create_new_file(const std::string& name);
+  bool open_existing_file(const std::string& name);
+  void close();
+  bool is_console() const { return console_ != nullptr; }
+  bool is_open() const { return console_ != nullptr || output_ != nullptr || input_.is_open(); }
+  const std::string& name() const { return name_; }
+
+  void write_line(std::string_view text, bool open);
+  std::optional<std::string> read_line();
+  void rewind();
+  int records_read() const { return records_read_; }  // number of the record last read
+
+ private:
+  int number_;
+  std::string name_;
+  Console* console_ = nullptr;
+  std::FILE* output_ = nullptr;
+  bool output_open_line_ = false;
+  std::ifstream input_;
+  int records_read_ = 0;
+};
+
+void write_lines(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
+void write_lines(Channel& channel, std::string_view layout, std::span<const Value> values);
+void write_lines(Console& console, std::string_view layout, std::initializer_list<Value> values = {});
+
+// Writes the message and stops the run with a non-zero status.
+[[noreturn]] void fatal(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
+
+// What one read of a layout gave. Numeric fields give integers or reals, every
+// nAw item one text of n x w characters, a plain A the rest of its record.
+struct Record {
+  enum class Status { ok, end_of_file, bad_field };
+  Status status = Status::ok;
+  std::vector<Value> values;
+  int record_number = 0;   // the (last) record read, counted from 1 in the channel
+  int bad_field = 0;       // with bad_field: which value field, counted from 1
+  int bad_column = 0;      // and the column where it starts
+  std::string bad_text;    // and what it held
+};
+
+Record read_record(Channel& channel, std::string_view layout);
+// The same on lines given directly; record numbers count from 1 in `lines`.
+Record parse_records(std::string_view layout, std::span<const std::string> lines);
+
+}  // namespace textio

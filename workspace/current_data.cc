@@ -1,0 +1,83 @@
+#include <algorithm>
+
+#include "textio/textio.h"
+#include "workspace/workspace.h"
+
+namespace workspace {
+
+namespace {
+constexpr std::string_view word_outside =
+    "/,' ***INTERNAL ERROR: WORD ',I6,' IS OUTSIDE CURRENT-DATA - EXECUTION TERMINATED'";
+constexpr std::uint32_t blank = ' ';
+}  // namespace
+
+CurrentData::CurrentData(textio::Channel& out) : out_(out) {}
+
+void CurrentData::reset() {
+  scratch_base_ = current_data_size + 1;
+  next_free_ = 1;
+  data_start_ = 1;
+  maximum_used_ = 0;
+  smoothing_on_ = 0;
+  std::fill(main_.begin(), main_.end(), 0);
+  std::fill(companion_.begin(), companion_.end(), 0);
+}
+
+int CurrentData::allocate(int size) {
+  const int base = next_free_;
+  // Tested after the move: a table may not reach the word just below the command
+  // lists, so asking for exactly the words left fails too.
+  if (size < 0 || size >= scratch_base_ - next_free_) textio::fatal(out_, insufficient_storage);
+  next_free_ += size;
+  // The companion words belong to the record as well: smoothing state of an
+  // earlier READ must not leak into the new records.
+  std::fill_n(main_.begin() + base, size, 0);
+  std::fill_n(companion_.begin() + base, size, 0);
+  maximum_used_ = std::max(maximum_used_, next_free_);
+  return base;
+}
+
+int CurrentData::take_scratch(int size) {
+  if (size < 0 || size >= scratch_base_ - next_free_) textio::fatal(out_, insufficient_temporary_storage);
+  scratch_base_ -= size;
+  return scratch_base_;
+}
+
+int CurrentData::checked(int word) const {
+  if (word < 1 || word > current_data_size) textio::fatal(out_, word_outside, {word});
+  return word;
+}
+
+std::string CurrentData::text(int word, int length) const {
+  std::string text(static_cast<std::size_t>(length), ' ');
+  for (int i = 0; i < length; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>(main_[checked(word + i)]);
+  return text;
+}
+
+void CurrentData::set_text(int word, int length, std::string_view text) {
+  for (int i = 0; i < length; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    main_[checked(word + i)] = at < text.size() ? static_cast<unsigned char>(text[at]) : blank;
+  }
+}
+
+int find_name(const CurrentData& data, std::string_view name, int table, int count) {
+  std::string wanted(name.substr(0, name_words));
+  wanted.resize(name_words, ' ');
+  for (int j = 1; j <= count; ++j)
+    if (data.name(table + name_words * (j - 1)) == wanted) return j;
+  return 0;
+}
+
+// When several entries are equal the last one wins.
+int find_word(const CurrentData& data, int word, int table, int count) {
+  for (int j = count; j >= 1; --j)
+    if (data.integer(table + j - 1) == word) return j;
+  return 0;
+}
+
+void copy_words(CurrentData& data, int from, int to, int count) {
+  for (int i = 0; i < count; ++i) data.set_integer(to + i, data.integer(from + i));
+}
+
+}  // namespace workspace

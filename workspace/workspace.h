@@ -1,0 +1,206 @@
+// CURRENT-DATA: the one workspace of 30000 main words and their companion words
+// in which every table, record and command list of a run lives; the DIRECTORY
+// that says where the tables are; the record layouts; the selection iterators.
+//
+// Tables grow upward from word 1 (allocate), the lists of the current command
+// downward from the top (take_scratch). Running out of either stops the run with
+// its storage message; so does touching a word outside 1..30000.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workspace/records.h"
+
+namespace textio {
+class Channel;
+}
+namespace shell {
+struct Run;
+}
+
+namespace workspace {
+
+inline constexpr int current_data_size = 30000;
+
+inline constexpr std::string_view insufficient_storage =
+    "/,' *** INSUFFICIENT STORAGE FOR TABLES OR DATA - ','EXECUTION TERMINATED'";
+inline constexpr std::string_view insufficient_temporary_storage =
+    "/,' *** INSUFFICIENT TEMPORARY STORAGE - EXECUTION',' TERMINATED'";
+inline constexpr std::string_view no_prior_read = "/,' *** No prior READ command - REENTER.'";
+
+// A one-word table entry: entry j (from 1) of a table whose base is b is word b + j - 1.
+template <class T>
+struct Table {
+  int base = 0;
+};
+// A table of names, 8 words each: entry j starts at word b + 8 (j - 1).
+struct NameTable {
+  int base = 0;
+  int entry(int j) const { return base + name_words * (j - 1); }
+};
+
+class CurrentData {
+ public:
+  // out: where the storage messages go (the report channel).
+  explicit CurrentData(textio::Channel& out);
+
+  int allocate(int size);
+  int take_scratch(int size);
+
+  int next_free() const { return next_free_; }
+  int scratch_base() const { return scratch_base_; }
+  // Putting back a remembered scratch base releases the lists taken since.
+  void put_back_scratch(int remembered) { scratch_base_ = remembered; }
+  int data_start() const { return data_start_; }
+  void fix_data_start() { data_start_ = next_free_; }
+  // Discards every table above DATA-START (READ starts again from there).
+  void discard_data() { next_free_ = data_start_; }
+  int maximum_used() const { return maximum_used_; }
+  int smoothing_on() const { return smoothing_on_; }
+  void set_smoothing_on(int value) { smoothing_on_ = value; }
+  // Start of a run: empty workspace.
+  void reset();
+
+  template <class T>
+  T get(int base, Field<T> field) const {
+    return std::bit_cast<T>(main_[checked(base + field.offset)]);
+  }
+  template <class T>
+  void set(int base, Field<T> field, T value) {
+    main_[checked(base + field.offset)] = std::bit_cast<std::uint32_t>(value);
+  }
+  template <class T>
+  T get(int base, CompanionField<T> field) const {
+    return std::bit_cast<T>(companion_[checked(base + field.offset)]);
+  }
+  template <class T>
+  void set(int base, CompanionField<T> field, T value) {
+    companion_[checked(base + field.offset)] = std::bit_cast<std::uint32_t>(value);
+  }
+  template <class T>
+  T at(Table<T> table, int j) const {
+    return std::bit_cast<T>(main_[checked(table.base + j - 1)]);
+  }
+  template <class T>
+  void put(Table<T> table, int j, T value) {
+    main_[checked(table.base + j - 1)] = std::bit_cast<std::uint32_t>(value);
+  }
+
+  // Single words, by word number.
+  int integer(int word) const { return std::bit_cast<int>(main_[checked(word)]); }
+  void set_integer(int word, int value) { main_[checked(word)] = std::bit_cast<std::uint32_t>(value); }
+  float real(int word) const { return std::bit_cast<float>(main_[checked(word)]); }
+  void set_real(int word, float value) { main_[checked(word)] = std::bit_cast<std::uint32_t>(value); }
+  float companion_real(int word) const { return std::bit_cast<float>(companion_[checked(word)]); }
+  void set_companion_real(int word, float value) {
+    companion_[checked(word)] = std::bit_cast<std::uint32_t>(value);
+  }
+
+  // Texts, one character per word, blank-filled.
+  std::string text(int word, int length) const;
+  void set_text(int word, int length, std::string_view text);
+  std::string name(int word) const { return text(word, name_words); }
+  void set_name(int word, std::string_view name) { set_text(word, name_words, name); }
+  std::string name(NameTable table, int j) const { return name(table.entry(j)); }
+
+ private:
+  int checked(int word) const;
+
+  textio::Channel& out_;
+  int scratch_base_ = current_data_size + 1;
+  int next_free_ = 1;
+  int data_start_ = 1;
+  int maximum_used_ = 0;
+  int smoothing_on_ = 0;
+  // Word 0 is never used: word numbers count from 1, as stored.
+  std::vector<std::uint32_t> main_ = std::vector<std::uint32_t>(current_data_size + 1);
+  std::vector<std::uint32_t> companion_ = std::vector<std::uint32_t>(current_data_size + 1);
+};
+
+// Levels, everywhere: 1 DAY, 2 TOUR, 3 DIVISION, 4 PRECINCT.
+inline constexpr int day_level = 1;
+inline constexpr int tour_level = 2;
+inline constexpr int division_level = 3;
+inline constexpr int precinct_level = 4;
+
+// The one global record of DATABASE counts, loaded counts, table bases and the
+// current selection lists.
+struct Directory {
+  int overlay_in_use = 0;
+  int overlap_tour_1 = 0;
+  int overlap_tour_2 = 0;
+  int precinct_count = 0;
+  int precincts_loaded = 0;
+  int precinct_base = 0;
+  // Indexed by level 1..4; entry 0 unused.
+  std::array<int, 5> selection_list{};
+  std::array<int, 5> selection_count{};
+  int day_count = 0;
+  NameTable day_names;
+  Table<int> day_slot;
+  int days_loaded = 0;
+  Table<int> loaded_day;
+  int tour_count = 0;
+  Table<int> tour_first_period;
+  Table<int> tour_last_period;
+  Table<int> tour_first_hour;
+  Table<int> tour_last_hour;
+  Table<int> tour_slot;
+  NameTable tour_names;
+  int tours_loaded = 0;
+  Table<int> loaded_tour;
+  int period_count = 0;
+  Table<int> period_first_hour;
+  Table<int> period_last_hour;
+  Table<int> period_slot;
+  int period_records = 0;
+  int division_limit = 0;
+  int division_count = 0;
+  NameTable division_names;
+  Table<int> division_selected;
+
+  // The strides READ works out, kept with the layout constants.
+  int day_stride = 0;
+  int precinct_stride = 0;
+  int period_start = 0;  // offset of the first period record in a day record
+  // The order of levels that the last READ made from its qualifiers (codes 1 DAY,
+  // 2 TOUR, 3 DIVISION or PRECINCT), which DISP falls back on.
+  std::array<int, 3> level_order{3, 2, 1};
+
+  // Header switches and the title.
+  int error_checking = 0;  // 0 checks on, 1-9 off, -1 a check failed in this READ
+  int database_title_set = 0;
+  std::string database_title = std::string(60, ' ');
+};
+
+// The lookups the command language and the iterators share.
+int find_name(const CurrentData& data, std::string_view name, int table, int count);
+int find_word(const CurrentData& data, int word, int table, int count);
+void copy_words(CurrentData& data, int from, int to, int count);
+
+// Iterators over the loaded data, restricted by the current command's selection.
+// Each returns the base word of the next record, 0 when none is left.
+int next_precinct(const shell::Run& run, int current);
+int next_day(const shell::Run& run, int precinct, int current);
+struct TourStep {
+  int record = 0;
+  int tour = 0;  // its DATABASE tour number
+};
+TourStep next_tour(const shell::Run& run, int day, int current);
+
+// The position of a day record among its precinct's day records, from 1.
+int day_position(const shell::Run& run, int precinct, int day);
+// The tour record of loaded position s, and the period record of period q.
+int tour_record(const shell::Run& run, int day, int slot);
+int period_record(const shell::Run& run, int day, int period);
+
+// Turns the current command's level qualifiers into the marks the iterators use.
+// Returns false, after " *** No prior READ command - REENTER.", when nothing is loaded.
+bool prepare_selection(shell::Run& run);
+
+}  // namespace workspace
