@@ -220,7 +220,9 @@ class LineWriter {
           for (int r = 0; r < item.repeat; ++r) {
             const Value* v = take();
             if (!v) return;
-            current_ += right_aligned(std::to_string(v->integer()), item.width);
+            // I0: the digits at their own width.
+            const std::string digits = std::to_string(v->integer());
+            current_ += item.width == 0 ? digits : right_aligned(digits, item.width);
           }
           break;
         case Item::Kind::real:

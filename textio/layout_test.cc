@@ -32,6 +32,7 @@ TEST(WriteLines, IntegersRightAlignOrTurnToAsterisks) {
   EXPECT_EQ("**", format_line("I2", {-10}));
   EXPECT_EQ("   42", format_line("I5", {42}));
   EXPECT_EQ("  7", format_line("I3", {7.9f}));  // a real in an integer field is truncated
+  EXPECT_EQ("record 12.", format_line("'record ',I0,'.'", {12}));  // I0 takes the width it needs
 }
 
 TEST(WriteLines, TextsFillTheirFieldFromTheLeft) {

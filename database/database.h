@@ -1,0 +1,29 @@
+// The DATABASE file: its records, opening it at start-up, and the READ command
+// that loads the selected precincts, days and tours into CURRENT-DATA.
+//
+// A DATABASE that cannot be read as its format says (a missing record, a number
+// field that holds no number, a head that breaks the format's rules) stops the
+// run with a DATA BASE ERROR message naming the file, the record and the field.
+#pragma once
+
+#include <string_view>
+
+#include "textio/textio.h"
+
+namespace shell {
+struct Run;
+}
+
+namespace database {
+
+// Reads the head of the DATABASE, prints the information block, builds the
+// permanent tables and fixes DATA-START. Called once, right after the dialogue.
+void open_database(shell::Run& run);
+
+// Reads the records one layout takes. `what` names the record for the messages.
+textio::Record read_database_record(shell::Run& run, std::string_view layout, std::string_view what);
+// Reads and discards n records.
+void skip_records(shell::Run& run, int n, std::string_view what);
+[[noreturn]] void database_error(shell::Run& run, int record, std::string_view problem);
+
+}  // namespace database

@@ -1,0 +1,156 @@
+// Opening a DATABASE: its head (header, title, day names, period map, tours)
+// becomes the permanent tables of CURRENT-DATA and completes the keyword table.
+#include <string>
+
+#include "database/database.h"
+#include "shell/shell.h"
+
+namespace database {
+
+namespace {
+
+constexpr std::string_view model_title = "/,/,/,26X,'TRUV',/,/,/";
+constexpr std::string_view information = "A";
+constexpr std::string_view file_name_line = "/,A,60A1";
+constexpr std::string_view checking_line = "/,A";
+constexpr std::string_view two_blanks = "A";
+constexpr std::string_view smoothing_report = "/,A,A";
+constexpr std::string_view smoothing_advice = "A,A,8A1,/,A,A,/";
+
+constexpr std::string_view header_layout = "8A1,2X,8A1,2X,8A1,1X,I2,1X,I3,1X,I3,1X,I2,1X,I2,1X,I1,3(1X,I1)";
+constexpr std::string_view title_layout = "60A1";
+constexpr std::string_view day_names_layout = "80A1";
+constexpr std::string_view period_map_layout = "24(I2,1X)";
+constexpr std::string_view tour_layout = "8A1,1X,I2,1X,I2";
+
+constexpr int most_periods = 24;
+
+// The head is checked as it is read: later commands index the period and tour
+// tables with these numbers and divide by the lengths they give.
+void check_header(shell::Run& run, int record) {
+  const workspace::Directory& dir = run.directory;
+  if (dir.division_limit < 0 || dir.precinct_count < 0 || dir.day_count < 0 || dir.tour_count < 0)
+    database_error(run, record, "a count of the header is negative");
+  if (dir.period_count < 1 || dir.period_count > most_periods)
+    database_error(run, record, "the number of periods must be 1 to 24");
+}
+
+void read_period_map(shell::Run& run) {
+  workspace::Directory& dir = run.directory;
+  const textio::Record map = read_database_record(run, period_map_layout, "the period map");
+  int previous = 0;
+  for (int p = 1; p <= dir.period_count; ++p) {
+    const int last = map.values[static_cast<std::size_t>(p - 1)].integer();
+    if (last <= previous || last > 24)
+      database_error(run, map.record_number,
+                     "period " + std::to_string(p) + " ends at hour " + std::to_string(last) +
+                         "; the periods must end at increasing hours within 1 to 24");
+    run.data.put(dir.period_last_hour, p, last);
+    previous = last;
+  }
+  run.data.put(dir.period_first_hour, 1, 1);
+  for (int p = 2; p <= dir.period_count; ++p)
+    run.data.put(dir.period_first_hour, p, run.data.at(dir.period_last_hour, p - 1) + 1);
+}
+
+void read_tours(shell::Run& run) {
+  workspace::Directory& dir = run.directory;
+  for (int t = 1; t <= dir.tour_count; ++t) {
+    const textio::Record tour = read_database_record(run, tour_layout, "a tour record");
+    const int first = tour.values[1].integer();
+    const int last = tour.values[2].integer();
+    // A tour runs from the start of its first period to the end of its last.
+    if (first < 1 || first > dir.period_count || last < 0 || last > dir.period_count || (last != 0 && last <= first))
+      database_error(run, tour.record_number,
+                     "tour " + tour.values[0].text() + " must have a first period within 1 to " +
+                         std::to_string(dir.period_count) + " and a later last period, or 0");
+    run.data.set_name(dir.tour_names.entry(t), tour.values[0].text());
+    run.data.put(dir.tour_first_period, t, first);
+    run.data.put(dir.tour_last_period, t, last);
+  }
+}
+
+}  // namespace
+
+void open_database(shell::Run& run) {
+  workspace::Directory& dir = run.directory;
+  workspace::CurrentData& data = run.data;
+  shell::KeywordTable& keywords = run.keywords;
+
+  textio::write_lines(run.output, model_title);
+  shell::build_keyword_texts(keywords);
+  run.database.rewind();
+  const textio::Record header = read_database_record(run, header_layout, "the header record");
+  keywords.text[workspace::division_level] = header.values[0].text();
+  keywords.text[workspace::precinct_level] = header.values[1].text();
+  keywords.text[workspace::tour_level] = header.values[2].text();
+  dir.division_limit = header.values[3].integer();
+  dir.precinct_count = header.values[4].integer();
+  dir.day_count = header.values[5].integer();
+  dir.period_count = header.values[6].integer();
+  dir.tour_count = header.values[7].integer();
+  dir.overlay_in_use = header.values[8].integer();
+  dir.error_checking = header.values[9].integer();
+  data.set_smoothing_on(header.values[10].integer());
+  const int title_digit = header.values[11].integer();
+  check_header(run, header.record_number);
+
+  textio::write_lines(run.output, information, {" Information about your input DATABASE:"});
+  if (title_digit != 0) {
+    dir.database_title = read_database_record(run, title_layout, "the title record").values[0].text();
+    dir.database_title_set = 1;
+    textio::write_lines(run.output, file_name_line, {" File Name: ", dir.database_title});
+  }
+  textio::write_lines(run.output, checking_line,
+                      {dir.error_checking == 0 ? " Error checking is ON for READ commands."
+                                               : " Error checking is OFF for READ commands."});
+  textio::write_lines(run.console, two_blanks, {"  "});
+  if (data.smoothing_on() == 1) {
+    textio::write_lines(run.output, smoothing_report,
+                        {" Your DATABASE sets the program to", " perform SMOOTHING between hours."});
+    textio::write_lines(run.console, smoothing_advice,
+                        {" With SMOOTHING on, do not select", " any particular ",
+                         keywords.level_word(workspace::tour_level), " in READ Commands.",
+                         "  (Okay to select in other TRUV Commands.)"});
+  }
+  textio::write_lines(run.output, two_blanks, {"  "});
+
+  dir.day_names.base = data.allocate(workspace::name_words * dir.day_count);
+  dir.day_slot.base = data.allocate(dir.day_count);
+  const int day_name_records = (dir.day_count - 1) / 10 + 1;
+  for (int r = 1; r <= day_name_records; ++r) {
+    const std::string names = read_database_record(run, day_names_layout, "a day-name record").values[0].text();
+    for (int i = 0; i < 10; ++i) {
+      const int d = 10 * (r - 1) + i + 1;
+      if (d > dir.day_count) break;
+      data.set_name(dir.day_names.entry(d), std::string_view(names).substr(static_cast<std::size_t>(8 * i), 8));
+    }
+  }
+
+  dir.period_first_hour.base = data.allocate(dir.period_count);
+  dir.period_last_hour.base = data.allocate(dir.period_count);
+  dir.period_slot.base = data.allocate(dir.period_count);
+  read_period_map(run);
+
+  dir.tour_names.base = data.allocate(workspace::name_words * dir.tour_count);
+  dir.tour_first_period.base = data.allocate(dir.tour_count);
+  dir.tour_last_period.base = data.allocate(dir.tour_count);
+  dir.tour_slot.base = data.allocate(dir.tour_count);
+  read_tours(run);
+
+  dir.tour_first_hour.base = data.allocate(dir.tour_count);
+  dir.tour_last_hour.base = data.allocate(dir.tour_count);
+  for (int t = 1; t <= dir.tour_count; ++t) {
+    const int first = data.at(dir.tour_first_period, t);
+    const int last = data.at(dir.tour_last_period, t);
+    data.put(dir.tour_first_hour, t, data.at(dir.period_first_hour, first));
+    data.put(dir.tour_last_hour, t, data.at(dir.period_last_hour, last != 0 ? last : first));
+  }
+
+  dir.division_names.base = data.allocate(workspace::name_words * dir.division_limit);
+  data.fix_data_start();
+  shell::set_keyword_kinds(run);
+  run.database.rewind();
+}
+
+}  // namespace database

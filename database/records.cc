@@ -1,0 +1,39 @@
+// Reading DATABASE records: every failure names the file, the record and the field.
+#include "database/database.h"
+#include "shell/shell.h"
+
+namespace database {
+
+namespace {
+constexpr std::string_view bad_field =
+    "/,' *** DATA BASE ERROR: ',A,', record ',I0,' (',A,'), field ',I0,', column ',I0,"
+    "': ''',A,''' is not a number - EXECUTION TERMINATED'";
+constexpr std::string_view ended_early =
+    "/,' *** DATA BASE ERROR: ',A,' ends before record ',I0,' (',A,') - EXECUTION TERMINATED'";
+constexpr std::string_view record_error = "/,' *** DATA BASE ERROR: ',A,', record ',I0,': ',A,' - EXECUTION TERMINATED'";
+}  // namespace
+
+textio::Record read_database_record(shell::Run& run, std::string_view layout, std::string_view what) {
+  textio::Record record = textio::read_record(run.database, layout);
+  switch (record.status) {
+    case textio::Record::Status::ok:
+      break;
+    case textio::Record::Status::end_of_file:
+      textio::fatal(run.output, ended_early, {run.database.name(), record.record_number, what});
+    case textio::Record::Status::bad_field:
+      textio::fatal(run.output, bad_field,
+                    {run.database.name(), record.record_number, what, record.bad_field, record.bad_column,
+                     record.bad_text});
+  }
+  return record;
+}
+
+void skip_records(shell::Run& run, int n, std::string_view what) {
+  for (int i = 0; i < n; ++i) read_database_record(run, "", what);
+}
+
+void database_error(shell::Run& run, int record, std::string_view problem) {
+  textio::fatal(run.output, record_error, {run.database.name(), record, problem});
+}
+
+}  // namespace database
