@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "shell/shell.h"
+#include "testing/session.h"
+
+namespace {
+
+using truv_testing::echo;
+using truv_testing::expect_same_lines;
+using truv_testing::run_session;
+using truv_testing::Session;
+using truv_testing::source_file;
+
+struct Dialogue {
+  int status;
+  std::string screen;
+  std::string errors;
+};
+
+Dialogue run_dialogue(const std::string& keyboard, std::vector<std::string> arguments = {}) {
+  std::istringstream in(keyboard);
+  std::ostringstream out, err;
+  const int status = shell::run_program(arguments, in, out, err, false);
+  return {status, out.str(), err.str()};
+}
+
+std::string model_title_and_information(std::string_view title_line, std::string_view checking) {
+  std::string text = "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n";
+  if (!title_line.empty()) text += "\n" + std::string(title_line) + "\n";
+  text += "\n" + std::string(checking) + "\n";
+  return text;
+}
+
+TEST(Session, InformationBlockHeadrAndEnd) {
+  const Session s = run_session({source_file("shell/testdata/titled.db"), "HEADR  TEST RUN\nread\n  \nFOR CARS\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  std::string title = " File Name: SAMPLE AREA";
+  title.resize(72, ' ');
+  const std::string command = " \n\n Command:\n";
+  expect_same_lines(model_title_and_information(title, " Error checking is ON for READ commands.") + "  \n" +
+                        command + echo("HEADR  TEST RUN") + "\n" + command + echo("read") +
+                        "\n\n ***Invalid Command - REENTER in UPPER CASE.\n" + command + echo("") +
+                        "\n\n ***Invalid Command - REENTER in UPPER CASE.\n" + command + echo("FOR CARS") +
+                        "\n\n ***Invalid Command - REENTER in UPPER CASE.\n" + command + echo("END") +
+                        // The open-time tables: day names 16, day slots 2, periods 3 x 3,
+                        // tour names 16, tour periods and slots 3 x 2, tour hours 2 x 2, divisions 16.
+                        "\n\n Maximum size of CURRENT-DATA was    70 Words\n\n",
+                    s.report);
+  // Report and commands in files: the screen shows only the progress counter.
+  EXPECT_NE(std::string::npos, s.screen.find("Running...    1Running...    2Running...    3Running...    4"
+                                               "Running...    5\nStop - Program terminated.\n"));
+}
+
+TEST(Session, SmoothingTextsAndErrorCheckingOff) {
+  const Session s = run_session({source_file("shell/testdata/smoothing.db"), "END\n"});
+  EXPECT_EQ(0, s.status);
+  expect_same_lines(model_title_and_information("", " Error checking is OFF for READ commands.") +
+                        "\n Your DATABASE sets the program to perform SMOOTHING between hours.\n  \n \n\n Command:\n" +
+                        echo("END") + "\n\n Maximum size of CURRENT-DATA was    42 Words\n\n",
+                    s.report);
+  // The advice goes to the screen, with the DATABASE's word for tours.
+  EXPECT_NE(std::string::npos, s.screen.find("\nWith SMOOTHING on, do not select any particular TOUR    \n"
+                                               "in READ Commands.  (Okay to select in other TRUV Commands.)\n"));
+}
+
+TEST(Session, EndOfCommandInputStopsWithAMessage) {
+  const Session s = run_session({source_file("shell/testdata/titled.db"), "HEADR X\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_NE(std::string::npos,
+            s.report.find("\n *** The command input has ended without an END command - EXECUTION TERMINATED\n"));
+  EXPECT_EQ(std::string::npos, s.report.find("Maximum size"));
+}
+
+TEST(Dialogue, ConsoleForBothEndsShowsTheReminderTwiceAndThePrompt) {
+  const std::string db = truv_testing::new_directory() + "/a.db";
+  truv_testing::write_file(db, source_file("shell/testdata/titled.db"));
+  const Dialogue d = run_dialogue("con\ncon\n" + db + "\nread\nEND\n");
+  EXPECT_EQ(0, d.status);
+  const std::string banner =
+      "\n\n\n                   TRUV FOR THE PC\n" + std::string(61, ' ') + "Ver. 85-3bL 07/88\n\n" +
+      std::string(11, ' ') + "Enter all requested information in UPPER CASE letters\n\n";
+  const std::string reminder = "\n\nOKAY.  BUT CHANGE TO UPPER CASE LETTERS.\n";
+  const std::string expected_start = banner + "Where do you want program output (CON=screen) ? " + reminder +
+                                     "\n\nWhere is program input coming from (CON=keyboard) ? " + reminder +
+                                     "\n\nName of DATABASE file? ";
+  EXPECT_EQ(expected_start, d.screen.substr(0, expected_start.size()));
+  // Both ends on the console: no echo, no " Command:", the prompt for every command.
+  EXPECT_EQ(std::string::npos, d.screen.find("Command:"));
+  EXPECT_EQ(std::string::npos, d.screen.find("Running"));
+  EXPECT_NE(std::string::npos, d.screen.find("\nCommand? \n\n***Invalid Command - REENTER in UPPER CASE.\n"));
+  EXPECT_NE(std::string::npos, d.screen.find("Maximum size of CURRENT-DATA was    70 Words\n\nStop - Program terminated.\n"));
+}
+
+TEST(Dialogue, RefusedFilesAskAgainWithoutAMessage) {
+  const std::string dir = truv_testing::new_directory();
+  const std::string existing = dir + "/old.txt";
+  truv_testing::write_file(existing, "keep me\n");
+  truv_testing::write_file(dir + "/a.db", source_file("shell/testdata/titled.db"));
+  truv_testing::write_file(dir + "/commands.txt", "END\n");
+  const Dialogue d = run_dialogue(existing + "\n\n" + dir + "/report.txt\n" + dir + "/missing.txt\n" + dir +
+                                  "/commands.txt\n" + dir + "/missing.db\n" + dir + "/a.db\n");
+  EXPECT_EQ(0, d.status);
+  auto count = [&](std::string_view text) {
+    int n = 0;
+    for (std::size_t at = d.screen.find(text); at != std::string::npos; at = d.screen.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(3, count("Where do you want program output"));  // an existing file, then blanks
+  EXPECT_EQ(2, count("Where is program input coming from"));
+  EXPECT_EQ(2, count("Name of DATABASE file?"));
+  EXPECT_EQ("keep me\n", truv_testing::read_file(existing));
+  EXPECT_NE(std::string::npos, truv_testing::read_file(dir + "/report.txt").find("Maximum size"));
+  // With the keyboard for commands and a report file, the prompt shows; the report gets the echo.
+}
+
+TEST(Dialogue, KeyboardThatEndsDuringAQuestionStopsTheRun) {
+  const Dialogue d = run_dialogue("");
+  EXPECT_EQ(1, d.status);
+  EXPECT_NE(std::string::npos, d.screen.find("Where do you want program output (CON=screen) ? \n"
+                                             "*** The keyboard input ended while a question was asked - "
+                                             "EXECUTION TERMINATED\nStop - Program terminated.\n"));
+}
+
+TEST(Options, UnusableFilesAreErrorsNotQuestions) {
+  const std::string dir = truv_testing::new_directory();
+  truv_testing::write_file(dir + "/exists.txt", "x");
+  truv_testing::write_file(dir + "/a.db", source_file("shell/testdata/titled.db"));
+  Dialogue d = run_dialogue("", {"--output", dir + "/exists.txt", "--database", dir + "/a.db"});
+  EXPECT_EQ(2, d.status);
+  EXPECT_NE(std::string::npos, d.errors.find("exists; it is never overwritten"));
+  EXPECT_EQ("", d.screen);
+  d = run_dialogue("", {"--database", dir + "/none.db"});
+  EXPECT_EQ(2, d.status);
+  EXPECT_NE(std::string::npos, d.errors.find("does not exist"));
+  d = run_dialogue("", {"--bogus"});
+  EXPECT_EQ(2, d.status);
+  d = run_dialogue("", {"--help"});
+  EXPECT_EQ(0, d.status);
+  EXPECT_NE(std::string::npos, d.screen.find("Usage: truv"));
+}
+
+TEST(Options, UnansweredQuestionsAreStillAsked) {
+  const std::string dir = truv_testing::new_directory();
+  truv_testing::write_file(dir + "/a.db", source_file("shell/testdata/titled.db"));
+  // Report to a file, commands typed: the prompt shows, the report gets " Command:" and the echo.
+  const Dialogue d = run_dialogue(dir + "/a.db\nEND\n", {"--output", dir + "/r.txt", "--input", "CON"});
+  EXPECT_EQ(0, d.status);
+  EXPECT_EQ(std::string::npos, d.screen.find("Where do you want"));
+  EXPECT_NE(std::string::npos, d.screen.find("Name of DATABASE file? "));
+  EXPECT_NE(std::string::npos, d.screen.find("Command? "));
+  EXPECT_EQ(std::string::npos, d.screen.find("Running"));
+  const std::string report = truv_testing::read_file(dir + "/r.txt");
+  EXPECT_NE(std::string::npos, report.find(" Command:\n" + echo("END") + "\n"));
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "shell/shell.h"
+#include "testing/session.h"
+
+namespace {
+
+using shell::Item;
+using shell::ItemType;
+
+// A run whose commands come from the given lines and whose report is a string.
+struct Reader {
+  std::istringstream keyboard;
+  std::ostringstream screen;
+  textio::Console console{keyboard, screen};
+  shell::Run run{console};
+  explicit Reader(std::string_view lines, int console_ends = 2) {
+    const std::string path = truv_testing::new_directory() + "/commands.txt";
+    truv_testing::write_file(path, lines);
+    EXPECT_TRUE(run.input.open_existing_file(path));
+    run.output.attach_console(console);
+    run.console_ends = console_ends;
+    shell::build_keyword_texts(run.keywords);
+    shell::set_keyword_kinds(run);
+  }
+  Item first() { return shell::next_item(run, ItemType::end_item); }
+  Item next(const Item& previous) { return shell::next_item(run, previous.type); }
+  std::string shown() {
+    console.finish();
+    return screen.str();
+  }
+  int integer(const Item& item, int i = 1) { return shell::list_integer(run, item.result2, i); }
+  float real(const Item& item, int i = 1) { return shell::list_real(run, item.result2, i); }
+  std::string name(const Item& item, int i = 1) { return shell::list_name(run, item.result2, i); }
+};
+
+TEST(NextItem, NumbersFollowTheCommandLanguageRules) {
+  Reader r("5-3 1.2.3 - -.5 12AB 0.25\n");
+  Item i = r.first();
+  ASSERT_EQ(ItemType::number_list, i.type);
+  EXPECT_EQ(5, r.integer(i));
+  i = r.next(i);
+  EXPECT_EQ(-3, r.integer(i));  // a "-" inside a number starts a new one
+  i = r.next(i);
+  EXPECT_FLOAT_EQ(1.2f, r.real(i));
+  EXPECT_EQ(1, r.integer(i));
+  i = r.next(i);
+  EXPECT_FLOAT_EQ(0.3f, r.real(i));
+  i = r.next(i);
+  EXPECT_EQ(0, r.integer(i));  // a lone "-" is the number 0
+  EXPECT_EQ(0.0f, r.real(i));
+  i = r.next(i);
+  EXPECT_FLOAT_EQ(-0.5f, r.real(i));
+  EXPECT_EQ(0, r.integer(i));
+  i = r.next(i);
+  EXPECT_EQ(12, r.integer(i));
+  i = r.next(i);
+  ASSERT_EQ(ItemType::name_list, i.type);
+  EXPECT_EQ("AB      ", r.name(i));
+  i = r.next(i);
+  EXPECT_FLOAT_EQ(0.25f, r.real(i));
+  EXPECT_EQ(ItemType::end_item, r.next(i).type);
+}
+
+TEST(NextItem, KeywordsNamesAndNoise) {
+  Reader r("ALOC 40 CAR HOURS FOR\nread LIST\nPRECINCTS DISPLAY ABCDEFGHIJK -* *\n");
+  Item i = r.first();
+  ASSERT_EQ(ItemType::command_item, i.type);
+  EXPECT_EQ(11, i.result1);
+  i = r.next(i);
+  EXPECT_EQ(40, r.integer(i));
+  EXPECT_EQ(ItemType::end_item, r.next(i).type) << "CAR HOURS FOR are dropped";
+  i = r.first();
+  ASSERT_EQ(ItemType::command_item, i.type) << "lower-case letters are skipped one by one";
+  EXPECT_EQ(15, i.result1);
+  i = r.first();
+  ASSERT_EQ(ItemType::level_item, i.type) << "PRECINCTS is compared by its first 8 characters";
+  EXPECT_EQ(4, i.result1);
+  i = r.next(i);
+  ASSERT_EQ(ItemType::name_list, i.type) << "DISPLAY is not the command DISP";
+  EXPECT_EQ("DISPLAY ", r.name(i));
+  i = r.next(i);
+  EXPECT_EQ("ABCDEFGH", r.name(i));
+  i = r.next(i);
+  EXPECT_EQ("-*      ", r.name(i));
+  i = r.next(i);
+  EXPECT_EQ("*       ", r.name(i));
+}
+
+TEST(NextItem, ListsAndTheirOrder) {
+  Reader r("DAY (MON TUE WED) (1 2 3) (DAY FOR *) ()\n");
+  Item i = r.next(r.first());
+  ASSERT_EQ(ItemType::name_list, i.type);
+  ASSERT_EQ(3, i.result1);
+  EXPECT_EQ("WED     ", r.name(i, 1)) << "the last name typed lies at the base";
+  EXPECT_EQ("MON     ", r.name(i, 3));
+  i = r.next(i);
+  ASSERT_EQ(ItemType::number_list, i.type);
+  ASSERT_EQ(3, i.result1);
+  EXPECT_EQ(1, r.integer(i, 1)) << "the first number typed lies at the base";
+  EXPECT_EQ(3, r.integer(i, 3));
+  i = r.next(i);
+  ASSERT_EQ(ItemType::name_list, i.type);
+  EXPECT_EQ(3, i.result1) << "no keyword inside a list";
+  i = r.next(i);
+  ASSERT_EQ(ItemType::name_list, i.type);
+  EXPECT_EQ(0, i.result1);
+}
+
+TEST(NextItem, ListErrorsGiveTheirMessages) {
+  struct Case {
+    std::string_view line;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"(1 A)", "\n*** Invalid NUMBER LIST format - REENTER."},
+      {"(A 1)", "\n*** Invalid NAME LIST element - REENTER."},
+      {"(", "\n*** Imvalid list format - REENTER."},
+      {"((A)", "\n*** Imvalid list format - REENTER."},
+      {")", "\n*** Imvalid list format - REENTER."},
+  };
+  for (const Case& c : cases) {
+    Reader r(std::string(c.line) + "\n");
+    const int scratch = r.run.data.scratch_base();
+    EXPECT_EQ(ItemType::error_item, r.first().type) << c.line;
+    EXPECT_EQ(scratch, r.run.data.scratch_base()) << c.line << ": the list's scratch storage is given back";
+    EXPECT_EQ(std::string(c.message) + "\n", r.shown()) << c.line;
+  }
+}
+
+TEST(NextSymbol, AmpersandContinuesAndColumnEightyReadsOn) {
+  // The first line's last name ends in column 80: the next request reads a new line.
+  std::string first = "READ";
+  first.resize(77, ' ');
+  first += "DAY";
+  Reader r(first + "\nMON & ignored\nTUE\nEND\n", 0);
+  Item i = r.first();
+  i = r.next(i);
+  ASSERT_EQ(ItemType::level_item, i.type);
+  i = r.next(i);
+  EXPECT_EQ("MON     ", r.name(i)) << "read from the next line instead of an end of line";
+  i = r.next(i);
+  EXPECT_EQ("TUE     ", r.name(i)) << "after & the line goes on on the next one";
+  EXPECT_EQ(ItemType::end_item, r.next(i).type);
+  const std::string shown = r.shown();
+  EXPECT_NE(std::string::npos, shown.find("MON & ignored")) << "each line read is echoed";
+  EXPECT_NE(std::string::npos, shown.find("TUE"));
+}
+
+TEST(LevelQualifiers, ListsOrderAndErrors) {
+  Reader r("DAY MON DAY TUE PRECINCT (P1 P2) TOUR X T\nDAY 5\nDAY MON 7\nTOUR (A 1)\n");
+  shell::Qualifiers q = shell::read_level_qualifiers(r.run, r.first());
+  EXPECT_EQ(ItemType::table_item, q.end.type);
+  EXPECT_EQ(1, r.run.directory.selection_count[1]);
+  EXPECT_EQ("TUE     ", r.run.data.name(r.run.directory.selection_list[1])) << "naming a level again replaces it";
+  EXPECT_EQ(2, r.run.directory.selection_count[4]);
+  EXPECT_EQ(1, r.run.directory.selection_count[2]);
+  // DAY, then DAY again (its code is there already, so entry 2 stays empty), then PRECINCT.
+  EXPECT_EQ((std::array<int, 3>{1, 0, 3}), q.order);
+  q = shell::read_level_qualifiers(r.run, r.first());
+  EXPECT_EQ(ItemType::error_item, q.end.type);
+  q = shell::read_level_qualifiers(r.run, r.first());
+  EXPECT_EQ(ItemType::error_item, q.end.type);
+  q = shell::read_level_qualifiers(r.run, r.first());
+  EXPECT_EQ(ItemType::error_item, q.end.type);
+  EXPECT_EQ(
+      "\n*** Invalid DAY      specification - REENTER.\n"
+      "\n*** Invalid qualifier - REENTER\n"
+      "\n*** Invalid NAME LIST element - REENTER.\n"
+      "\n*** Invalid TOUR     specification - REENTER.\n",
+      r.shown());
+}
+
+TEST(OrderLevels, NamedLevelsFirstThenTheFallbackOrder) {
+  EXPECT_EQ((std::array<int, 3>{3, 2, 1}), shell::order_levels({3, 0, 1}, {3, 2, 1}));
+  EXPECT_EQ((std::array<int, 3>{1, 3, 2}), shell::order_levels({1, 0, 0}, {3, 2, 1}));
+  EXPECT_EQ((std::array<int, 3>{2, 1, 3}), shell::order_levels({2, 1, 0}, {3, 2, 1}));
+  EXPECT_EQ((std::array<int, 3>{3, 2, 1}), shell::order_levels({0, 0, 0}, {3, 2, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "testing/session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/shell.h"
+
+namespace truv_testing {
+
+std::string new_directory() {
+  static int counter = 0;
+  const std::string path = ::testing::TempDir() + "/truv_session_" + std::to_string(getpid()) + "_" +
+                           std::to_string(++counter);
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+std::string source_file(std::string_view path) { return read_file(std::string(TRUV_SOURCE_DIR) + "/" + std::string(path)); }
+
+void write_file(const std::string& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Session run_session(const SessionFiles& files) {
+  Session session;
+  session.directory = new_directory();
+  const std::string database = session.directory + "/area.db";
+  const std::string commands = session.directory + "/commands.txt";
+  const std::string report = session.directory + "/report.txt";
+  write_file(database, files.database);
+  write_file(commands, files.commands);
+  std::vector<std::string> arguments = {"--output", files.output_on_screen ? "CON" : report, "--input", commands,
+                                        "--database", database};
+  arguments.insert(arguments.end(), files.extra_arguments.begin(), files.extra_arguments.end());
+  std::istringstream keyboard{std::string(files.keyboard)};
+  std::ostringstream screen, errors;
+  session.status = shell::run_program(arguments, keyboard, screen, errors, false);
+  session.screen = screen.str() + errors.str();
+  session.report = read_file(report);
+  return session;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in{std::string(text)};
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string echo(std::string_view command) {
+  std::string line = " " + std::string(command);
+  line.resize(81, ' ');
+  return line;
+}
+
+void expect_same_lines(std::string_view expected, std::string_view actual) {
+  const std::vector<std::string> want = lines_of(expected);
+  const std::vector<std::string> got = lines_of(actual);
+  for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    const std::string w = i < want.size() ? want[i] : "<no line>";
+    const std::string g = i < got.size() ? got[i] : "<no line>";
+    if (w != g) {
+      ADD_FAILURE() << "line " << i + 1 << " differs\n  expected: '" << w << "'\n    actual: '" << g << "'";
+      return;
+    }
+  }
+}
+
+}  // namespace truv_testing

@@ -1,0 +1,40 @@
+// Whole sessions for the tests: a DATABASE, a command file and the keyboard's
+// lines go in; the exit status, the report file and the screen come out.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace truv_testing {
+
+struct Session {
+  int status = -1;
+  std::string report;  // the report file as written, control column included
+  std::string screen;  // what the console showed
+  std::string directory;  // where the session's files are
+};
+
+struct SessionFiles {
+  std::string_view database;
+  std::string_view commands;
+  std::string_view keyboard = {};                // lines typed at the console
+  std::vector<std::string> extra_arguments = {};
+  bool output_on_screen = false;                 // --output CON instead of a report file
+};
+
+Session run_session(const SessionFiles& files);
+// A fresh, empty folder for one test's files.
+std::string new_directory();
+// A file of the source tree, by its path from the root.
+std::string source_file(std::string_view path);
+void write_file(const std::string& path, std::string_view text);
+std::string read_file(const std::string& path);
+
+std::vector<std::string> lines_of(std::string_view text);
+// The line a command line is echoed as in the report: a blank, then 80 columns.
+std::string echo(std::string_view command);
+// Compares two texts line by line, naming the first line that differs.
+void expect_same_lines(std::string_view expected, std::string_view actual);
+
+}  // namespace truv_testing
