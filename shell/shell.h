@@ -73,6 +73,7 @@ struct Run {
   textio::Channel input{10};
   textio::Channel output{11};
   textio::Channel database{19};
+  textio::Channel csv{0};  // DISP's rows as CSV, when the --csv option names a file
   int console_ends = 0;    // how many of output and input are the console
   int keyboard_input = 0;  // 1 when commands are typed at the keyboard
   int command_count = 0;
