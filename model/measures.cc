@@ -1,0 +1,262 @@
+// The objective and response-time measures: sums over the hours of a range of a
+// call-weighted quantity of the queueing model, with or without smoothing between
+// hours. The sums are single-precision, as the words that hold them.
+#include <cmath>
+
+#include "model/model.h"
+#include "model/queueing.h"
+#include "model/smoothing.h"
+#include "shell/shell.h"
+
+namespace model {
+
+namespace {
+
+namespace pr = workspace::pr;
+namespace dr = workspace::dr;
+namespace tr = workspace::tr;
+namespace pd = workspace::pd;
+
+// A saturated hour's delay of 9.0E35 minutes drives a delay sum past this cap,
+// where it becomes a penalty that still falls as cars are added.
+constexpr float delay_cap = 1.0e8f;
+// Beyond this many minutes the first hour's delay counts as one hour, and its
+// calls are counted again in the next hour.
+constexpr float first_hour_delay_limit = 60000;
+
+// The words of one range, read by hour.
+struct Hours {
+  const workspace::CurrentData& data;
+  const MeasureRange& range;
+  float calls(int h) const { return data.real(range.calls_base + h - 1); }
+  float service(int h) const { return data.real(range.service_base + h - 1); }
+  float all_busy(int h) const { return data.companion_real(range.calls_base + h - 1); }
+  float prior_cars(int h) const { return data.companion_real(range.service_base + h - 1); }
+  float fraction(int p) const { return data.real(range.fractions_base + p - 1); }
+};
+
+// The precinct's street factor (s - 1) / (s - 2), s = street miles per square mile.
+float street_factor(const workspace::CurrentData& data, int precinct) {
+  const float s = data.get(precinct, pr::street_miles) / data.get(precinct, pr::area);
+  return (s - 1) / (s - 2);
+}
+
+void set_up_travel(const shell::Run& run, TravelContext& travel, const MeasureRange& range) {
+  travel.travel_sum = 0;
+  travel.travel_speed = range.speed;
+  travel.root_area = std::sqrt(run.data.get(range.precinct, pr::area));
+  travel.street_factor = street_factor(run.data, range.precinct);
+}
+
+float delay_sum(shell::Run& run, TravelContext& travel, const MeasureRange& range) {
+  set_up_travel(run, travel, range);
+  const Hours hours{run.data, range};
+  const int c = range.priority_class;
+  const float f1 = hours.fraction(1);
+  const float f2 = hours.fraction(2);
+  const float n = range.cars;
+  const DispatchRows& rows = range.dispatch;
+
+  // Class weight; for one class also the fractions of the classes served before
+  // it and its own, for the smoothing blend.
+  float weight = 1;
+  float higher = 0;
+  float own = 0;
+  if (c >= 1) {
+    weight = c == 1 ? f1 : c == 2 ? f2 : 1 - (f1 + f2);
+    for (int p = 1; p < c; ++p) higher += hours.fraction(p);
+    own = hours.fraction(c);
+  }
+  const float cumulative = higher + own;
+
+  float sum = 0;
+  const auto add = [&](float amount) {
+    sum += amount;
+    if (sum >= delay_cap) sum = delay_cap / (n + 1);
+  };
+
+  if (!run.data.smoothing_on()) {
+    for (int h = range.first_hour; h <= range.last_hour; ++h) {
+      float lambda = hours.calls(h);
+      const float d = queue_measures(run, travel, delay_mode, c, lambda, hours.service(h), f1, f2, n, rows).result;
+      const float t = travel.last_travel_time;
+      add(d * lambda * weight);
+      travel.travel_sum += t * lambda * weight;
+    }
+    return sum;
+  }
+
+  float carry = 0;  // the calls of a saturated hour, counted again in the next
+  const int h1 = range.first_hour;
+  const float prior_cars = hours.prior_cars(h1);
+  float lambda = 0;
+  float d = 0;
+  if (prior_cars < 1) {
+    // No preceding hour: the plain evaluation, whose all-busy starts the smoothing.
+    lambda = hours.calls(h1);
+    const QueueWords plain = queue_measures(run, travel, delay_mode, c, lambda, hours.service(h1), f1, f2, n, rows);
+    d = plain.result;
+    run.data.set_companion_real(range.calls_base + h1 - 1, plain.all_busy);
+  } else {
+    const FirstHour first = first_hour_delay(run, travel, c, f1, f2, n, prior_cars, rows, range.calls_base,
+                                             range.service_base, range.calls_base, h1);
+    lambda = first.call_rate;
+    d = first.delay;
+    if (d >= first_hour_delay_limit) {
+      d = 60;
+      carry = lambda;
+    }
+  }
+  add(d * lambda * weight);
+  travel.travel_sum += travel.last_travel_time * lambda * weight;
+
+  for (int h = h1 + 1; h <= range.last_hour; ++h) {
+    lambda = hours.calls(h);
+    const float s = hours.service(h);
+    const QueueWords q = queue_measures(run, travel, delay_mode, c, lambda, s, f1, f2, n, rows);
+    const float z = q.all_busy;
+    d = q.result;
+    const float t = travel.last_travel_time;
+    // Blend the hour's delay with one scaled by the preceding hour's congestion;
+    // a (nearly) saturated hour counts one hour per call instead.
+    const bool saturated = z > 0.99f;
+    float blended = 60;
+    if (!saturated) {
+      const float zp = hours.all_busy(h - 1);
+      float x = 0;
+      if (c >= 1) {
+        if (d < 0.0001f || zp < 0.0001f || z < 0.0001f) {
+          x = 0.0001f;
+        } else {
+          const float k = n / s;  // capacity, calls per hour
+          x = d * zp / z * own / ((1 - lambda * cumulative / k) * (1 - lambda * higher / k) * k);
+        }
+      } else {
+        x = d * zp * z;
+      }
+      blended = 0.5f * d + 0.5f * x;
+    }
+    add((lambda + carry) * blended * weight);
+    carry = 0;
+    travel.travel_sum += t * lambda * weight;
+    smoothed_all_busy(run, travel, false, range.calls_base, h, lambda, 0, s, f1, f2, n, prior_cars, rows);
+    if (saturated) carry = lambda;
+  }
+  return sum;
+}
+
+DispatchRows read_dispatch(const workspace::CurrentData& data, int record,
+                           workspace::CompanionField<float> (*field)(int, int)) {
+  DispatchRows rows{};
+  for (int p = 1; p <= 3; ++p)
+    for (int c = 1; c <= 3; ++c) rows[p - 1][c - 1] = data.get(record, field(p, c));
+  return rows;
+}
+
+}  // namespace
+
+float calls_delayed(shell::Run& run, const MeasureRange& range) {
+  TravelContext travel;
+  set_up_travel(run, travel, range);
+  const Hours hours{run.data, range};
+  const float f1 = hours.fraction(1);
+  const float f2 = hours.fraction(2);
+  const float n = range.cars;
+  const DispatchRows& rows = range.dispatch;
+  float sum = 0;
+
+  if (!run.data.smoothing_on()) {
+    for (int h = range.first_hour; h <= range.last_hour; ++h) {
+      float lambda = hours.calls(h);
+      const float z = queue_measures(run, travel, all_busy_mode, 0, lambda, hours.service(h), f1, f2, n, rows).result;
+      sum += z * lambda;
+    }
+    return sum;
+  }
+
+  const int h1 = range.first_hour;
+  const float prior_cars = hours.prior_cars(h1);
+  float lambda = hours.calls(h1);
+  if (prior_cars < 1) {
+    // No preceding hour: the plain evaluation, whose all-busy starts the smoothing.
+    const float z = queue_measures(run, travel, all_busy_mode, 0, lambda, hours.service(h1), f1, f2, n, rows).result;
+    sum += z * lambda;
+    run.data.set_companion_real(range.calls_base + h1 - 1, z);
+  } else {
+    const double boosted = lambda + carried_calls(run, travel, hours.calls(h1 - 1), hours.service(h1 - 1),
+                                                  hours.all_busy(h1 - 1), prior_cars, f1, f2, rows);
+    const float z = smoothed_all_busy(run, travel, true, range.calls_base, h1, lambda, boosted, hours.service(h1),
+                                      f1, f2, n, prior_cars, rows);
+    sum += z * lambda;
+  }
+  for (int h = h1 + 1; h <= range.last_hour; ++h) {
+    lambda = hours.calls(h);
+    const float z = smoothed_all_busy(run, travel, false, range.calls_base, h, lambda, 0, hours.service(h), f1, f2,
+                                      n, prior_cars, rows);
+    sum += z * lambda;
+  }
+  return sum;
+}
+
+float class_delay_sum(shell::Run& run, const MeasureRange& range) {
+  TravelContext travel;
+  return delay_sum(run, travel, range);
+}
+
+float response_sum(shell::Run& run, const MeasureRange& range) {
+  TravelContext travel;
+  const float delays = delay_sum(run, travel, range);
+  return delays + travel.travel_sum;
+}
+
+float mean_travel_time(shell::Run& run, int first_hour, int last_hour, int precinct, int day, float speed,
+                       float cars) {
+  const workspace::CurrentData& data = run.data;
+  const float factor = street_factor(data, precinct);
+  const float root_area = std::sqrt(data.get(precinct, pr::area));
+  float calls = 0;
+  float distance = 0;
+  for (int h = first_hour; h <= last_hour; ++h) {
+    const float lambda = data.get(day, dr::hourly_calls(h));
+    const float free_cars = cars - lambda * data.get(day, dr::hourly_service(h));
+    calls += lambda;
+    distance += root_area * lambda * travel_distance(free_cars);
+  }
+  // Hours without calls have no travel to average; they count as no travel time.
+  if (calls == 0) return 0;
+  return factor * distance * 60 / (speed * calls);
+}
+
+float objective_value(shell::Run& run, int request, int first_hour, int last_hour, int precinct, int day, int tour,
+                      float cars) {
+  MeasureRange range;
+  range.first_hour = first_hour;
+  range.last_hour = last_hour;
+  range.precinct = precinct;
+  range.calls_base = day + dr::hourly_calls_offset;
+  range.service_base = day + dr::hourly_service_offset;
+  range.fractions_base = tour + tr::fractions_offset;
+  range.speed = run.data.get(tour, tr::response_speed);
+  range.cars = cars;
+  range.dispatch = tour_dispatch(run, tour);
+  switch (run.data.integer(request)) {
+    case 2:
+      range.priority_class = run.data.integer(request + 2);
+      return class_delay_sum(run, range);
+    case 3:
+      range.priority_class = run.data.integer(request + 2);
+      return response_sum(run, range);
+    default:  // objective 1, and any number that is not an objective
+      return calls_delayed(run, range);
+  }
+}
+
+DispatchRows tour_dispatch(const shell::Run& run, int tour_record) {
+  return read_dispatch(run.data, tour_record, tr::dispatch);
+}
+
+DispatchRows period_dispatch(const shell::Run& run, int period_record) {
+  return read_dispatch(run.data, period_record, pd::dispatch);
+}
+
+}  // namespace model

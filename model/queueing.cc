@@ -1,0 +1,353 @@
+// QUEUE-MEASURES: the embedded chain of busy cars, its two passes at the whole
+// numbers of cars around n, the queue phase, the priority delays and the travel step.
+#include "model/queueing.h"
+
+#include <array>
+
+#include "shell/shell.h"
+#include "textio/textio.h"
+
+namespace model {
+
+namespace {
+
+// The model's one small-value threshold: fractions, moves and traffic below it are
+// treated as absent, and a low-traffic indicator at or below it as no queueing.
+constexpr double negligible = 0.0001;
+
+using Row = std::array<double, state_count>;
+// Indexed by priority p = 1..3 or cars per call k = 1..3, as planners number them.
+using ByPriority = std::array<double, 4>;
+
+// The working storage of one evaluation, for the most states the car limit allows.
+// A fresh, zeroed one is made by every evaluation, on the stack: nothing is
+// allocated and nothing survives into the next evaluation.
+struct Chain {
+  std::array<Row, state_count> move{};        // P(i, j): the event after state i leads to state j
+  std::array<Row, state_count> eliminated{};  // A = I - P, reduced to upper triangular form
+  std::array<Row, state_count> wait{};        // H(i, j): expected time until j of i busy cars are free
+  Row sojourn{};                              // R(i): mean time in state i
+  Row visits{};                               // V(i): visits to state i per queue phase
+  Row share{};                                // pi(i): fraction of the time outside the queue phase with i busy
+  Row delayed{};                              // X(i): probability that a call arriving in state i waits
+  std::array<Row, 4> class_delayed{};         // Xp(i): the same for a priority-p call
+  Row cumulative{};                           // C(i) = pi(1) + ... + pi(i)
+};
+
+// The calls as the chain sees them, after the reduction for fewer than three cars.
+struct CallMix {
+  int most_cars = 3;  // MAXK, the most cars one call needs
+  double service_time = 0;
+  ByPriority fraction{};               // f1, f2, f3
+  std::array<ByPriority, 4> needs{};   // Kp(k): fraction of priority-p calls that need k cars
+  ByPriority need{};                   // Q(k): fraction of all calls that need k cars
+};
+
+// What one pass at m cars yields.
+struct Pass {
+  enum class End { complete, low_traffic, saturated };
+  End end = End::complete;
+  double busy_cars = 0;  // B(m)
+  double all_busy = 0;   // Z(m)
+  std::array<double, 4> delay{};  // D(class, m) in minutes, class 0 (all calls) .. 3
+};
+
+void check_car_limit(shell::Run& run, double cars) {
+  if (std::trunc(cars + 2) >= car_limit + 2) textio::fatal(run.output, car_limit_message);
+}
+
+bool empty_class(int priority_class, const ByPriority& fraction) {
+  return priority_class >= 1 && priority_class <= 3 && fraction[priority_class] < negligible;
+}
+
+// With fewer than three cars no call can take three (or, with one car, two): such
+// calls are served by all the cars there are, for a service time stretched so
+// that the car hours of the hour stay the same.
+void reduce_for_few_cars(CallMix& mix, int whole_cars) {
+  if (whole_cars >= 3) return;
+  double three = 0;  // E3, mean cars per call
+  for (int p = 1; p <= 3; ++p)
+    three += mix.fraction[p] * (mix.needs[p][1] + 2 * mix.needs[p][2] + 3 * mix.needs[p][3]);
+  mix.service_time *= three;
+  if (whole_cars == 2) {
+    mix.most_cars = 2;
+    double two = 0;  // E2, mean cars per call when three-car calls take two
+    for (int p = 1; p <= 3; ++p)
+      two += mix.fraction[p] * (mix.needs[p][1] + 2 * mix.needs[p][2] + 2 * mix.needs[p][3]);
+    // E2 is 0 only when no call needs a car; the service time is then 0 already.
+    if (two > 0) mix.service_time /= two;
+    for (int p = 1; p <= 3; ++p) {
+      mix.needs[p][2] += mix.needs[p][3];
+      mix.needs[p][3] = 0;
+    }
+  } else {
+    mix.most_cars = 1;
+    for (int p = 1; p <= 3; ++p) mix.needs[p] = {0, 1, 0, 0};
+  }
+}
+
+// The embedded chain over 0..top busy cars: at each event either a car frees
+// (rate i mu) or a call arrives (rate lambda) and takes the cars it needs.
+void build_chain(Chain& chain, const CallMix& mix, double lambda, double mu, int top) {
+  const int most = mix.most_cars;
+  chain.sojourn[0] = 1 / lambda;
+  for (int k = 1; k <= most; ++k) chain.move[0][k] = mix.need[k];
+  for (int i = 1; i <= top; ++i) {
+    chain.sojourn[i] = 1 / (i * mu + lambda);
+    chain.move[i][i - 1] = i * mu * chain.sojourn[i];
+    const double arrival = lambda * chain.sojourn[i];
+    for (int j = i + 1; j <= top && j - i <= most; ++j)
+      if (mix.need[j - i] >= negligible && arrival >= negligible) chain.move[i][j] = arrival * mix.need[j - i];
+    // One of i busy cars frees at rate i mu, so waiting for j of them takes
+    // S (1/i + 1/(i-1) + ... + 1/(i-j+1)).
+    double harmonic = 0;
+    for (int j = 1; j <= i; ++j) {
+      harmonic += 1.0 / (i - j + 1);
+      chain.wait[i][j] = mix.service_time * harmonic;
+    }
+  }
+}
+
+// One pass over the states 0..m: arrivals that would need more than the m cars
+// start the queue phase.
+Pass solve_pass(Chain& chain, const CallMix& mix, double lambda, double mu, int m) {
+  const int most = mix.most_cars;
+  const auto& k_need = mix.needs;
+  const auto& q = mix.need;
+  auto& a = chain.eliminated;
+  auto& v = chain.visits;
+  auto& pi = chain.share;
+  const auto& r = chain.sojourn;
+  const auto& h = chain.wait;
+
+  // Solve the chain: the only move down from a state is to the state below, so
+  // eliminating the subdiagonal of I - P gives the visits state by state.
+  for (int i = 0; i <= m; ++i) {
+    for (int j = 0; j <= m; ++j) a[i][j] = -chain.move[i][j];
+    a[i][i] = 1;
+    v[i] = 1;
+  }
+  for (int i = 0; i < m; ++i) {
+    const double f = a[i][i] != 0 ? -a[i + 1][i] / a[i][i] : 0;
+    for (int j = i + 1; j <= m; ++j) a[i + 1][j] += f * a[i][j];
+    for (int l = 0; l <= i; ++l) v[l] *= f;
+  }
+  if (a[m][m] != 0)
+    for (int i = 0; i <= m; ++i) v[i] /= a[m][m];
+  double cycle = 0;  // T, time outside the queue phase per queue phase
+  for (int i = 0; i <= m; ++i) cycle += v[i] * r[i];
+  const double arrivals = lambda * cycle;                  // Lambda, calls per cycle
+  const double per_arrival = arrivals != 0 ? 1 / arrivals : 0;  // G
+  for (int i = 0; i <= m; ++i) pi[i] = cycle != 0 ? r[i] * v[i] / cycle : 0;
+
+  // Delay probabilities: with m - i free cars a call waits when it needs more.
+  const int low = m - most;  // the highest state in which no call waits
+  auto& x = chain.delayed;
+  auto& xp = chain.class_delayed;
+  x[low] = 0;
+  for (int p = 1; p <= 3; ++p) xp[p][low] = 0;
+  ByPriority delayed{};  // PDp
+  for (int i = low + 1; i <= m; ++i) {
+    const int k = m - i + 1;
+    x[i] = x[i - 1] + q[k];
+    for (int p = 1; p <= 3; ++p) {
+      xp[p][i] = xp[p][i - 1] + k_need[p][k];
+      delayed[p] += pi[i] * xp[p][i];
+    }
+  }
+
+  // Waits of delayed calls: a call needing k cars that arrives with i busy waits
+  // for j = k - (m - i) of them to free.
+  ByPriority wait_delayed{};  // WDp
+  double initial_work = 0;    // U
+  auto& cumulative = chain.cumulative;
+  cumulative[0] = 0;
+  for (int i = 1; i <= m; ++i) {
+    for (int j = 1; j <= most + i - m; ++j) {
+      const int k = m - i + j;
+      for (int p = 1; p <= 3; ++p) wait_delayed[p] += k_need[p][k] * pi[i] * h[i][j];
+      if (per_arrival != 0) initial_work += q[k] * h[i][j] * pi[i] * arrivals;
+    }
+    cumulative[i] = cumulative[i - 1] + pi[i];
+  }
+  // A priority whose calls need no cars is never delayed and has no wait.
+  for (int p = 1; p <= 3; ++p) wait_delayed[p] = delayed[p] > 0 ? wait_delayed[p] / delayed[p] : 0;
+  ByPriority start_all_busy{};  // EHp: time until a waiting priority-p call can start, all cars busy
+  double start_any = 0;         // EH
+  for (int j = 1; j <= most; ++j) {
+    for (int p = 1; p <= 3; ++p) start_all_busy[p] += k_need[p][j] * h[m][j];
+    start_any += q[j] * h[m][j];
+  }
+
+  // Saturation test and the queue phase.
+  const double load = start_any * lambda;
+  if (load >= 1) return {Pass::End::saturated};
+  const double queue_time = initial_work / (1 - load);  // Qt
+  const double queue_share = cycle + queue_time != 0 ? queue_time / (cycle + queue_time) : 0;  // PQ
+  const double queue_calls = queue_time * lambda;  // Q lambda
+  const double outside = 1 - queue_share;
+  Pass pass;
+  for (int i = 1; i < m; ++i) pass.busy_cars += i * pi[i] * outside;
+  pass.busy_cars += m * (pi[m] * outside + queue_share);
+  pass.all_busy = pi[m] * outside + queue_share;
+  if (outside * per_arrival + queue_share <= negligible) {
+    pass.end = Pass::End::low_traffic;
+    return pass;
+  }
+
+  // Priority delays.
+  double in_reach = cumulative[m] - cumulative[low];  // F
+  ByPriority wait_queued{};  // WQp
+  double last_start = 0;     // g(m)
+  for (int i = low + 1; i <= m; ++i) {
+    const double s = per_arrival != 0 ? x[i] * in_reach * arrivals : 0;
+    // Qt is 0 only without a queue phase, which then adds no wait.
+    const double g = queue_time != 0 ? (x[i] * queue_calls + s) / (i * mu * queue_time) : 0;
+    ByPriority sp{};
+    for (int j = 1; j <= most + i - m; ++j) {
+      const int k = m - i + j;
+      for (int p = 1; p <= 3; ++p) sp[p] += k_need[p][k] * g * h[i][j];
+    }
+    for (int p = 1; p <= 3; ++p)
+      if (xp[p][i] > 0) wait_queued[p] += sp[p] / xp[p][i];
+    in_reach -= pi[i];
+    last_start = g;
+  }
+  const ByPriority& f = mix.fraction;
+  const ByPriority& wd = wait_delayed;
+  const ByPriority& pd = delayed;
+  const ByPriority& eh = start_all_busy;
+  const ByPriority& wq = wait_queued;
+  const ByPriority rate{0, f[1] * lambda, f[2] * lambda, f[3] * lambda};  // Lp
+  const double gamma = 1 - last_start;
+  const double tau = 1 / (m * mu);
+  const double pim = pi[m];
+  ByPriority rp{}, correction{};  // Rp, Cp
+  for (int p = 1; p <= 3; ++p) {
+    rp[p] = (outside * pd[p] * wd[p] + queue_share * eh[p]) * rate[p];
+    correction[p] = (wd[p] * pd[p] - pim * tau) * outside + (eh[p] - tau) * queue_share;
+  }
+  const double d1 = ((wq[2] * gamma + eh[1]) * rp[2] + (wq[3] * gamma + eh[1]) * rp[3] + outside * pd[1] * wd[1] +
+                     wq[1] * rp[1]) /
+                    (1 - rate[1] * eh[1]);
+  const double d2 = (rate[1] * d1 * eh[1] + (wq[1] + eh[2] - eh[1]) * rp[1] + (wq[3] * gamma + eh[2]) * rp[3] +
+                     outside * wd[2] * pd[2] + wq[2] * rp[2] - correction[2] * rate[1] * eh[1]) /
+                    (1 - (rate[2] * eh[2] + rate[1] * eh[1]));
+  const double d3 = (rate[1] * d1 * eh[1] + rate[2] * d2 * eh[2] + (wq[1] - eh[1] + eh[3]) * rp[1] +
+                     (wq[2] - eh[2] + eh[3]) * rp[2] + outside * pd[3] * wd[3] + wq[3] * rp[3] -
+                     correction[3] * rate[1] * eh[1] - correction[3] * rate[2] * eh[2]) /
+                    (1 - (rate[3] * eh[3] + rate[1] * eh[1] + rate[2] * eh[2]));
+  const double w1 = d1 - correction[1];
+  const double w2 = d2 - correction[2];
+  const double w3 = d3 - correction[3];
+  const double w0 = f[1] * w1 + f[2] * w2 + f[3] * w3;
+  pass.delay = {60 * w0, 60 * w1, 60 * w2, 60 * w3};
+  return pass;
+}
+
+// The common end of every exit: the result by mode and, in delay mode, the travel step.
+QueueOutcome finish(const QueueInput& input, TravelContext& travel, double call_rate, double delay, double all_busy,
+                    double busy_cars, double distance) {
+  QueueOutcome outcome;
+  outcome.call_rate = call_rate;
+  outcome.all_busy = all_busy;
+  outcome.busy_cars = busy_cars;
+  if (input.mode != delay_mode) {
+    outcome.result = all_busy;
+    return outcome;
+  }
+  outcome.result = delay;
+  outcome.travel_time =
+      static_cast<double>(travel.street_factor) * travel.root_area * distance / travel.travel_speed * 60;
+  travel.last_travel_time = static_cast<float>(outcome.travel_time);
+  return outcome;
+}
+
+QueueOutcome empty_class_exit(const QueueInput& input, TravelContext& travel, double call_rate, double busy_cars) {
+  return finish(input, travel, call_rate, 0, 0, busy_cars, travel_distance(input.cars - busy_cars));
+}
+
+// The queue grows without bound: all cars are busy and no car is free to travel.
+QueueOutcome saturation_exit(const QueueInput& input, TravelContext& travel, double call_rate) {
+  return finish(input, travel, call_rate, saturated_delay, 1, input.cars, travel_distance(0.0));
+}
+
+}  // namespace
+
+QueueOutcome evaluate_queue(shell::Run& run, TravelContext& travel, const QueueInput& input) {
+  const double n = input.cars;
+  // Car limit.
+  check_car_limit(run, n);
+
+  // Start values: copies of the dispatch rows.
+  CallMix mix;
+  mix.service_time = input.service_time;
+  mix.fraction = {0, input.f1, input.f2, 1 - (input.f1 + input.f2)};
+  for (int p = 1; p <= 3; ++p)
+    for (int k = 1; k <= 3; ++k) mix.needs[p][k] = input.dispatch[p - 1][k - 1];
+
+  // Empty class.
+  if (empty_class(input.priority_class, mix.fraction)) return empty_class_exit(input, travel, input.call_rate, 0);
+
+  // Below one car (or no number at all) there is no state to stand on: the
+  // calls cannot be served, as in a saturated hour.
+  if (!(n >= 1)) return saturation_exit(input, travel, input.call_rate);
+
+  // Fewer than three cars.
+  const int whole_cars = static_cast<int>(n);  // nc
+  const int upper_cars = whole_cars + 1;       // nc1
+  reduce_for_few_cars(mix, whole_cars);
+
+  // Negligible traffic. A service time of 0 or less puts no load on the cars at
+  // all, so it is negligible too (and 1 / S would divide by zero).
+  double lambda = input.call_rate;
+  const double mu = mix.service_time > 0 ? 1 / mix.service_time : 0;
+  if (mu == 0 || lambda / (n * mu) < negligible) lambda = 0;
+  // Without calls nothing queues: delay 0, all-busy 0, and no car is busy.
+  if (lambda == 0) return empty_class_exit(input, travel, 0, 0);
+
+  // Call mix.
+  for (int k = 1; k <= mix.most_cars; ++k)
+    for (int p = 1; p <= 3; ++p) mix.need[k] += mix.fraction[p] * mix.needs[p][k];
+
+  // Embedded chain, then the passes at nc and nc + 1 cars.
+  Chain chain;
+  build_chain(chain, mix, lambda, mu, upper_cars);
+  const Pass lower = solve_pass(chain, mix, lambda, mu, whole_cars);
+  if (lower.end == Pass::End::saturated) return saturation_exit(input, travel, lambda);
+  if (lower.end == Pass::End::low_traffic) return empty_class_exit(input, travel, lambda, lower.busy_cars);
+  const Pass upper = solve_pass(chain, mix, lambda, mu, upper_cars);
+  if (upper.end == Pass::End::saturated) return saturation_exit(input, travel, lambda);
+
+  // Interpolation for fractional cars; w = 1 for a whole number.
+  const double w = upper_cars - n;
+  const int c = input.priority_class;
+  const double busy_cars = upper.busy_cars + (lower.busy_cars - upper.busy_cars) * w;
+  if (upper.end == Pass::End::low_traffic) {
+    // No queueing at the upper point: delay and all-busy fall linearly to 0
+    // there. Its busy cars are known all the same (close to the load), so they
+    // are interpolated as usual; taking 0 for them would make the busy cars fall
+    // as cars are added, and the travel time jump at every whole car.
+    return finish(input, travel, lambda, lower.delay[c] * w, lower.all_busy * w, busy_cars,
+                  travel_distance(n - busy_cars));
+  }
+  const double all_busy = upper.all_busy + (lower.all_busy - upper.all_busy) * w;
+  const double delay = upper.delay[c] + (lower.delay[c] - upper.delay[c]) * w;
+  return finish(input, travel, lambda, delay, all_busy, busy_cars, travel_distance(n - busy_cars));
+}
+
+QueueWords queue_measures(shell::Run& run, TravelContext& travel, int mode, int priority_class, float& call_rate,
+                          float service_time, float f1, float f2, float cars, const DispatchRows& dispatch) {
+  const QueueOutcome outcome =
+      evaluate_queue(run, travel, {mode, priority_class, call_rate, service_time, f1, f2, cars, dispatch});
+  call_rate = static_cast<float>(outcome.call_rate);
+  return {static_cast<float>(outcome.result), static_cast<float>(outcome.all_busy)};
+}
+
+float all_busy_probability(shell::Run& run, float call_rate, float service_time, float f1, float f2, float cars,
+                           const DispatchRows& rows) {
+  TravelContext unused;  // all-busy mode computes no travel time
+  return queue_measures(run, unused, all_busy_mode, 0, call_rate, service_time, f1, f2, cars, rows).result;
+}
+
+}  // namespace model

@@ -1,0 +1,91 @@
+// The queueing model of one precinct-hour (QUEUE-MEASURES): calls of three
+// priorities, each needing 1, 2 or 3 cars for an exponential service time, served
+// in priority order by a possibly fractional number of cars. It gives the
+// probability that all cars are busy, the mean queueing delay of a class, the mean
+// busy cars and a travel time.
+//
+// The evaluation computes in double precision: in single precision the
+// elimination of the embedded chain loses up to about 3e-4 of the all-busy
+// probability in light traffic, by cancellation. Results are rounded to single
+// precision only where they become words. An evaluation with 29 or more cars stops
+// the run with the car-limit message.
+#pragma once
+
+#include <cmath>
+#include <string_view>
+
+#include "model/model.h"
+
+namespace model {
+
+// Cars must stay below this count: an evaluation of n cars uses the states 0..trunc(n) + 1
+// busy cars, so the working storage holds car_limit + 1 states.
+inline constexpr int car_limit = 29;
+inline constexpr int state_count = car_limit + 1;
+
+inline constexpr double saturated_delay = 9.0e35;  // minutes, the delay of an hour whose queue grows without bound
+
+inline constexpr std::string_view car_limit_message =
+    "/,' This program has a limit on the number of cars it can consider at once.',/,"
+    "' You have exceeded the limit for the SMOOTHING calculation.',/,"
+    "' You now have these choices:',/,"
+    "'   1.  Edit your data file so you do not have smoothing.',/,"
+    "'       Develop your allocation without smoothing and then try',/,"
+    "'       smoothing again to get your final DISP tables.',/,"
+    "'   2.  Order the \"50 car\" version of TRUV85 (it is s-l-o-w-e-r).',/,"
+    "'   3.  Retry your Commands with a smaller number of cars.',/";
+
+// The travel record the measures share with the evaluation. The measures create
+// it, fill the precinct's geometry and the speed, and sum the travel minutes;
+// each evaluation in delay mode leaves its travel time here.
+struct TravelContext {
+  float root_area = 0;         // square root of PR-AREA
+  float street_factor = 0;     // (s - 1) / (s - 2), s = street miles per square mile
+  float travel_speed = 0;      // response speed, miles per hour
+  float last_travel_time = 0;  // minutes, from the last evaluation in delay mode
+  float travel_sum = 0;        // call-weighted travel minutes over the hours of a range
+};
+
+struct QueueInput {
+  int mode = all_busy_mode;
+  int priority_class = 0;  // 0 = all calls, 1..3
+  double call_rate = 0;    // calls per hour
+  double service_time = 0; // hours a car spends on a call
+  double f1 = 0;           // fractions of priority-1 and priority-2 calls; f3 = 1 - (f1 + f2)
+  double f2 = 0;
+  double cars = 0;         // cars free for calls, possibly fractional
+  DispatchRows dispatch{};
+};
+
+struct QueueOutcome {
+  double result = 0;     // the all-busy probability in all-busy mode, the class delay (minutes) in delay mode
+  double all_busy = 0;
+  double busy_cars = 0;  // interpolated mean busy cars, from which the travel step takes the free cars
+  double call_rate = 0;  // the call rate as the caller must use it afterwards: 0 when the traffic is negligible
+  double travel_time = 0;  // minutes, delay mode only
+};
+
+// Mean travel distance to a call, in units of the square root of the area, with
+// `free_cars` cars free: constant below one free car (or with no count at all),
+// then two fitted pieces of the inverse-square-root law that meet at one car and
+// nearly meet at two (0.50285 from below, 0.50275 from above).
+template <class Real>
+Real travel_distance(Real free_cars) {
+  if (!(free_cars >= Real(1))) return Real(0.678);
+  if (free_cars < Real(2)) return Real(0.598) / std::sqrt(free_cars) + Real(0.08);
+  return Real(0.711) / std::sqrt(free_cars);
+}
+
+// QUEUE-MEASURES in double precision. Sets travel.last_travel_time in delay mode.
+QueueOutcome evaluate_queue(shell::Run& run, TravelContext& travel, const QueueInput& input);
+
+struct QueueWords {
+  float result = 0;
+  float all_busy = 0;
+};
+// QUEUE-MEASURES on word values: call_rate is set to 0 when the traffic is negligible,
+// so callers weight by the variable they passed, after the call.
+QueueWords queue_measures(shell::Run& run, TravelContext& travel, int mode, int priority_class, float& call_rate,
+                          float service_time, float f1, float f2, float cars, const DispatchRows& dispatch);
+
+}  // namespace model

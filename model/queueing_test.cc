@@ -1,0 +1,339 @@
+#include "model/queueing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "model/test_support.h"
+
+namespace {
+
+using model::QueueInput;
+using model::QueueOutcome;
+using model_test::cobham_wait;
+using model_test::erlang_c;
+using model_test::mmc_wait;
+using model_test::one_car_per_call;
+
+// The double evaluation, for one precinct of area 4 (root 2), 16 street miles
+// (s = 4, street factor 3/2), at 20 miles per hour.
+struct Queue {
+  model_test::Fixture f;
+  model::TravelContext travel{2.0f, 1.5f, 20.0f, 0.0f, 0.0f};
+
+  QueueOutcome evaluate(int mode, int priority_class, double lambda, double service, double cars,
+                        const model::DispatchRows& rows = one_car_per_call, double f1 = 0.2, double f2 = 0.3) {
+    return model::evaluate_queue(f.run, travel, QueueInput{mode, priority_class, lambda, service, f1, f2, cars, rows});
+  }
+  // Minutes of travel with the given mean distance (in units of the root of the area).
+  double travel_minutes(double distance) const { return 1.5 * 2.0 * distance / 20.0 * 60.0; }
+};
+
+// Relative agreement with a closed form; 1e-9 is what the double elimination of
+// up to 30 states keeps, far inside the single precision of the words.
+void expect_relative(double expected, double actual, double tolerance, const std::string& what) {
+  EXPECT_NEAR(expected, actual, std::fabs(expected) * tolerance) << what;
+}
+
+// A word holds the closed form rounded to single precision: within half a unit in
+// the last place of the float, plus what the double evaluation itself may miss.
+void expect_word(double expected, float actual, const std::string& what) {
+  EXPECT_NEAR(expected, actual, std::fabs(expected) * (0x1p-24 + 1e-9)) << what;
+}
+
+constexpr double f1 = 0.2;
+constexpr double f2 = 0.3;
+constexpr double f3 = 1 - (f1 + f2);
+
+TEST(QueueMeasures, OneCarPerCallGivesErlangCAndCobhamOverAGridOfCarsAndLoads) {
+  Queue q;
+  const double service = 0.4;
+  for (int c = 1; c <= 20; ++c) {
+    for (double rho : {0.3, 0.45, 0.6, 0.75, 0.9, 0.95}) {
+      const double lambda = rho * c / service;
+      const double a = lambda * service;
+      const double wait_c = erlang_c(c, a);
+      const std::string where = "c=" + std::to_string(c) + " rho=" + std::to_string(rho);
+      const QueueOutcome busy = q.evaluate(model::all_busy_mode, 0, lambda, service, c);
+      // Mean busy cars equal the offered load, also where queueing is cut off.
+      expect_relative(a, busy.busy_cars, 1e-9, "busy cars " + where);
+      const double delay[4] = {q.evaluate(model::delay_mode, 0, lambda, service, c).result,
+                               q.evaluate(model::delay_mode, 1, lambda, service, c).result,
+                               q.evaluate(model::delay_mode, 2, lambda, service, c).result,
+                               q.evaluate(model::delay_mode, 3, lambda, service, c).result};
+      if (wait_c > 0.001) {
+        expect_relative(wait_c, busy.result, 1e-9, "all-busy " + where);
+        expect_relative(60 * mmc_wait(c, lambda, service), delay[0], 1e-9, "all calls " + where);
+        expect_relative(60 * cobham_wait(c, lambda, service, 0, f1), delay[1], 1e-9, "class 1 " + where);
+        expect_relative(60 * cobham_wait(c, lambda, service, f1, f1 + f2), delay[2], 1e-9, "class 2 " + where);
+        expect_relative(60 * cobham_wait(c, lambda, service, f1 + f2, f1 + f2 + f3), delay[3], 1e-9,
+                        "class 3 " + where);
+      } else if (wait_c < 0.00009) {
+        // Below the low-traffic cut-off (Erlang's C at or below 0.0001) nothing queues.
+        EXPECT_EQ(0.0, busy.result) << where;
+        for (double d : delay) EXPECT_EQ(0.0, d) << where;
+      }
+    }
+  }
+}
+
+TEST(QueueMeasures, WordResultsAreTheClosedFormsRoundedToSinglePrecision) {
+  struct Case {
+    float cars, lambda, service;
+  };
+  // C(1, 0.5) = 0.5 and C(2, 1) = 1/3 by hand; the others by Erlang's formula.
+  const Case cases[] = {{1, 1, 0.5f}, {2, 2, 0.5f}, {5, 8, 0.5f}, {12, 40.8f, 0.25f}, {20, 70.3f, 0.25f}};
+  for (const Case& c : cases) {
+    Queue q;
+    const int n = static_cast<int>(c.cars);
+    const double lambda = c.lambda;
+    const double a = lambda * c.service;
+    const std::string where = "cars " + std::to_string(n);
+    expect_word(erlang_c(n, a),
+                model::all_busy_probability(q.f.run, c.lambda, c.service, 0.2f, 0.3f, c.cars, one_car_per_call),
+                where);
+    float rate = c.lambda;
+    const model::QueueWords words = model::queue_measures(q.f.run, q.travel, model::delay_mode, 2, rate, c.service,
+                                                          0.2f, 0.3f, c.cars, one_car_per_call);
+    const double p1 = 0.2f;
+    const double p2 = 0.3f;
+    expect_word(60 * cobham_wait(n, lambda, c.service, p1, p1 + p2), words.result, "class 2 " + where);
+    expect_word(erlang_c(n, a), words.all_busy, "all-busy out " + where);
+    EXPECT_EQ(c.lambda, rate) << where;
+  }
+  Queue q;
+  EXPECT_EQ(0.5f, model::all_busy_probability(q.f.run, 1, 0.5f, 0.2f, 0.3f, 1, one_car_per_call));
+  EXPECT_EQ(1.0f / 3, model::all_busy_probability(q.f.run, 2, 0.5f, 0.2f, 0.3f, 2, one_car_per_call));
+}
+
+// Calls of mixed needs (fractions exact in single precision); their mean cars per
+// call is E3 = 0.2 (0.5 + 0.5 + 0.75) + 0.3 (0.75 + 0.5) + 0.5 (1) = 1.225.
+constexpr model::DispatchRows mixed{{{0.5f, 0.25f, 0.25f}, {0.75f, 0.25f, 0.0f}, {1, 0, 0}}};
+
+double mean_cars_per_call(const model::DispatchRows& rows) {
+  const double f[3] = {f1, f2, f3};
+  double e = 0;
+  for (int p = 0; p < 3; ++p) e += f[p] * (double(rows[p][0]) + 2.0 * rows[p][1] + 3.0 * rows[p][2]);
+  return e;
+}
+
+TEST(QueueMeasures, OneCarServesEveryCallAloneForTheServiceTimeTimesMeanCarsPerCall) {
+  Queue q;
+  const double e3 = mean_cars_per_call(mixed);
+  ASSERT_DOUBLE_EQ(1.225, e3);
+  const double lambda = 2;
+  const double service = 0.25 * e3;  // the stretched service time: rho = 0.6125
+  const double rho = lambda * service;
+  // M/M/1: all-busy rho, mean wait rho S / (1 - rho), class k by Cobham with c = 1.
+  const double w[4] = {rho * service / (1 - rho), cobham_wait(1, lambda, service, 0, f1),
+                       cobham_wait(1, lambda, service, f1, f1 + f2), cobham_wait(1, lambda, service, f1 + f2, 1)};
+  const double w2[4] = {mmc_wait(2, lambda, service), cobham_wait(2, lambda, service, 0, f1),
+                        cobham_wait(2, lambda, service, f1, f1 + f2), cobham_wait(2, lambda, service, f1 + f2, 1)};
+  expect_relative(rho, q.evaluate(model::all_busy_mode, 0, lambda, 0.25, 1.0, mixed).result, 1e-9, "all-busy");
+  for (int c = 0; c <= 3; ++c) {
+    const QueueOutcome one = q.evaluate(model::delay_mode, c, lambda, 0.25, 1.0, mixed);
+    expect_relative(60 * w[c], one.result, 1e-9, "class " + std::to_string(c));
+    expect_relative(rho, one.busy_cars, 1e-9, "busy cars");
+    // Between one and two cars the upper point is M/M/2 with the same stretched time.
+    const QueueOutcome half = q.evaluate(model::delay_mode, c, lambda, 0.25, 1.5, mixed);
+    expect_relative(60 * (0.5 * w[c] + 0.5 * w2[c]), half.result, 1e-9, "1.5 cars, class " + std::to_string(c));
+  }
+  expect_relative(0.5 * rho + 0.5 * erlang_c(2, rho), q.evaluate(model::all_busy_mode, 0, lambda, 0.25, 1.5, mixed).result,
+                  1e-9, "1.5 cars all-busy");
+}
+
+TEST(QueueMeasures, TwoCarsServeThreeCarCallsWithTwoForTheSameCarHours) {
+  Queue q;
+  // Three-car calls become two-car calls, the service time scaled by E3 / E2:
+  // E2 = 0.2 (0.5 + 0.5 + 0.5) + 0.3 (0.75 + 0.5) + 0.5 (1) = 1.175.
+  model::DispatchRows reduced = mixed;
+  for (auto& row : reduced) {
+    row[1] += row[2];
+    row[2] = 0;
+  }
+  const double scale = mean_cars_per_call(mixed) / mean_cars_per_call(reduced);
+  ASSERT_DOUBLE_EQ(1.225 / 1.175, scale);
+  for (double cars : {2.0, 2.5}) {
+    for (int c = 0; c <= 3; ++c) {
+      const QueueOutcome given = q.evaluate(model::delay_mode, c, 3, 0.25, cars, mixed);
+      const QueueOutcome two = q.evaluate(model::delay_mode, c, 3, 0.25 * scale, cars, reduced);
+      const std::string where = std::to_string(cars) + " cars, class " + std::to_string(c);
+      ASSERT_GT(given.result, 0) << where;
+      expect_relative(two.result, given.result, 1e-12, "delay " + where);
+      expect_relative(two.all_busy, given.all_busy, 1e-12, "all-busy " + where);
+      expect_relative(two.busy_cars, given.busy_cars, 1e-12, "busy cars " + where);
+    }
+  }
+}
+
+TEST(QueueMeasures, FractionalCarsInterpolateBetweenTheWholeNumbersAround) {
+  Queue q;
+  // One car per call: 5.25 cars are 0.75 of M/M/5 and 0.25 of M/M/6.
+  const double lambda = 9;
+  const double service = 0.4;
+  expect_relative(0.75 * erlang_c(5, 3.6) + 0.25 * erlang_c(6, 3.6),
+                  q.evaluate(model::all_busy_mode, 0, lambda, service, 5.25).result, 1e-9, "all-busy");
+  expect_relative(60 * (0.75 * mmc_wait(5, lambda, service) + 0.25 * mmc_wait(6, lambda, service)),
+                  q.evaluate(model::delay_mode, 0, lambda, service, 5.25).result, 1e-9, "delay");
+  // Mixed needs, where busy cars change with the cars too: the same weights.
+  for (int c = 0; c <= 3; ++c) {
+    const QueueOutcome at6 = q.evaluate(model::delay_mode, c, 9, 0.4, 6, mixed);
+    const QueueOutcome at7 = q.evaluate(model::delay_mode, c, 9, 0.4, 7, mixed);
+    const QueueOutcome between = q.evaluate(model::delay_mode, c, 9, 0.4, 6.25, mixed);
+    const std::string where = "class " + std::to_string(c);
+    ASSERT_NE(at6.busy_cars, at7.busy_cars);
+    expect_relative(0.75 * at6.result + 0.25 * at7.result, between.result, 1e-12, "delay " + where);
+    expect_relative(0.75 * at6.all_busy + 0.25 * at7.all_busy, between.all_busy, 1e-12, "all-busy " + where);
+    expect_relative(0.75 * at6.busy_cars + 0.25 * at7.busy_cars, between.busy_cars, 1e-12, "busy " + where);
+  }
+}
+
+TEST(QueueMeasures, WithoutQueueingAtTheUpperPointBusyCarsStillFollowTheLoad) {
+  Queue q;
+  // A load of 1.0: Erlang's C is above the 0.0001 cut-off with 6 cars, below it with 7.
+  const double lambda = 2.5;
+  const double service = 0.4;
+  ASSERT_GT(erlang_c(6, 1.0), 0.0001);
+  ASSERT_LE(erlang_c(7, 1.0), 0.0001);
+  for (double cars : {6.5, 6.99}) {
+    const double w = 7 - cars;
+    const QueueOutcome out = q.evaluate(model::delay_mode, 0, lambda, service, cars);
+    const std::string where = std::to_string(cars) + " cars";
+    // Delay and all-busy fall linearly to 0 at 7 cars ...
+    expect_relative(60 * mmc_wait(6, lambda, service) * w, out.result, 1e-9, "delay " + where);
+    expect_relative(erlang_c(6, 1.0) * w, out.all_busy, 1e-9, "all-busy " + where);
+    // ... while the busy cars stay at the load, so the free cars grow smoothly.
+    expect_relative(1.0, out.busy_cars, 1e-9, "busy cars " + where);
+    expect_relative(q.travel_minutes(0.711 / std::sqrt(cars - 1.0)), out.travel_time, 1e-9, "travel " + where);
+    EXPECT_FLOAT_EQ(static_cast<float>(out.travel_time), q.travel.last_travel_time) << where;
+  }
+}
+
+TEST(QueueMeasures, CarLimitAllowsBelowTwentyNineCarsAndStopsTheRunAt29) {
+  Queue q;
+  // 28.9 cars: the states reach 29 busy cars, the most the storage holds.
+  const double lambda = 62.5;
+  const double service = 0.4;  // load 25
+  const double w = 29 - 28.9;
+  expect_relative(erlang_c(29, 25) + (erlang_c(28, 25) - erlang_c(29, 25)) * w,
+                  q.evaluate(model::all_busy_mode, 0, lambda, service, 28.9).result, 1e-9, "28.9 cars");
+
+  const std::string message =
+      "\n"
+      "This program has a limit on the number of cars it can consider at once.\n"
+      "You have exceeded the limit for the SMOOTHING calculation.\n"
+      "You now have these choices:\n"
+      "  1.  Edit your data file so you do not have smoothing.\n"
+      "      Develop your allocation without smoothing and then try\n"
+      "      smoothing again to get your final DISP tables.\n"
+      "  2.  Order the \"50 car\" version of TRUV85 (it is s-l-o-w-e-r).\n"
+      "  3.  Retry your Commands with a smaller number of cars.\n"
+      "\n";  // the layout ends with a line break: an empty line follows
+  for (int mode : {model::all_busy_mode, model::delay_mode}) {
+    Queue stopped;
+    EXPECT_EQ(1, model_test::stop_status([&] { stopped.evaluate(mode, 0, lambda, service, 29.0); }));
+    EXPECT_EQ(message, stopped.f.screen());
+  }
+  // Even a light hour stops: the limit is on the cars, whatever the traffic.
+  Queue light;
+  EXPECT_EQ(1, model_test::stop_status([&] {
+              model::all_busy_probability(light.f.run, 0, 0.4f, 0.2f, 0.3f, 29.5f, one_car_per_call);
+            }));
+}
+
+TEST(QueueMeasures, NegligibleTrafficReturnsZeroAndResetsTheCallerCallRate) {
+  // With 4 cars and S = 0.5 hours, lambda / (n mu) < 0.0001 below 0.0008 calls an hour.
+  struct Case {
+    float lambda, service, rate_after;
+  };
+  const Case cases[] = {
+      {0.00079f, 0.5f, 0.0f},       // negligible: reset
+      {0.00081f, 0.5f, 0.00081f},   // kept, though Erlang's C is far below the cut-off
+      {3.0f, 0.0f, 0.0f},           // no service time: no load at all
+      {3.0f, -0.25f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Queue q;
+    float rate = c.lambda;
+    const model::QueueWords words =
+        model::queue_measures(q.f.run, q.travel, model::delay_mode, 0, rate, c.service, 0.2f, 0.3f, 4, mixed);
+    EXPECT_EQ(0.0f, words.result) << c.lambda << " " << c.service;
+    EXPECT_EQ(0.0f, words.all_busy) << c.lambda << " " << c.service;
+    EXPECT_EQ(c.rate_after, rate) << c.lambda << " " << c.service;
+    EXPECT_TRUE(std::isfinite(q.travel.last_travel_time));
+  }
+  // An hour without calls (or whose calls were dropped) has all 4 cars free.
+  Queue q;
+  EXPECT_DOUBLE_EQ(q.travel_minutes(0.711 / 2), q.evaluate(model::delay_mode, 0, 0, 0.5, 4).travel_time);
+}
+
+TEST(QueueMeasures, AClassWithoutCallsHasNoDelayButAllCallsNeverTakeThatExit) {
+  Queue q;
+  const double lambda = 18;  // 5 cars at 0.9
+  const double service = 0.25;
+  struct Case {
+    int priority_class;
+    double f1, f2;
+  };
+  const Case empty[] = {{1, 0.00009, 0.3}, {2, 0.3, 0.00009}, {3, 0.5, 0.49995}};
+  for (const Case& c : empty) {
+    const QueueOutcome out = q.evaluate(model::delay_mode, c.priority_class, lambda, service, 5, one_car_per_call,
+                                        c.f1, c.f2);
+    EXPECT_EQ(0.0, out.result) << "class " << c.priority_class;
+    EXPECT_EQ(0.0, out.all_busy) << "class " << c.priority_class;
+  }
+  expect_relative(60 * mmc_wait(5, lambda, service),
+                  q.evaluate(model::delay_mode, 0, lambda, service, 5, one_car_per_call, 0, 0).result, 1e-9,
+                  "all calls, no priority 1 or 2");
+}
+
+TEST(QueueMeasures, SaturationAndFewerThanOneCarGiveAllBusyOneAndTheLongestDelay) {
+  struct Case {
+    double cars, lambda;
+  };
+  const Case cases[] = {
+      {4, 11.25},  // a load of 4.5 on 4 cars
+      {4.5, 10.5},  // 4.2 saturates the 4 cars of the lower point, though 5 would cope
+      {0.5, 1},    // fewer than one car
+      {0, 1},
+      {-2, 1},
+      {std::numeric_limits<double>::quiet_NaN(), 1},
+  };
+  for (const Case& c : cases) {
+    Queue q;
+    EXPECT_EQ(1.0, q.evaluate(model::all_busy_mode, 0, c.lambda, 0.4, c.cars, mixed).result) << c.cars;
+    const QueueOutcome out = q.evaluate(model::delay_mode, 2, c.lambda, 0.4, c.cars, mixed);
+    EXPECT_EQ(9.0e35, out.result) << c.cars;
+    EXPECT_EQ(1.0, out.all_busy) << c.cars;
+    EXPECT_EQ(c.lambda, out.call_rate) << c.cars;
+    // No car is free to travel: the distance for fewer than one free car.
+    EXPECT_DOUBLE_EQ(q.travel_minutes(0.678), out.travel_time) << c.cars;
+  }
+}
+
+TEST(TravelDistance, PiecesMeetAtOneFreeCarAndStepDownSlightlyAtTwo) {
+  struct Case {
+    double free_cars, distance;
+  };
+  const Case cases[] = {
+      {-1, 0.678},
+      {0.999, 0.678},
+      {1, 0.678},                                      // 0.598 + 0.08: continuous
+      {1.44, 0.598 / 1.2 + 0.08},
+      {2 - 1e-12, 0.598 / std::sqrt(2.0) + 0.08},      // 0.50285 from below
+      {2, 0.711 / std::sqrt(2.0)},                     // 0.50275 from above
+      {6.25, 0.711 / 2.5},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.distance, model::travel_distance(c.free_cars), 1e-12) << c.free_cars;
+  EXPECT_NEAR(0.50285, model::travel_distance(2 - 1e-12), 5e-6);
+  EXPECT_NEAR(0.50275, model::travel_distance(2.0), 5e-6);
+  EXPECT_EQ(0.678f, model::travel_distance(std::numeric_limits<float>::quiet_NaN()));
+
+  // The evaluation travels with the free cars: 5 cars with a load of 2 leave 3.
+  Queue q;
+  const QueueOutcome out = q.evaluate(model::delay_mode, 0, 5, 0.4, 5);
+  EXPECT_NEAR(q.travel_minutes(0.711 / std::sqrt(3.0)), out.travel_time, 1e-9);
+}
+
+}  // namespace
