@@ -20,6 +20,10 @@ namespace database {
 // permanent tables and fixes DATA-START. Called once, right after the dialogue.
 void open_database(shell::Run& run);
 
+// READ: discards the loaded data and loads the selected days, tours, divisions
+// and precincts. Stops the run after its check messages when a check fails.
+void read_command(shell::Run& run);
+
 // Reads the records one layout takes. `what` names the record for the messages.
 textio::Record read_database_record(shell::Run& run, std::string_view layout, std::string_view what);
 // Reads and discards n records.

@@ -1,6 +1,7 @@
 // Opening a DATABASE: its head (header, title, day names, period map, tours)
 // becomes the permanent tables of CURRENT-DATA and completes the keyword table.
 #include <string>
+#include <vector>
 
 #include "database/database.h"
 #include "shell/shell.h"
@@ -53,8 +54,47 @@ void read_period_map(shell::Run& run) {
     run.data.put(dir.period_first_hour, p, run.data.at(dir.period_last_hour, p - 1) + 1);
 }
 
+// Each boundary period of the ordinary tours has its own period record, and the
+// overlay tour bridges the last period of one tour (of two periods) and the first
+// period of the next: four consecutive periods.
+void check_tour_geometry(shell::Run& run, const std::vector<int>& records) {
+  const workspace::Directory& dir = run.directory;
+  const workspace::CurrentData& data = run.data;
+  const int ordinary = dir.overlay_in_use != 0 ? dir.tour_count - 1 : dir.tour_count;
+  std::vector<int> owner(static_cast<std::size_t>(dir.period_count) + 1, 0);
+  for (int t = 1; t <= ordinary; ++t) {
+    for (const int p : {data.at(dir.tour_first_period, t), data.at(dir.tour_last_period, t)}) {
+      if (p == 0) continue;
+      if (owner[static_cast<std::size_t>(p)] != 0)
+        database_error(run, records[static_cast<std::size_t>(t)],
+                       "tour " + data.name(dir.tour_names, t) + " shares period " + std::to_string(p) +
+                           " with tour " + data.name(dir.tour_names, owner[static_cast<std::size_t>(p)]) +
+                           "; the tours' first and last periods must all differ");
+      owner[static_cast<std::size_t>(p)] = t;
+    }
+  }
+  if (dir.overlay_in_use == 0) return;
+  const int overlay = dir.tour_count;
+  const int first = data.at(dir.tour_first_period, overlay);
+  const int last = data.at(dir.tour_last_period, overlay);
+  auto bridges = [&](int t, int shared, bool before) {
+    if (t < 1 || t > ordinary) return false;
+    const int a = data.at(dir.tour_first_period, t);
+    const int b = data.at(dir.tour_last_period, t);
+    return b == a + 1 && (before ? b == shared : a == shared);
+  };
+  const int before = first >= 1 ? owner[static_cast<std::size_t>(first)] : 0;
+  const int after = last >= 1 ? owner[static_cast<std::size_t>(last)] : 0;
+  if (dir.tour_count < 3 || last != first + 1 || !bridges(before, first, true) || !bridges(after, last, false))
+    database_error(run, records[static_cast<std::size_t>(overlay)],
+                   "the overlay " + data.name(dir.tour_names, overlay) +
+                       " must cover the last period of one tour of two periods and the first period"
+                       " of the next, four consecutive periods");
+}
+
 void read_tours(shell::Run& run) {
   workspace::Directory& dir = run.directory;
+  std::vector<int> records(static_cast<std::size_t>(dir.tour_count) + 1, 0);
   for (int t = 1; t <= dir.tour_count; ++t) {
     const textio::Record tour = read_database_record(run, tour_layout, "a tour record");
     const int first = tour.values[1].integer();
@@ -67,7 +107,9 @@ void read_tours(shell::Run& run) {
     run.data.set_name(dir.tour_names.entry(t), tour.values[0].text());
     run.data.put(dir.tour_first_period, t, first);
     run.data.put(dir.tour_last_period, t, last);
+    records[static_cast<std::size_t>(t)] = tour.record_number;
   }
+  check_tour_geometry(run, records);
 }
 
 }  // namespace

@@ -151,12 +151,14 @@ constexpr std::array<Command, 10> command_table = {{
     {"HEADR", headr_command},
     {"LIST", nullptr},
     {"MEET", nullptr},
-    {"READ", nullptr},
+    {"READ", database::read_command},
     {"SET", nullptr},
     {"WRITE", nullptr},
 }};
 constexpr int disp_number = 3;
 constexpr int list_number = 6;
+
+}  // namespace
 
 void command_loop(Run& run) {
   run.command_count = 0;
@@ -180,6 +182,8 @@ void command_loop(Run& run) {
     if (number == list_number && run.console_ends < 2) textio::write_lines(run.output, empty_line);
   }
 }
+
+namespace {
 
 void start_and_loop(Run& run, const Options& options) {
   textio::Channel keyboard(5);

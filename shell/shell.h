@@ -104,6 +104,9 @@ int list_integer(const Run& run, int base, int i);
 float list_real(const Run& run, int base, int i);
 std::string list_name(const Run& run, int base, int i);
 
+// Reads and runs commands until END (or a fatal stop), each stop a textio::RunStopped.
+void command_loop(Run& run);
+
 // The program: options answer the start-up questions for scripted runs.
 // Returns the exit status: 0 after END, non-zero after a fatal stop.
 int run_program(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "database/database.h"
 #include "shell/shell.h"
 
 namespace truv_testing {
@@ -51,6 +52,28 @@ Session run_session(const SessionFiles& files) {
   session.screen = screen.str() + errors.str();
   session.report = read_file(report);
   return session;
+}
+
+Workbench::Workbench(std::string_view database, std::string_view commands) {
+  const std::string directory = new_directory();
+  write_file(directory + "/area.db", database);
+  write_file(directory + "/commands.txt", commands);
+  run.output.attach_console(console);
+  EXPECT_TRUE(run.input.open_existing_file(directory + "/commands.txt"));
+  EXPECT_TRUE(run.database.open_existing_file(directory + "/area.db"));
+  run.console_ends = 2;
+  run.data.reset();
+  try {
+    database::open_database(run);
+    shell::command_loop(run);
+  } catch (const textio::RunStopped& stop) {
+    status = stop.exit_status;
+  }
+}
+
+std::string Workbench::report() {
+  console.finish();
+  return screen.str();
 }
 
 std::vector<std::string> lines_of(std::string_view text) {

@@ -2,9 +2,12 @@
 // lines go in; the exit status, the report file and the screen come out.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/shell.h"
 
 namespace truv_testing {
 
@@ -24,6 +27,20 @@ struct SessionFiles {
 };
 
 Session run_session(const SessionFiles& files);
+
+// A run kept in hand after its commands, so a test can look into CURRENT-DATA:
+// the DATABASE is opened and the commands run until their input ends.
+struct Workbench {
+  std::istringstream keyboard;
+  std::ostringstream screen;
+  textio::Console console{keyboard, screen};
+  shell::Run run{console};
+  int status = -1;  // how the commands stopped: 1 at the end of the command input
+
+  // The report goes to the screen; commands are read from a file, without echo.
+  Workbench(std::string_view database, std::string_view commands);
+  std::string report();
+};
 // A fresh, empty folder for one test's files.
 std::string new_directory();
 // A file of the source tree, by its path from the root.

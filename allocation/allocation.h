@@ -1,0 +1,25 @@
+// The rules that keep the period records of a day consistent with its tour
+// records: the effective-cars rule E(n), CEILING, and the roll-up of tour cars
+// into period cars. Computed in single precision, operation by operation, so that
+// the comparisons of cars with whole numbers come out as they always have.
+#pragma once
+
+namespace shell {
+struct Run;
+}
+
+namespace allocation {
+
+// E(n) = n x (1 - (B1 x busy / n + B2)): the cars of n on duty that are free for
+// calls. At n = 0 the equal form n (1 - B2) - B1 x busy is used, which is -B1 x busy.
+float effective_cars(float cars, float b1, float b2, float busy);
+// The smallest whole number not below x, as a real.
+float ceiling(float x);
+
+// Every period record of the day gets the cars of the worked tours covering it
+// and the dispatch fractions of its covering ordinary tour.
+void rebuild_period_cars(shell::Run& run, int precinct, int day);
+// Every period record of the day gets E of its cars.
+void rebuild_effective_cars(shell::Run& run, int precinct, int day);
+
+}  // namespace allocation

@@ -1,0 +1,56 @@
+#include <cmath>
+
+#include "allocation/allocation.h"
+#include "shell/shell.h"
+
+namespace allocation {
+
+namespace ws = workspace;
+
+float effective_cars(float cars, float b1, float b2, float busy) {
+  if (cars == 0.0f) return -(b1 * busy);
+  return cars * (1.0f - (b1 * busy / cars + b2));
+}
+
+float ceiling(float x) {
+  const float t = std::trunc(x);
+  return t >= x ? t : t + 1.0f;
+}
+
+void rebuild_period_cars(shell::Run& run, int /*precinct*/, int day) {
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  for (int r = 1; r <= dir.period_records; ++r)
+    data.set(day + dir.period_start + ws::pd::words * (r - 1), ws::pd::actual_cars, 0.0f);
+  for (int t = 1; t <= dir.tour_count; ++t) {
+    const int slot = data.at(dir.tour_slot, t);
+    if (slot < 1) continue;
+    const int tour = ws::tour_record(run, day, slot);
+    const int status = data.get(tour, ws::tr::status);
+    if (status == ws::tr::not_worked) continue;
+    for (const int q : {data.at(dir.tour_first_period, t), data.at(dir.tour_last_period, t)}) {
+      if (q == 0 || data.at(dir.period_slot, q) == 0) continue;
+      const int period = ws::period_record(run, day, q);
+      data.set(period, ws::pd::actual_cars,
+               data.get(period, ws::pd::actual_cars) + data.get(tour, ws::tr::actual_cars));
+      // The overlay tour adds its cars but leaves the bridged tours' dispatch fractions.
+      if (status == ws::tr::overlay) continue;
+      for (int p = 1; p <= ws::priority_classes; ++p)
+        for (int c = 1; c <= ws::most_cars_per_call; ++c)
+          data.set(period, ws::pd::dispatch(p, c), data.get(tour, ws::tr::dispatch(p, c)));
+    }
+  }
+}
+
+void rebuild_effective_cars(shell::Run& run, int precinct, int day) {
+  ws::CurrentData& data = run.data;
+  const float b1 = data.get(precinct, ws::pr::b1);
+  const float b2 = data.get(precinct, ws::pr::b2);
+  for (int r = 1; r <= run.directory.period_records; ++r) {
+    const int period = day + run.directory.period_start + ws::pd::words * (r - 1);
+    data.set(period, ws::pd::effective_cars,
+             effective_cars(data.get(period, ws::pd::actual_cars), b1, b2, data.get(period, ws::pd::busy_cars)));
+  }
+}
+
+}  // namespace allocation

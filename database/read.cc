@@ -1,0 +1,467 @@
+// READ: discards the loaded data, then loads the selected days, tours, divisions
+// and precincts from the DATABASE, checks them, and prepares every loaded day.
+#include <array>
+#include <string>
+
+#include "database/database.h"
+#include "model/preparation.h"
+#include "shell/shell.h"
+
+namespace database {
+
+namespace {
+
+namespace ws = workspace;
+
+constexpr std::string_view not_in_data = "/,' ***',2(1X,8A1),' Not in data - REENTER'";
+constexpr std::string_view too_many = "/,' *** Too many ',8A1,'S Specified - REENTER'";
+constexpr std::string_view nothing_selected = "/,' *** No ',8A1,' data selected - REENTER.'";
+constexpr std::string_view block_not_found =
+    "/,' *** BLOCK ',I1,' FOR OVERLAY ',8A1,' NOT FOUND',' - EXECUTION TERMINATED'";
+constexpr std::string_view too_many_divisions =
+    "/,' *** DATA BASE ERROR: MORE UNIQUE ',8A1,' NAMES THAN','DECLARED - EXECUTION TERMINATED'";
+
+constexpr std::string_view unavailability_check =
+    "/,' *** An UNAVAILABILITY PARAMETER for',2(1X,8A1),/,' is out of range. The proper ranges are:',/,"
+    "'     -1<B1<1  AND  0<=B2<1',/,'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+constexpr std::string_view street_miles_check =
+    "/,' *** (Street miles)/Area <= 3 FOR',2(1X,8A1),/,'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+constexpr std::string_view call_rate_check =
+    "/,' *** Call rate in',2(1X,8A1),' is <= 0 for day ',8A1,/,'     PROGRAM WILL STOP AFTER ERROR CHECKS'";
+constexpr std::string_view service_pattern_check =
+    "/,' *** Service Time Pattern for',2(1X,8A1),' on DAY ',8A1,/,'     is peculiar.',/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+constexpr std::string_view dispatch_check =
+    "/,' *** Dispatch fractions for priority 1,2,or 3 in',/,2(1X,8A1),'are negative or sum > 1 on DAY ',8A1,/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+constexpr std::string_view priority_check =
+    "/,' *** Inconsistent use of priorities for',/,2(1X,8A1),' on DAY ',8A1,/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+
+// Values the model cannot work with at all, refused whether the checks are on or off.
+constexpr std::string_view travel_geometry_check =
+    "/,' *** Area and street miles of',2(1X,8A1),' do not fit the travel model:',/,"
+    "'     the area must be above 0 and (Street miles)/Area above 2.',/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+constexpr std::string_view b2_check =
+    "/,' *** B2 of',2(1X,8A1),' is 1 or more: no number of cars leaves a car free for calls.',/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+constexpr std::string_view service_time_check =
+    "/,' *** Service time in',2(1X,8A1),' is <= 0 for day ',8A1,' from hour ',I2,/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+constexpr std::string_view speed_check =
+    "/,' *** Response or patrol speed in',2(1X,8A1),' for',1X,8A1,1X,8A1,' on DAY ',8A1,' is <= 0',/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+
+constexpr std::string_view precinct_layout = "8A1,1X,8A1,1X,4(1X,F5.0)";
+constexpr std::string_view day_parameter_layout = "2(F5.0,1X),I1";
+constexpr std::string_view pattern_layout = "24F3.2";
+constexpr std::string_view tour_data_layout = "5(F5.0,1X),7(F5.0,1X)";
+constexpr std::string_view period_value_layout = "24F3.1";
+
+constexpr std::string_view trailing_records = "records follow the last precinct block: the header counts do not match the records";
+
+// The data of a READ that ends with a REENTER message are gone: nothing stays loaded.
+void abandon(shell::Run& run, int remembered_scratch) {
+  ws::Directory& dir = run.directory;
+  dir.division_count = 0;
+  dir.precincts_loaded = 0;
+  dir.days_loaded = 0;
+  dir.tours_loaded = 0;
+  dir.period_records = 0;
+  run.data.discard_data();
+  run.data.put_back_scratch(remembered_scratch);
+}
+
+// Marks the listed days (or tours) and numbers them in DATABASE order. Returns false
+// after the Not in data message.
+bool select_level(shell::Run& run, int level, int count, ws::NameTable names, ws::Table<int> slot,
+                  ws::Table<int>& loaded, int& loaded_count) {
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  const int listed = dir.selection_count[static_cast<std::size_t>(level)];
+  if (listed == 0) {
+    loaded.base = data.allocate(count);
+    for (int d = 1; d <= count; ++d) {
+      data.put(loaded, d, d);
+      data.put(slot, d, d);
+    }
+    loaded_count = count;
+    return true;
+  }
+  loaded.base = data.allocate(listed);
+  for (int d = 1; d <= count; ++d) data.put(slot, d, 0);
+  const int list = dir.selection_list[static_cast<std::size_t>(level)];
+  for (int i = 1; i <= listed; ++i) {
+    const std::string name = shell::list_name(run, list, i);
+    const int d = ws::find_name(data, name, names.base, count);
+    if (d == 0) {
+      textio::write_lines(run.output, not_in_data, {run.keywords.level_word(level), name});
+      return false;
+    }
+    data.put(slot, d, 1);
+  }
+  int n = 0;
+  for (int d = 1; d <= count; ++d) {
+    if (data.at(slot, d) == 0) continue;
+    data.put(slot, d, ++n);
+    data.put(loaded, n, d);
+  }
+  loaded_count = n;
+  return true;
+}
+
+void number_period_records(shell::Run& run) {
+  ws::CurrentData& data = run.data;
+  ws::Directory& dir = run.directory;
+  for (int p = 1; p <= dir.period_count; ++p) data.put(dir.period_slot, p, 0);
+  const int ordinary_tours = dir.overlay_in_use != 0 ? dir.tour_count - 1 : dir.tour_count;
+  for (int t = 1; t <= ordinary_tours; ++t) {
+    if (data.at(dir.tour_slot, t) == 0) continue;
+    for (const int p : {data.at(dir.tour_first_period, t), data.at(dir.tour_last_period, t)})
+      if (p != 0) data.put(dir.period_slot, p, ++dir.period_records);
+  }
+}
+
+void find_bridged_tours(shell::Run& run) {
+  ws::CurrentData& data = run.data;
+  ws::Directory& dir = run.directory;
+  if (dir.overlay_in_use == 0 || data.at(dir.tour_slot, dir.tour_count) == 0) return;
+  const int k1 = ws::find_word(data, data.at(dir.tour_first_period, dir.tour_count), dir.tour_last_period.base,
+                               dir.tour_count);
+  if (k1 == 0 || data.at(dir.tour_slot, k1) == 0)
+    textio::fatal(run.output, block_not_found, {1, run.keywords.level_word(ws::tour_level)});
+  dir.overlap_tour_1 = data.at(dir.tour_slot, k1);
+  const int k2 = ws::find_word(data, data.at(dir.tour_last_period, dir.tour_count), dir.tour_first_period.base,
+                               dir.tour_count);
+  if (k2 == 0 || data.at(dir.tour_slot, k2) == 0)
+    textio::fatal(run.output, block_not_found, {2, run.keywords.level_word(ws::tour_level)});
+  dir.overlap_tour_2 = data.at(dir.tour_slot, k2);
+}
+
+struct PrecinctBuffer {
+  std::string name;
+  std::string division;
+  float area, street_miles, b1, b2;
+};
+
+// Whether the precinct is loaded, with its division number when a DIVISION list gave it.
+struct Loading {
+  bool loaded = false;
+  int division = 0;
+};
+
+Loading decide_loading(shell::Run& run, const PrecinctBuffer& p, int listed_divisions) {
+  const ws::Directory& dir = run.directory;
+  const int named_divisions = dir.selection_count[ws::division_level];
+  const int named_precincts = dir.selection_count[ws::precinct_level];
+  if (named_divisions > 0) {
+    const int k = ws::find_name(run.data, p.division, dir.division_names.base, listed_divisions);
+    if (k != 0) return {true, k};
+  }
+  if (named_precincts > 0 &&
+      ws::find_name(run.data, p.name, dir.selection_list[ws::precinct_level], named_precincts) != 0)
+    return {true, 0};
+  return {named_divisions == 0 && named_precincts == 0, 0};
+}
+
+int division_number(shell::Run& run, const std::string& division) {
+  ws::Directory& dir = run.directory;
+  const int k = ws::find_name(run.data, division, dir.division_names.base, dir.division_count);
+  if (k != 0) return k;
+  if (dir.division_count + 1 > dir.division_limit)
+    textio::fatal(run.output, too_many_divisions, {run.keywords.level_word(ws::division_level)});
+  run.data.set_name(dir.division_names.entry(++dir.division_count), division);
+  return dir.division_count;
+}
+
+bool checks_on(const shell::Run& run) { return run.directory.error_checking <= 0; }
+void check_failed(shell::Run& run) { run.directory.error_checking = -1; }
+
+void check_precinct(shell::Run& run, const PrecinctBuffer& p) {
+  const std::string word = run.keywords.level_word(ws::precinct_level);
+  bool unavailability_refused = false, geometry_refused = false;
+  if (checks_on(run)) {
+    if (p.b1 < -0.999f || p.b1 > 0.999f || p.b2 < 0.0f || p.b2 > 0.999f) {
+      textio::write_lines(run.output, unavailability_check, {word, p.name});
+      check_failed(run);
+      unavailability_refused = true;
+    }
+    // The street-miles test divides by the area: an area of 0 is refused below instead.
+    if (p.area > 0.0f && !(p.street_miles / p.area > 3.0f)) {
+      textio::write_lines(run.output, street_miles_check, {word, p.name});
+      check_failed(run);
+      geometry_refused = true;
+    }
+  }
+  // Refused whether the checks are on or off: the travel model's street factor
+  // (s - 1) / (s - 2) needs s above 2, and the effective cars must grow as cars are added.
+  if (!geometry_refused && !(p.area > 0.0f && p.street_miles / p.area > 2.0f)) {
+    textio::write_lines(run.output, travel_geometry_check, {word, p.name});
+    check_failed(run);
+  }
+  if (!unavailability_refused && !(p.b2 < 1.0f)) {
+    textio::write_lines(run.output, b2_check, {word, p.name});
+    check_failed(run);
+  }
+}
+
+struct DayContext {
+  int precinct = 0;
+  std::string precinct_name;
+  std::string day_name;
+  int day = 0;
+  int tours_read = 0;
+  std::array<bool, 4> priority_used{};
+  bool priority_reported = false;
+};
+
+void read_hours(shell::Run& run, DayContext& c) {
+  ws::CurrentData& data = run.data;
+  const textio::Record parameters = read_database_record(run, day_parameter_layout, "a day parameter record");
+  data.set(c.day, ws::dr::call_rate, parameters.values[0].real());
+  data.set(c.day, ws::dr::service_time, parameters.values[1].real());
+  data.set(c.day, ws::dr::overlay_day, parameters.values[2].integer());
+  const textio::Record calls = read_database_record(run, pattern_layout, "a call pattern record");
+  const textio::Record service = read_database_record(run, pattern_layout, "a service pattern record");
+  const std::string word = run.keywords.level_word(ws::precinct_level);
+  const float call_rate = data.get(c.day, ws::dr::call_rate);
+  const float service_time = data.get(c.day, ws::dr::service_time);
+  int first_bad_service = 0;
+  for (int h = 1; h <= 24; ++h) {
+    const float share = calls.values[static_cast<std::size_t>(h - 1)].real();
+    const float factor = service.values[static_cast<std::size_t>(h - 1)].real();
+    data.set(c.day, ws::dr::hourly_calls(h), call_rate * share);
+    data.set(c.day, ws::dr::hourly_service(h), factor * service_time / 60.0f);
+    const float hourly_service = data.get(c.day, ws::dr::hourly_service(h));
+    if (checks_on(run)) {
+      if (!(data.get(c.day, ws::dr::hourly_calls(h)) > 0.0f)) {
+        textio::write_lines(run.output, call_rate_check, {word, c.precinct_name, c.day_name});
+        check_failed(run);
+      }
+      const float first = data.get(c.day, ws::dr::hourly_service(1));
+      if (h >= 2 && (hourly_service < first / 3.0f || hourly_service > first * 3.0f)) {
+        textio::write_lines(run.output, service_pattern_check, {word, c.precinct_name, c.day_name});
+        check_failed(run);
+      }
+    }
+    if (!(hourly_service > 0.0f) && first_bad_service == 0) first_bad_service = h;
+  }
+  if (first_bad_service != 0) {
+    textio::write_lines(run.output, service_time_check, {word, c.precinct_name, c.day_name, first_bad_service});
+    check_failed(run);
+  }
+}
+
+void check_priorities(shell::Run& run, DayContext& c, int tour) {
+  const ws::CurrentData& data = run.data;
+  const std::array<float, 4> fraction = {0.0f, data.get(tour, ws::tr::p1_fraction),
+                                         data.get(tour, ws::tr::p2_fraction), data.get(tour, ws::tr::p3_fraction)};
+  if (c.tours_read == 1) {
+    for (int p = 1; p <= 3; ++p) c.priority_used[static_cast<std::size_t>(p)] = fraction[static_cast<std::size_t>(p)] > 0.0f;
+    c.priority_reported = false;
+    return;
+  }
+  bool inconsistent = false;
+  for (int p = 1; p <= 3 && !inconsistent; ++p) {
+    const float f = fraction[static_cast<std::size_t>(p)];
+    const bool used = c.priority_used[static_cast<std::size_t>(p)];
+    inconsistent = (f > 0.0001f || used) && !(f > 0.0f && used);
+  }
+  if (inconsistent && !c.priority_reported) {
+    textio::write_lines(run.output, priority_check,
+                        {run.keywords.level_word(ws::precinct_level), c.precinct_name, c.day_name});
+    c.priority_reported = true;
+    check_failed(run);
+  }
+}
+
+void read_tour(shell::Run& run, DayContext& c, int t) {
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  const int tour = data.allocate(ws::tr::words);
+  ++c.tours_read;
+  const textio::Record r = read_database_record(run, tour_data_layout, "a tour data record");
+  auto value = [&r](int field) { return r.values[static_cast<std::size_t>(field - 1)].real(); };
+  data.set(tour, ws::tr::actual_cars, value(1));
+  data.set(tour, ws::tr::response_speed, value(2));
+  data.set(tour, ws::tr::patrol_speed, value(3));
+  data.set(tour, ws::tr::p1_fraction, value(4));
+  data.set(tour, ws::tr::p2_fraction, value(5));
+  data.set(tour, ws::tr::extra, value(6));
+  for (int p = 1; p <= 3; ++p) {
+    data.set(tour, ws::tr::dispatch(p, 2), value(5 + 2 * p));
+    data.set(tour, ws::tr::dispatch(p, 3), value(6 + 2 * p));
+    data.set(tour, ws::tr::dispatch(p, 1),
+             1.0f - (data.get(tour, ws::tr::dispatch(p, 2)) + data.get(tour, ws::tr::dispatch(p, 3))));
+  }
+
+  const bool overlay_tour = dir.overlay_in_use != 0 && t == dir.tour_count;
+  const bool overlay_off = overlay_tour && data.get(c.day, ws::dr::overlay_day) == 0;
+  if (checks_on(run)) {
+    for (int p = 1; p <= 3; ++p) {
+      if (data.get(tour, ws::tr::dispatch(p, 1)) < -0.0001f) {
+        textio::write_lines(run.output, dispatch_check,
+                            {run.keywords.level_word(ws::precinct_level), c.precinct_name, c.day_name});
+        check_failed(run);
+        break;
+      }
+    }
+    // The overlay tour's record on a day it does not work may be blank: it says
+    // nothing about the priorities of the day.
+    if (!overlay_off) check_priorities(run, c, tour);
+  }
+
+  data.set(tour, ws::tr::bridge_gain, -1.0f);
+  data.set(tour, ws::tr::status, ws::tr::ordinary);
+  if (overlay_tour) {
+    if (!overlay_off) {
+      data.set(tour, ws::tr::status, ws::tr::overlay);
+      data.set(ws::tour_record(run, c.day, dir.overlap_tour_1), ws::tr::status, ws::tr::overlap_1);
+      data.set(ws::tour_record(run, c.day, dir.overlap_tour_2), ws::tr::status, ws::tr::overlap_2);
+    } else {
+      data.set(tour, ws::tr::status, ws::tr::not_worked);
+    }
+  }
+  if (data.get(tour, ws::tr::status) != ws::tr::not_worked &&
+      !(data.get(tour, ws::tr::response_speed) > 0.0f && data.get(tour, ws::tr::patrol_speed) > 0.0f)) {
+    textio::write_lines(run.output, speed_check,
+                        {run.keywords.level_word(ws::precinct_level), c.precinct_name,
+                         run.keywords.level_word(ws::tour_level), data.name(dir.tour_names, t), c.day_name});
+    check_failed(run);
+  }
+}
+
+void read_day(shell::Run& run, DayContext& c) {
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  c.day = data.allocate(ws::dr::words);
+  c.tours_read = 0;
+  read_hours(run, c);
+  for (int t = 1; t <= dir.tour_count; ++t) {
+    if (data.at(dir.tour_slot, t) == 0) {
+      skip_records(run, 1, "a tour data record");
+      continue;
+    }
+    read_tour(run, c, t);
+  }
+  const textio::Record values = read_database_record(run, period_value_layout, "a period value record");
+  for (int p = 1; p <= dir.period_count; ++p) {
+    if (data.at(dir.period_slot, p) == 0) continue;
+    const int period = data.allocate(ws::pd::words);
+    data.set(period, ws::pd::file_value, values.values[static_cast<std::size_t>(p - 1)].real());
+    data.set(period, ws::pd::constraint, -1);
+  }
+  if (run.directory.error_checking >= 0) model::prepare_day(run, c.precinct, c.day, 1);
+}
+
+void read_precinct_blocks(shell::Run& run, int listed_divisions) {
+  ws::CurrentData& data = run.data;
+  ws::Directory& dir = run.directory;
+  const int day_records = dir.tour_count + 4;
+  for (int block = 1; block <= dir.precinct_count; ++block) {
+    const textio::Record r = read_database_record(run, precinct_layout, "a precinct record");
+    const PrecinctBuffer p{r.values[0].text(), r.values[1].text(), r.values[2].real(),
+                           r.values[3].real(), r.values[4].real(), r.values[5].real()};
+    const Loading loading = decide_loading(run, p, listed_divisions);
+    if (!loading.loaded) {
+      skip_records(run, day_records * dir.day_count, "a record of a precinct block");
+      continue;
+    }
+    const int division = loading.division != 0 ? loading.division : division_number(run, p.division);
+    ++dir.precincts_loaded;
+    const int record = data.allocate(ws::pr::words);
+    if (dir.precincts_loaded == 1) dir.precinct_base = record;
+    data.set_name(record + ws::pr::name, p.name);
+    data.set(record, ws::pr::division, division);
+    data.set(record, ws::pr::area, p.area);
+    data.set(record, ws::pr::street_miles, p.street_miles);
+    data.set(record, ws::pr::b1, p.b1);
+    data.set(record, ws::pr::b2, p.b2);
+    check_precinct(run, p);
+
+    DayContext c;
+    c.precinct = record;
+    c.precinct_name = p.name;
+    for (int d = 1; d <= dir.day_count; ++d) {
+      if (data.at(dir.day_slot, d) == 0) {
+        skip_records(run, day_records, "a record of a day block");
+        continue;
+      }
+      c.day_name = data.name(dir.day_names, d);
+      read_day(run, c);
+    }
+  }
+  // Records left after the last block mean the header counts and the file disagree.
+  while (true) {
+    const textio::Record rest = textio::read_record(run.database, "A");
+    if (rest.status != textio::Record::Status::ok) break;
+    if (rest.values[0].text().find_first_not_of(" \t") != std::string::npos)
+      database_error(run, rest.record_number, trailing_records);
+  }
+}
+
+}  // namespace
+
+void read_command(shell::Run& run) {
+  ws::CurrentData& data = run.data;
+  ws::Directory& dir = run.directory;
+  data.discard_data();
+  const int remembered_scratch = data.scratch_base();
+  dir.division_count = 0;
+  dir.precincts_loaded = 0;
+  dir.days_loaded = 0;
+  dir.tours_loaded = 0;
+  dir.period_records = 0;
+
+  const shell::Qualifiers q = shell::read_level_qualifiers(run, shell::next_item(run, shell::ItemType::command_item));
+  if (q.end.type == shell::ItemType::error_item) {
+    data.put_back_scratch(remembered_scratch);
+    return;
+  }
+  dir.level_order = shell::order_levels(q.order, {3, 2, 1});
+
+  if (!select_level(run, ws::day_level, dir.day_count, dir.day_names, dir.day_slot, dir.loaded_day,
+                    dir.days_loaded) ||
+      !select_level(run, ws::tour_level, dir.tour_count, dir.tour_names, dir.tour_slot, dir.loaded_tour,
+                    dir.tours_loaded)) {
+    abandon(run, remembered_scratch);
+    return;
+  }
+  const int listed_divisions = dir.selection_count[ws::division_level];
+  if (listed_divisions > dir.division_limit) {
+    textio::write_lines(run.output, too_many, {run.keywords.level_word(ws::division_level)});
+    abandon(run, remembered_scratch);
+    return;
+  }
+  for (int i = 1; i <= listed_divisions; ++i)
+    data.set_name(dir.division_names.entry(i),
+                  shell::list_name(run, dir.selection_list[ws::division_level], i));
+  if (dir.selection_count[ws::precinct_level] > dir.precinct_count) {
+    textio::write_lines(run.output, too_many, {run.keywords.level_word(ws::precinct_level)});
+    abandon(run, remembered_scratch);
+    return;
+  }
+
+  number_period_records(run);
+  find_bridged_tours(run);
+  dir.period_start = ws::dr::words + ws::tr::words * dir.tours_loaded;
+  dir.day_stride = ws::pd::words * dir.period_records + dir.period_start;
+  dir.precinct_stride = dir.days_loaded * dir.day_stride + ws::pr::words;
+  dir.division_count = listed_divisions;
+
+  run.database.rewind();
+  skip_records(run, 3 + dir.database_title_set + (dir.day_count - 1) / 10 + dir.tour_count, "the head records");
+  read_precinct_blocks(run, listed_divisions);
+
+  if (dir.error_checking < 0) textio::stop_run(1);
+  if (dir.precincts_loaded == 0) {
+    textio::write_lines(run.output, nothing_selected, {run.keywords.level_word(ws::precinct_level)});
+    abandon(run, remembered_scratch);
+    return;
+  }
+  dir.division_selected.base = data.allocate(dir.division_count);
+  data.put_back_scratch(remembered_scratch);
+}
+
+}  // namespace database

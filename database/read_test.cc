@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include "shell/shell.h"
+#include "testing/area.h"
+#include "testing/session.h"
+
+namespace {
+
+namespace ws = workspace;
+using truv_testing::Area;
+using truv_testing::echo;
+using truv_testing::run_session;
+using truv_testing::Workbench;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string maximum_size(int words) {
+  std::string digits = std::to_string(words);
+  return " Maximum size of CURRENT-DATA was " + std::string(5 - digits.size(), ' ') + digits + " Words";
+}
+
+// Five days, three tours and four period records: a day record of 51 + 3 x 13 + 4 x 9
+// = 126 words, a precinct record of 13 + 5 x 126 = 643.
+TEST(Read, StridesOfFiveDaysThreeToursFourPeriodRecords) {
+  Area area;
+  area.days = {"MON", "TUE", "WED", "THU", "FRI"};
+  area.period_ends = {6, 12, 18, 24};
+  area.tours = {{"A", 1, 2}, {"B", 3, 0}, {"C", 4, 0}};
+  area.precincts = {{"P1", "D1"}};
+  Workbench w(area.text(), "READ\n");
+  EXPECT_EQ(126, w.run.directory.day_stride);
+  EXPECT_EQ(643, w.run.directory.precinct_stride);
+  EXPECT_EQ(4, w.run.directory.period_records);
+  // Open-time tables: day names 40, day slots 5, periods 3 x 4, tour names 24,
+  // tour periods and slots 3 x 3, tour hours 2 x 3, division names 16: DATA-START 113.
+  EXPECT_EQ(113, w.run.data.data_start());
+  // Then LOADED-DAY 5, LOADED-TOUR 3, the precinct 643, DIVISION-SELECTED 1.
+  const truv_testing::Session s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_TRUE(has(s.report, maximum_size(113 + 5 + 3 + 643 + 1))) << s.report;
+}
+
+TEST(Read, SevenDaysThreeToursThreePeriodsAndTheStorageLimit) {
+  Area area;
+  area.days = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+  area.precincts = {{"P1", "D1"}, {"P2", "D2"}};
+  Workbench w(area.text(), "READ\n");
+  EXPECT_EQ(117, w.run.directory.day_stride);
+  EXPECT_EQ(832, w.run.directory.precinct_stride);
+  // DATA-START: 56 + 7 + 9 + 24 + 9 + 6 + 16 words after word 1.
+  const truv_testing::Session s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_TRUE(has(s.report, maximum_size(128 + 7 + 3 + 2 * 832 + 2))) << s.report;
+
+  // Forty precincts of 832 words are more than 30000 words.
+  area.division_limit = 40;
+  area.precincts.clear();
+  for (int p = 1; p <= 40; ++p) area.precincts.push_back({"P" + std::to_string(p), "D" + std::to_string(p)});
+  const truv_testing::Session big = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_EQ(1, big.status);
+  EXPECT_TRUE(has(big.report, "\n *** INSUFFICIENT STORAGE FOR TABLES OR DATA - EXECUTION TERMINATED\n"));
+  EXPECT_FALSE(has(big.report, "Maximum size"));
+}
+
+TEST(Read, DaysLoadInDatabaseOrderWhateverTheListSays) {
+  Area area;
+  area.days = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+  Workbench w(area.text(), "READ DAY (SUN SAT)\n");
+  const ws::Directory& dir = w.run.directory;
+  ASSERT_EQ(2, dir.days_loaded);
+  EXPECT_EQ(6, w.run.data.at(dir.loaded_day, 1));
+  EXPECT_EQ(7, w.run.data.at(dir.loaded_day, 2));
+  EXPECT_EQ(1, w.run.data.at(dir.day_slot, 6));
+  EXPECT_EQ(0, w.run.data.at(dir.day_slot, 1));
+  Workbench twice(area.text(), "READ DAY (SUN SUN)\n");
+  EXPECT_EQ(1, twice.run.directory.days_loaded);
+}
+
+TEST(Read, QualifiersSelectToursDivisionsAndPrecincts) {
+  Area area;
+  area.precincts = {{"P1", "D1"}, {"P2", "D2"}, {"P9", "D2"}, {"P4", "D1"}};
+  Workbench w(area.text(), "READ TOUR EVE DIVISION (D1) PRECINCT P9 T\n");
+  const ws::Directory& dir = w.run.directory;
+  ASSERT_EQ(3, dir.precincts_loaded);
+  ASSERT_EQ(1, dir.tours_loaded);
+  EXPECT_EQ(2, w.run.data.at(dir.loaded_tour, 1));
+  EXPECT_EQ(1, dir.period_records) << "only the loaded tour's periods get records";
+  EXPECT_EQ(1, w.run.data.at(dir.period_slot, 2));
+  EXPECT_EQ(0, w.run.data.at(dir.period_slot, 1));
+  // The precincts of D1 and P9, in DATABASE order; the listed division first, then D2.
+  const int p1 = dir.precinct_base;
+  EXPECT_EQ("P1      ", w.run.data.name(p1));
+  EXPECT_EQ("P9      ", w.run.data.name(p1 + dir.precinct_stride));
+  EXPECT_EQ("P4      ", w.run.data.name(p1 + 2 * dir.precinct_stride));
+  EXPECT_EQ(1, w.run.data.get(p1, ws::pr::division));
+  EXPECT_EQ(2, w.run.data.get(p1 + dir.precinct_stride, ws::pr::division));
+  EXPECT_EQ(2, dir.division_count);
+  EXPECT_EQ((std::array<int, 3>{2, 3, 1}), dir.level_order);
+}
+
+TEST(Read, FailedSelectionsLeaveNothingLoaded) {
+  Area area;
+  struct Case {
+    std::string command;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"READ DAY XYZ", " *** DAY      XYZ      Not in data - REENTER"},
+      {"READ DAY MON TOUR (EVE BAD)", " *** TOUR     BAD      Not in data - REENTER"},
+      {"READ DIVISION (A B C)", " *** Too many DIVISIONS Specified - REENTER"},
+      {"READ PRECINCT (A B C D)", " *** Too many PRECINCTS Specified - REENTER"},
+      {"READ PRECINCT ZZZ", " *** No PRECINCT data selected - REENTER."},
+      {"READ DAY 5", " *** Invalid DAY      specification - REENTER."},
+  };
+  for (const Case& c : cases) {
+    // A good READ first, so that the failed one has data to discard.
+    Workbench w(area.text(), "READ\n" + c.command + "\n");
+    EXPECT_TRUE(has(w.report(), "\n" + c.message.substr(1) + "\n")) << c.command << "\n" << w.report();
+    const ws::Directory& dir = w.run.directory;
+    EXPECT_EQ(0, dir.days_loaded) << c.command;
+    EXPECT_EQ(0, dir.tours_loaded) << c.command;
+    EXPECT_EQ(0, dir.precincts_loaded) << c.command;
+    EXPECT_EQ(w.run.data.data_start(), w.run.data.next_free()) << c.command;
+    EXPECT_FALSE(ws::prepare_selection(w.run)) << c.command;
+    EXPECT_TRUE(has(w.report(), "\n*** No prior READ command - REENTER.\n")) << c.command;
+  }
+}
+
+TEST(Read, DatabaseLevelWordsReplaceTheKeywords) {
+  Area area;
+  area.division_word = "BOROUGH";
+  area.precinct_word = "DISTRICT";
+  area.tour_word = "SHIFT";
+  Workbench w(area.text(), "READ SHIFT EVE\nREAD SHIFT XYZ\nREAD TOUR EVE\nREAD DISTRICTS (P9)\n");
+  const std::string report = w.report();
+  EXPECT_TRUE(has(report, "\n*** SHIFT    XYZ      Not in data - REENTER\n")) << report;
+  EXPECT_TRUE(has(report, "\n*** Invalid qualifier - REENTER\n")) << "TOUR is now only a name";
+  EXPECT_TRUE(has(report, "\n*** No DISTRICT data selected - REENTER.\n"));
+}
+
+TEST(Read, MoreDivisionsThanDeclaredStopsTheRun) {
+  Area area;
+  area.division_limit = 1;
+  const truv_testing::Session s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(has(s.report, "\n *** DATA BASE ERROR: MORE UNIQUE DIVISION NAMES THANDECLARED - EXECUTION TERMINATED\n"))
+      << s.report;
+}
+
+TEST(Read, CallRateOfZeroWithChecksOnAndOff) {
+  Area area;
+  area.precincts = {{"P1", "D1"}, {"P2", "D1"}};
+  area.day = [](int p, int d) {
+    truv_testing::DayRow row;
+    if (p == 0 && d == 1) row.call_rate = 0.0f;
+    return row;
+  };
+  truv_testing::Session s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_EQ(24, count(s.report,
+                      "\n *** Call rate in PRECINCT P1       is <= 0 for day TUE     \n"
+                      "     PROGRAM WILL STOP AFTER ERROR CHECKS\n"))
+      << s.report;
+  EXPECT_FALSE(has(s.report, "Maximum size")) << "the run stops after the last precinct";
+
+  area.error_checking = 1;
+  s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  EXPECT_FALSE(has(s.report, "Call rate")) << s.report;
+}
+
+TEST(Read, PlausibilityChecksReportEveryFailureThenStop) {
+  Area area;
+  area.precincts = {{"P1", "D1", 4.0f, 10.0f, 1.5f, 0.1f}, {"P2", "D1"}};
+  area.day = [](int p, int) {
+    truv_testing::DayRow row;
+    if (p == 1) row.service_pattern[5] = 400;  // more than three times hour 1
+    return row;
+  };
+  area.tour = [](int p, int d, int t) {
+    truv_testing::TourRow row;
+    if (p == 1 && d == 0 && t == 1) row.k32 = 0.9f, row.k33 = 0.2f;  // one-car share below 0
+    if (p == 1 && d == 1 && t == 2) row.p1 = 0.0f;                   // priority 1 unused in a later tour
+    return row;
+  };
+  const truv_testing::Session s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(has(s.report,
+                  "\n *** An UNAVAILABILITY PARAMETER for PRECINCT P1      \n is out of range. The proper ranges are:\n"
+                  "     -1<B1<1  AND  0<=B2<1\n     PROGRAM WILL STOP AFTER ERROR CHECKS.\n"));
+  EXPECT_TRUE(has(s.report, "\n *** (Street miles)/Area <= 3 FOR PRECINCT P1      \n"
+                            "     PROGRAM WILL STOP AFTER ERROR CHECKS.\n"));
+  EXPECT_EQ(2, count(s.report, "\n *** Service Time Pattern for PRECINCT P2       on DAY "));
+  EXPECT_TRUE(has(s.report, "\n *** Dispatch fractions for priority 1,2,or 3 in\n PRECINCT P2      "
+                            "are negative or sum > 1 on DAY MON     \n"));
+  EXPECT_TRUE(has(s.report, "\n *** Inconsistent use of priorities for\n PRECINCT P2       on DAY TUE     \n"
+                            "     PROGRAM WILL STOP AFTER ERROR CHECKS.\n"));
+  EXPECT_FALSE(has(s.report, "Number of cars")) << "no day is prepared once a check has failed";
+}
+
+Area overlay_area() {
+  Area area;
+  area.overlay = 1;
+  area.period_ends = {6, 12, 18, 24};
+  area.tours = {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}};
+  area.precincts = {{"P1", "D1"}};
+  area.day = [](int, int d) {
+    truv_testing::DayRow row;
+    row.overlay = d == 0 ? 1 : 0;
+    return row;
+  };
+  area.tour = [](int, int d, int t) {
+    truv_testing::TourRow row;
+    row.cars = t == 2 ? 2.0f : 3.0f;
+    row.k12 = t == 0 ? 0.25f : 0.0f;
+    if (t == 2 && d == 1) row.blank = true;  // the overlay tour does not work on day 2
+    return row;
+  };
+  return area;
+}
+
+TEST(Read, OverlayDayDigitSetsTheTourStatusesAndPeriodCars) {
+  Workbench w(overlay_area().text(), "READ\n");
+  ASSERT_EQ(2, w.run.directory.days_loaded) << w.report();
+  const int precinct = w.run.directory.precinct_base;
+  const int works = precinct + ws::pr::words;
+  const int idle = works + w.run.directory.day_stride;
+  const ws::CurrentData& data = w.run.data;
+  EXPECT_EQ(ws::tr::overlap_1, data.get(ws::tour_record(w.run, works, 1), ws::tr::status));
+  EXPECT_EQ(ws::tr::overlap_2, data.get(ws::tour_record(w.run, works, 2), ws::tr::status));
+  EXPECT_EQ(ws::tr::overlay, data.get(ws::tour_record(w.run, works, 3), ws::tr::status));
+  EXPECT_EQ(ws::tr::ordinary, data.get(ws::tour_record(w.run, idle, 1), ws::tr::status));
+  EXPECT_EQ(ws::tr::ordinary, data.get(ws::tour_record(w.run, idle, 2), ws::tr::status));
+  EXPECT_EQ(ws::tr::not_worked, data.get(ws::tour_record(w.run, idle, 3), ws::tr::status));
+  EXPECT_EQ(-1.0f, data.get(ws::tour_record(w.run, works, 1), ws::tr::bridge_gain));
+  // Period 2 is covered by DAY (3 cars) and the overlay tour (2 cars), with DAY's dispatch.
+  const int shared = ws::period_record(w.run, works, 2);
+  EXPECT_EQ(5.0f, data.get(shared, ws::pd::actual_cars));
+  EXPECT_EQ(0.25f, data.get(shared, ws::pd::dispatch(1, 2)));
+  EXPECT_EQ(3.0f, data.get(ws::period_record(w.run, idle, 2), ws::pd::actual_cars));
+  EXPECT_EQ(-1, data.get(shared, ws::pd::constraint));
+  EXPECT_FLOAT_EQ(0.5f, data.get(shared, ws::pd::file_value));
+  // With the checks on, the blank overlay record of day 2 is not a priority fault.
+  EXPECT_FALSE(has(w.report(), "Inconsistent")) << w.report();
+}
+
+TEST(Read, OverlayTourWithoutItsBridgedTourStops) {
+  const truv_testing::Session s = run_session({overlay_area().text(), "READ TOUR (EVE OVL)\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(has(s.report, "\n *** BLOCK 1 FOR OVERLAY TOUR     NOT FOUND - EXECUTION TERMINATED\n")) << s.report;
+  const truv_testing::Session second = run_session({overlay_area().text(), "READ TOUR (DAY OVL)\nEND\n"});
+  EXPECT_TRUE(has(second.report, "\n *** BLOCK 2 FOR OVERLAY TOUR     NOT FOUND - EXECUTION TERMINATED\n"));
+  // Without the overlay tour its neighbours may be read alone.
+  const truv_testing::Session alone = run_session({overlay_area().text(), "READ TOUR EVE\nEND\n"});
+  EXPECT_EQ(0, alone.status) << alone.report;
+}
+
+TEST(Read, ValuesTheModelCannotUseAreRefusedWithChecksOff) {
+  struct Case {
+    std::string what;
+    Area area;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  Area base;
+  base.error_checking = 1;
+  base.precincts = {{"P1", "D1"}};
+  Area b2 = base;
+  b2.precincts[0].b2 = 1.0f;
+  cases.push_back({"B2 of 1", b2, " *** B2 of PRECINCT P1       is 1 or more: no number of cars leaves a car free for calls.\n"});
+  Area flat = base;
+  flat.precincts[0].area = 0.0f;
+  cases.push_back({"area 0", flat, " *** Area and street miles of PRECINCT P1       do not fit the travel model:\n"
+                                   "     the area must be above 0 and (Street miles)/Area above 2.\n"});
+  Area sparse = base;
+  sparse.precincts[0].street_miles = 8.0f;  // 2 street miles per square mile
+  cases.push_back({"street miles", sparse, " *** Area and street miles of PRECINCT P1       do not fit"});
+  Area idle = base;
+  idle.day = [](int, int d) {
+    truv_testing::DayRow row;
+    if (d == 1) row.service_pattern[6] = 0;
+    return row;
+  };
+  cases.push_back({"service time 0", idle, " *** Service time in PRECINCT P1       is <= 0 for day TUE      from hour  7\n"});
+  Area still = base;
+  still.tour = [](int, int d, int t) {
+    truv_testing::TourRow row;
+    if (d == 0 && t == 2) row.patrol_speed = 0.0f;
+    return row;
+  };
+  cases.push_back({"speed 0", still, " *** Response or patrol speed in PRECINCT P1       for TOUR     NIGHT    on DAY MON      is <= 0\n"});
+  for (const Case& c : cases) {
+    const truv_testing::Session s = run_session({c.area.text(), "READ\nEND\n"});
+    EXPECT_EQ(1, s.status) << c.what;
+    EXPECT_TRUE(has(s.report, "\n" + c.message)) << c.what << "\n" << s.report;
+    EXPECT_TRUE(has(s.report, "PROGRAM WILL STOP AFTER ERROR CHECKS.\n")) << c.what;
+  }
+}
+
+TEST(Read, UnreadableAndMiscountedFilesNameTheRecord) {
+  Area area;
+  area.precincts = {{"P1", "D1"}};
+  std::string text = area.text();
+  // The first tour data record of MON is record 11: header, day names, period map,
+  // 3 tours, precinct, day parameters and two patterns come before it.
+  const std::size_t at = text.find("4.000 20.00");
+  ASSERT_NE(std::string::npos, at);
+  text.replace(at, 5, "4x000");
+  truv_testing::Session s = run_session({text, "READ\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(has(s.report, ", record 11 (a tour data record), field 1, column 1: '4x000' is not a number - "
+                            "EXECUTION TERMINATED\n"))
+      << s.report;
+
+  area.precinct_count = 2;
+  s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(has(s.report, " ends before record 22 (a precinct record) - EXECUTION TERMINATED\n")) << s.report;
+
+  area.precinct_count = 1;
+  area.precincts = {{"P1", "D1"}, {"P2", "D1"}};
+  s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(has(s.report, ", record 22: records follow the last precinct block")) << s.report;
+}
+
+TEST(Open, HeadsThatBreakTheFormatAreRefused) {
+  struct Case {
+    std::string what;
+    Area area;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  Area periods;
+  periods.period_ends = {8, 8, 24};
+  cases.push_back({"periods", periods, ", record 3: period 2 ends at hour 8; the periods must end at increasing hours"});
+  Area tours;
+  tours.tours = {{"DAY", 1, 0}, {"EVE", 4, 0}, {"NIGHT", 3, 0}};
+  cases.push_back({"tour", tours, ", record 5: tour EVE      must have a first period within 1 to 3"});
+  Area shared;
+  shared.tours = {{"DAY", 1, 2}, {"EVE", 2, 3}, {"NIGHT", 3, 0}};
+  cases.push_back({"shared", shared, ", record 5: tour EVE      shares period 2 with tour DAY"});
+  Area overlay = overlay_area();
+  overlay.tours = {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 4}};
+  cases.push_back({"overlay", overlay, ", record 6: the overlay OVL      must cover the last period of one tour"});
+  for (const Case& c : cases) {
+    const truv_testing::Session s = run_session({c.area.text(), "END\n"});
+    EXPECT_EQ(1, s.status) << c.what;
+    EXPECT_TRUE(has(s.report, c.message)) << c.what << "\n" << s.report;
+  }
+}
+
+}  // namespace

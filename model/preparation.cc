@@ -1,0 +1,242 @@
+// Model preparation of one day record of a precinct.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "allocation/allocation.h"
+#include "model/model.h"
+#include "model/preparation.h"
+#include "shell/shell.h"
+
+namespace model {
+
+namespace {
+
+namespace ws = workspace;
+
+constexpr std::string_view raised_cars =
+    "/,' *** Number of cars in',1X,A8,1X,A8,' for',1X,A8,1X,A8,' on DAY ',A8,/,"
+    "' *** Increased to ',F5.0,' for TRUV calculations.'";
+constexpr std::string_view input_cars = "' ***',F5.1,' actual cars were input.'";
+constexpr std::string_view total_added = "' ***',F5.1,' TOTAL  CARS WERE ADDED IN',1X,A8,1X,A8,' ON DAY ',A8";
+constexpr std::string_view cars_beyond_counting =
+    "/,' *** The load of',1X,A8,1X,A8,' on DAY ',A8,' in hours ',I2,' to ',I2,/,"
+    "'     needs more cars than can be counted - EXECUTION TERMINATED'";
+
+constexpr int most_period_records = 24;
+
+// The car rule of the model: the whole cars among the effective cars must exceed
+// the threshold, by more than 0.15 when calls need more than one car on average.
+bool adequate(float effective, float threshold, float cars_per_call) {
+  const float whole = std::trunc(effective);
+  return (cars_per_call < 1.01f && whole > threshold) || whole > threshold + 0.15f;
+}
+
+struct Fractions {
+  float f1 = 0.0f;
+  float f2 = 0.0f;
+  bool covered = false;
+};
+
+// The priority fractions of the first worked tour whose first or last period has
+// period record r: a period the overlay tour shares takes the bridged tour's.
+Fractions covering_fractions(const shell::Run& run, int day, int r) {
+  const ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  for (int t = 1; t <= dir.tour_count; ++t) {
+    const int slot = data.at(dir.tour_slot, t);
+    if (slot < 1) continue;
+    const int tour = ws::tour_record(run, day, slot);
+    if (data.get(tour, ws::tr::status) == ws::tr::not_worked) continue;
+    const int first = data.at(dir.tour_first_period, t);
+    const int last = data.at(dir.tour_last_period, t);
+    if (data.at(dir.period_slot, first) == r || (last != 0 && data.at(dir.period_slot, last) == r))
+      return {data.get(tour, ws::tr::p1_fraction), data.get(tour, ws::tr::p2_fraction), true};
+  }
+  return {};
+}
+
+// The day's DATABASE number from the record's position (the d whose DAY-SLOT is it),
+// so that the name is right whatever the current command selected.
+std::string day_name(const shell::Run& run, int precinct, int day) {
+  const int position = ws::day_position(run, precinct, day);
+  for (int d = 1; d <= run.directory.day_count; ++d)
+    if (run.data.at(run.directory.day_slot, d) == position) return run.data.name(run.directory.day_names, d);
+  return std::string(ws::name_words, ' ');
+}
+
+struct PeriodOutcome {
+  std::array<bool, most_period_records + 1> raised{};
+};
+
+void prepare_period(shell::Run& run, int precinct, int day, int q, PeriodOutcome& outcome) {
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  const int r = data.at(dir.period_slot, q);
+  if (r == 0) return;
+  outcome.raised[static_cast<std::size_t>(r)] = false;
+  const int period = ws::period_record(run, day, q);
+  const int h1 = data.at(dir.period_first_hour, q);
+  const int h2 = data.at(dir.period_last_hour, q);
+  const int hours = h2 - h1 + 1;
+  const float b1 = data.get(precinct, ws::pr::b1);
+  const float b2 = data.get(precinct, ws::pr::b2);
+
+  const Fractions fractions = covering_fractions(run, day, r);
+  const float f1 = fractions.f1;
+  const float f2 = fractions.f2;
+  const DispatchRows k = period_dispatch(run, period);
+  const float cars_per_call = f1 * (k[0][0] + 2.0f * k[0][1] + 3.0f * k[0][2]) +
+                              f2 * (k[1][0] + 2.0f * k[1][1] + 3.0f * k[1][2]) +
+                              (1.0f - (f1 + f2)) * (k[2][0] + 2.0f * k[2][1] + 3.0f * k[2][2]);
+
+  float calls = 0.0f, sum = 0.0f, peak = 0.0f, last_load = 0.0f;
+  for (int h = h1; h <= h2; ++h) {
+    const float rate = data.get(day, ws::dr::hourly_calls(h));
+    const float service = data.get(day, ws::dr::hourly_service(h));
+    calls += rate;
+    const float load = service * rate * cars_per_call;
+    if (h == h2) last_load = load;
+    if (load > peak) peak = load;
+    sum += load;
+  }
+  const float busy = sum / static_cast<float>(hours);
+  data.set(period, ws::pd::calls, calls);
+  data.set(period, ws::pd::busy_cars, busy);
+
+  float effective = 0.0f;
+  if (fractions.covered) {
+    float cars = data.get(period, ws::pd::actual_cars);
+    effective = allocation::effective_cars(cars, b1, b2, busy);
+    float threshold = peak + 0.0001f;
+    if (data.smoothing_on() == 1) threshold = std::max(busy + 0.0001f, last_load);
+    if (!adequate(effective, threshold, cars_per_call)) {
+      outcome.raised[static_cast<std::size_t>(r)] = true;
+      cars = allocation::ceiling((b1 * busy + effective) / (1.0f - b2));
+      while (true) {
+        effective = allocation::effective_cars(cars, b1, b2, busy);
+        if (adequate(effective, threshold, cars_per_call)) break;
+        // Past 2^24 one car more is the same number: no count of cars can carry the load.
+        if (!std::isfinite(cars) || cars + 1.0f == cars || !std::isfinite(threshold))
+          textio::fatal(run.output, cars_beyond_counting,
+                        {run.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
+                         day_name(run, precinct, day), h1, h2});
+        cars = cars + 1.0f;
+      }
+      data.set(period, ws::pd::actual_cars, cars);
+    }
+  }
+  // A period that no worked tour covers is never evaluated; it keeps no cars and no load.
+  if (!fractions.covered) {
+    data.set(period, ws::pd::busy_cars, 0.0f);
+    peak = 0.0f;
+  }
+  data.set(period, ws::pd::effective_cars, effective);
+  data.set(period, ws::pd::peak_busy_cars, peak);
+
+  if (data.smoothing_on() != 0) {
+    for (int h = h1; h <= h2 && h + 1 <= 24; ++h) {
+      data.set(day, ws::dr::hour_prior_cars(h + 1), effective);
+      // The next hour's demand with this period's effective cars.
+      const float all_busy = fractions.covered
+                                 ? all_busy_probability(run, data.get(day, ws::dr::hourly_calls(h + 1)),
+                                                        data.get(day, ws::dr::hourly_service(h + 1)), f1, f2,
+                                                        effective, k)
+                                 : 0.0f;
+      data.set(day, ws::dr::hour_all_busy(h + 1), all_busy);
+    }
+  }
+}
+
+}  // namespace
+
+void prepare_day(shell::Run& run, int precinct, int day, int report) {
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  float added = 0.0f;
+  bool changed = false;
+  allocation::rebuild_period_cars(run, precinct, day);
+
+  PeriodOutcome outcome;
+  for (int q = 1; q <= dir.period_count; ++q) {
+    if (q == 1 && data.smoothing_on() != 0) {
+      // Hour 1 has no preceding hour.
+      data.set(day, ws::dr::hour_prior_cars(1), -1.0f);
+      data.set(day, ws::dr::hour_all_busy(1), 0.0f);
+    }
+    prepare_period(run, precinct, day, q, outcome);
+  }
+
+  // The cars each bridged tour had, which the overlay tour's need is measured beyond.
+  float remembered_1 = 0.0f, remembered_2 = 0.0f;
+  for (int t = 1; t <= dir.tour_count; ++t) {
+    const int slot = data.at(dir.tour_slot, t);
+    if (slot < 1) continue;
+    const int tour = ws::tour_record(run, day, slot);
+    const int status = data.get(tour, ws::tr::status);
+    if (status == ws::tr::not_worked) continue;
+    data.set(tour, ws::tr::p3_fraction,
+             1.0f - (data.get(tour, ws::tr::p1_fraction) + data.get(tour, ws::tr::p2_fraction)));
+
+    float calls = 0.0f;
+    std::array<float, 3> cars{};  // by k: 1 the first period, 2 the last
+    int raised = 0;               // 0 none, 1 first, 2 last, 3 both
+    const std::array<int, 3> periods = {0, data.at(dir.tour_first_period, t), data.at(dir.tour_last_period, t)};
+    for (int k = 1; k <= 2; ++k) {
+      const int q = periods[static_cast<std::size_t>(k)];
+      if (q == 0) continue;
+      const int r = data.at(dir.period_slot, q);
+      if (r == 0) continue;
+      const int period = ws::period_record(run, day, q);
+      cars[static_cast<std::size_t>(k)] = data.get(period, ws::pd::actual_cars);
+      calls += data.get(period, ws::pd::calls);
+      if (outcome.raised[static_cast<std::size_t>(r)]) raised += k;
+    }
+    data.set(tour, ws::tr::calls, calls);
+
+    const float actual = data.get(tour, ws::tr::actual_cars);
+    bool change = false;
+    float required = actual;
+    switch (status) {
+      case ws::tr::overlap_1:
+        remembered_1 = cars[1];
+        change = raised == 1 || raised == 3;
+        required = cars[1];  // it follows its own, unshared first period
+        break;
+      case ws::tr::overlap_2:
+        remembered_2 = cars[2];
+        change = raised == 2 || raised == 3;
+        required = cars[2];  // it follows its own, unshared last period
+        break;
+      case ws::tr::overlay:
+        required = std::max({actual, cars[1] - remembered_1, cars[2] - remembered_2});
+        change = raised != 0 && actual < required;
+        break;
+      default:
+        change = raised != 0;
+        required = std::max(cars[1], cars[2]);
+    }
+    if (!change) continue;
+    const std::string precinct_word = run.keywords.level_word(ws::precinct_level);
+    const std::string precinct_name = data.name(precinct + ws::pr::name);
+    const std::string day_text = day_name(run, precinct, day);
+    textio::write_lines(run.output, raised_cars,
+                        {precinct_word, precinct_name, run.keywords.level_word(ws::tour_level),
+                         data.name(dir.tour_names, t), day_text, required});
+    if (report == 1) textio::write_lines(run.output, input_cars, {actual});
+    added += required - actual;
+    data.set(tour, ws::tr::actual_cars, required);
+    changed = true;
+  }
+  if (report == 1 && added != 0.0f)
+    textio::write_lines(run.output, total_added,
+                        {added, run.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
+                         day_name(run, precinct, day)});
+  if (changed) {
+    allocation::rebuild_period_cars(run, precinct, day);
+    allocation::rebuild_effective_cars(run, precinct, day);
+  }
+}
+
+}  // namespace model
