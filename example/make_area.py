@@ -78,7 +78,7 @@ def period_hours(q):
 
 def cars_needed(peak, busy, b1, b2, margin):
     # Enough cars that the whole effective cars clear the peak load with a margin.
-    need = peak + 0.15 + margin
+    need = math.floor(peak + 0.15) + 1 + margin
     return max(2, math.ceil((need + b1 * busy) / (1 - b2)))
 
 
@@ -88,18 +88,19 @@ def tour_cars(precinct, day):
     overlay = day in OVERLAY_DAYS
     overlay_cars = 2 if overlay else 0
     cars = []
+    peaks = []
     for tour, first, last in TOURS[:3]:
         need = 0
+        peaks.append(max(loads[h - 1] for q in (first, last) for h in period_hours(q)))
         for q in (first, last):
             hours = [loads[h - 1] for h in period_hours(q)]
             busy = sum(hours) / len(hours)
             shared = overlay and q in (4, 5)
-            margin = 1.2 if name != "AIRPORT" else 0.4
-            need = max(need, cars_needed(max(hours), busy, b1, b2, margin) - (overlay_cars if shared else 0))
+            need = max(need, cars_needed(max(hours), busy, b1, b2, 1.2) - (overlay_cars if shared else 0))
         cars.append(need)
     # Saturday evenings at the airport run one car short: TRUV raises the tour and says so.
     if name == "AIRPORT" and day == "SAT":
-        cars[2] -= 1
+        cars[2] = math.floor(peaks[2])
     cars.append(overlay_cars)
     return cars
 
