@@ -1,0 +1,345 @@
+// DISP: the five tables of performance measures, day first or precinct first,
+// every row or the group averages only.
+#include <array>
+
+#include "reports/reports.h"
+#include "reports/tables.h"
+#include "shell/shell.h"
+#include "textio/textio.h"
+#include "workspace/workspace.h"
+
+namespace reports {
+
+namespace {
+
+namespace tr = workspace::tr;
+namespace pr = workspace::pr;
+
+constexpr std::string_view invalid_table_specification = "/,' *** Invalid table specification - REENTER.'";
+constexpr std::string_view run_name_line = "' Run Name: ',A60";
+constexpr std::string_view file_name_line = "' File Name: ',A60";
+constexpr std::string_view table_title = "/,/,' ',A52";
+constexpr std::string_view table_separator = "'  ',/,'  '";
+
+constexpr std::array<std::string_view, table_count + 1> titles = {
+    "",
+    "TABLE 1. PATROL CAR ACTIVITY DURING TOUR",
+    "TABLE 2. TIME ALLOCATION: CARS STARTING THE TOUR",
+    "TABLE 3. AVERAGE DELAYS OF CALLS",
+    "TABLE 4. CALLS DELAYED AND PATROL INTERVAL",
+    "TABLE 5. STATISTICS FROM INTERNAL TRUV CALCULATIONS",
+};
+
+// Column headings; the A8 is the header label.
+constexpr std::array<std::string_view, table_count + 1> headers = {
+    "",
+    "/,'                                           --- DURING THE TOUR ---AVG. ',/,'             NO.   CAR     CALL "
+    "   SERV    -PERCENT TIME BUSY--   CARS',/,2X,A8,'  CARS  HOURS    RATE    TIME    CFS   NONCFS   TOTAL  AVAIL',/",
+    "/,'                NO.      CAR     OFFICER    UNCOMM   % TIME          ',/,2X,A8,'     CARS     HOURS     HOURS "
+    "   HRS/CAR   UNCOMM          ',/",
+    "/,1X,'            NO.   CAR    PRTY  2 DELAY   PRTY  3 DELAY   -AVERAGE  DELAY-',/,2X,A8,'  CARS  HOURS   QUEUE "
+    "  +TRVL   QUEUE   +TRVL   QUEUE      +TRVL',/",
+    "/,'              NO.     CAR    ---- PERCENT  OF CALLS DELAYED ----    PATROL',/,2X,A8,'   CARS    HOURS   PRTY1 "
+    "    PRTY2     PRTY3     TOTAL    INTERVAL',/",
+    "/,'             NO.   CAR    ------ AVG CARS/CFS ------   PRTY  1  DELAY',/,2X,A8,'  CARS  HOURS   PRTY1  PRTY2  "
+    "PRTY3  TOTAL    QUEUE   +TRVL',/",
+};
+
+// Rows: the mark and the name, then the columns under their headings. The time
+// fields come as texts of 6 (H:MM) and 9 (H:MM:SS) columns.
+constexpr std::array<std::string_view, table_count + 1> row_layouts = {
+    "",
+    "' ',A1,A8,1X,F5.1,2X,F5.1,5(3X,F5.1),2X,F5.1",
+    "' ',A1,A8,4X,F5.1,4(5X,F5.1)",
+    "' ',A1,A8,1X,F5.1,2X,F5.1,5(2X,A6),2X,A9",
+    "' ',A1,A8,2X,F5.1,4X,F5.1,3X,F5.1,3(5X,F5.1),4X,A6",
+    "' ',A1,A8,1X,F5.1,2X,F5.1,1X,4(2X,F5.1),1X,2(2X,A6)",
+};
+
+constexpr std::string_view group_gap = "'  '";
+constexpr std::string_view average_name = "AVERAGE";
+constexpr std::string_view total_cars_and_hours = "'  TOTAL',3X,F6.1,1X,F6.1";
+constexpr std::string_view total_with_officer_hours = "'  TOTAL',6X,F6.1,4X,F6.1,4X,F6.1";
+constexpr std::string_view total_calls_delayed = "'  TOTAL',4X,F6.1,3X,F6.1";
+
+constexpr std::string_view day_tour_heading = "/,' DAY ',A8,';',1X,A8,1X,A8";
+constexpr std::string_view day_closing = "/,' DAY: ',A8";
+constexpr std::string_view precinct_day_heading = "/,' ',A8,': ',A8,'; DAY: ',A8";
+constexpr std::string_view precinct_closing = "/,' ',A8,': ',A8";
+constexpr std::string_view grand_heading = "/,' GRAND'";
+
+// The time fields. Hours print as I3 in both forms, so a field keeps its columns.
+constexpr std::string_view hours_minutes = "I3,':',I1,I1";
+constexpr std::string_view hours_minutes_seconds = "I3,':',I1,I1,':',I1,I1";
+constexpr std::string_view saturated_minutes = "I3,':99'";
+constexpr std::string_view saturated_seconds = "I3,':99:99'";
+constexpr float saturated_time = 60000.0f;  // in the field's own unit
+constexpr int saturated_hours = 99;
+
+std::string hours_and_minutes(int m) {
+  return textio::format_line(hours_minutes, {m / 60, (m % 60) / 10, (m % 60) % 10});
+}
+
+std::string trimmed(std::string text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+char row_mark(int status) {
+  if (status == tr::overlay) return '+';
+  if (status == tr::overlap_1 || status == tr::overlap_2) return '*';
+  return ' ';
+}
+
+// The (n)-th day record NEXT-DAY gives for a precinct, 0 when it has fewer.
+int nth_day(const shell::Run& run, int precinct, int n) {
+  int day = 0;
+  for (int i = 1; i <= n; ++i) {
+    day = workspace::next_day(run, precinct, day);
+    if (day == 0) return 0;
+  }
+  return day;
+}
+
+// The first loaded slot, in slot order, whose entry is above the number last used.
+int next_slot(const shell::Run& run, workspace::Table<int> loaded, int count, int last_used) {
+  for (int s = 1; s <= count; ++s)
+    if (run.data.at(loaded, s) > last_used) return s;
+  return 0;
+}
+
+std::string day_name_of(const shell::Run& run, int precinct, int day) {
+  const int d = run.data.at(run.directory.loaded_day, workspace::day_position(run, precinct, day));
+  return run.data.name(run.directory.day_names, d);
+}
+
+}  // namespace
+
+std::string minutes_field(float minutes) {
+  if (minutes >= saturated_time) return textio::format_line(saturated_minutes, {saturated_hours});
+  return hours_and_minutes(static_cast<int>(minutes + 0.5f));
+}
+
+std::string hours_field(float hours) {
+  if (hours >= saturated_time) return textio::format_line(saturated_minutes, {saturated_hours});
+  return hours_and_minutes(static_cast<int>(60.0f * hours + 0.5f));
+}
+
+std::string seconds_field(float minutes) {
+  if (minutes >= saturated_time) return textio::format_line(saturated_seconds, {saturated_hours});
+  const int s = static_cast<int>(60.0f * minutes + 0.5f);
+  const int m = (s / 60) % 60;
+  return textio::format_line(hours_minutes_seconds, {s / 3600, m / 10, m % 10, (s % 60) / 10, (s % 60) % 10});
+}
+
+void print_header(TablePrinter& printer, std::string_view label) {
+  textio::write_lines(printer.run.output, headers[static_cast<std::size_t>(printer.table)], {label});
+}
+
+void print_row(TablePrinter& printer, int level, char mark, std::string_view name, const RowLabels& labels) {
+  const auto& r = printer.matrices.sums[static_cast<std::size_t>(level)];
+  const int t = printer.table;
+  // Table 2 stands for the cars starting the tour: no row of it is marked.
+  const std::string mark_text(1, t == 2 ? ' ' : mark);
+  const std::string_view layout = row_layouts[static_cast<std::size_t>(t)];
+  textio::Channel& out = printer.run.output;
+  switch (t) {
+    case 1:
+      textio::write_lines(out, layout, {mark_text, name, r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]});
+      break;
+    case 2:
+      textio::write_lines(out, layout, {mark_text, name, r[1], r[2], r[3], r[4], r[5]});
+      break;
+    case 3:
+      textio::write_lines(out, layout,
+                          {mark_text, name, r[1], r[2], minutes_field(r[3]), minutes_field(r[4]), minutes_field(r[5]),
+                           minutes_field(r[6]), minutes_field(r[7]), seconds_field(r[8])});
+      break;
+    case 4:
+      textio::write_lines(out, layout, {mark_text, name, r[1], r[2], r[3], r[4], r[5], r[6], hours_field(r[7])});
+      break;
+    case 5:
+      textio::write_lines(out, layout,
+                          {mark_text, name, r[1], r[2], r[3], r[4], r[5], r[6], minutes_field(r[7]),
+                           minutes_field(r[8])});
+      break;
+  }
+  write_csv_row(printer.run, t, labels, trimmed(std::string(name)), r);
+}
+
+void end_group(TablePrinter& printer, int level, int count, int roll, const RowLabels& labels) {
+  if (count < 1) return;
+  ColumnMatrices& m = printer.matrices;
+  const int t = printer.table;
+  const int k = table_columns(t);
+  if (level >= 2) {
+    const int folded = (t != 2 && roll == 0) ? 2 : k;
+    for (int col = 1; col <= folded; ++col) {
+      m.s(level - 1, col) += m.s(level, col);
+      m.w(level - 1, col) += m.w(level, col);
+    }
+  }
+  for (int col = 1; col <= k; ++col) m.s(level, col) = m.w(level, col) > 0.0f ? m.s(level, col) / m.w(level, col) : 0.0f;
+  if (count < 2) return;
+
+  textio::write_lines(printer.run.output, group_gap);
+  print_row(printer, level, ' ', average_name, labels);
+  const float cars = m.s(level, 1) * m.w(level, 1);
+  const float car_hours = m.s(level, 2) * m.w(level, 2);
+  // The group's average officer hours times its number of rows.
+  const float officer_hours = m.s(level, 3) * m.w(level, 2);
+  if (t == 2)
+    textio::write_lines(printer.run.output, total_with_officer_hours, {cars, car_hours, officer_hours});
+  else if (t == 4)
+    textio::write_lines(printer.run.output, total_calls_delayed, {cars, car_hours});
+  else
+    textio::write_lines(printer.run.output, total_cars_and_hours, {cars, car_hours});
+}
+
+void day_first_table(shell::Run& run, int t, int mode) {
+  const workspace::CurrentData& data = run.data;
+  const workspace::Directory& dir = run.directory;
+  TablePrinter printer{run, t, mode};
+  const std::string label =
+      mode == detail_mode ? run.keywords.level_word(workspace::precinct_level) : std::string(8, ' ');
+  clear_level(printer.matrices, 1);
+  int days_done = 0;
+  int last_day = 0;
+  while (const int day_slot = next_slot(run, dir.loaded_day, dir.days_loaded, last_day)) {
+    last_day = data.at(dir.loaded_day, day_slot);
+    const std::string day_name = data.name(dir.day_names, last_day);
+    ++days_done;
+    clear_level(printer.matrices, 2);
+    int tours_done = 0;
+    int last_tour = 0;
+    while (const int tour_slot = next_slot(run, dir.loaded_tour, dir.tours_loaded, last_tour)) {
+      const int u = data.at(dir.loaded_tour, tour_slot);
+      last_tour = u;
+      const std::string tour_name = data.name(dir.tour_names, u);
+      ++tours_done;
+      clear_level(printer.matrices, 3);
+      textio::write_lines(run.output, day_tour_heading,
+                          {day_name, run.keywords.level_word(workspace::tour_level), tour_name});
+      if (mode == detail_mode || tours_done == 1) print_header(printer, label);
+      // A precinct that does not work the tour this day has no row and is not counted.
+      int rows_done = 0;
+      for (int precinct = workspace::next_precinct(run, 0); precinct != 0;
+           precinct = workspace::next_precinct(run, precinct)) {
+        const int day = nth_day(run, precinct, days_done);
+        if (day == 0) continue;
+        workspace::TourStep step = workspace::next_tour(run, day, 0);
+        while (step.record != 0 && step.tour != u) step = workspace::next_tour(run, day, step.record);
+        if (step.record == 0) continue;
+        ++rows_done;
+        const char mark = row_mark(data.get(step.record, tr::status));
+        clear_level(printer.matrices, 4);
+        table_row(run, printer.matrices, t, precinct, day, step.record, u, 1);
+        if (mode == detail_mode) {
+          const std::string precinct_name = data.name(precinct + pr::name);
+          print_row(printer, 4, mark, precinct_name, {trimmed(day_name), trimmed(tour_name), trimmed(precinct_name)});
+        }
+      }
+      // The overlay tour's cars are counted in the tours it bridges: only its cars
+      // and car hours reach the day. Any non-zero header digit means an overlay tour.
+      const int roll = (dir.overlay_in_use != 0 && u == dir.tour_count) ? 0 : 1;
+      end_group(printer, 3, rows_done, roll, {trimmed(day_name), trimmed(tour_name), ""});
+    }
+    if (tours_done > 1) textio::write_lines(run.output, day_closing, {day_name});
+    end_group(printer, 2, tours_done, 1, {trimmed(day_name), "", ""});
+  }
+  if (days_done >= 2) {
+    textio::write_lines(run.output, grand_heading);
+    end_group(printer, 1, days_done, 0, {});
+  }
+}
+
+void precinct_first_table(shell::Run& run, int t, int mode) {
+  const workspace::CurrentData& data = run.data;
+  TablePrinter printer{run, t, mode};
+  const std::string& precinct_word = run.keywords.level_word(workspace::precinct_level);
+  const std::string label =
+      mode == detail_mode ? run.keywords.level_word(workspace::tour_level) : std::string(8, ' ');
+  clear_level(printer.matrices, 1);
+  int precincts_done = 0;
+  for (int precinct = workspace::next_precinct(run, 0); precinct != 0;
+       precinct = workspace::next_precinct(run, precinct)) {
+    const std::string precinct_name = data.name(precinct + pr::name);
+    ++precincts_done;
+    clear_level(printer.matrices, 2);
+    int days_done = 0;
+    for (int day = workspace::next_day(run, precinct, 0); day != 0; day = workspace::next_day(run, precinct, day)) {
+      const std::string day_name = day_name_of(run, precinct, day);
+      ++days_done;
+      textio::write_lines(run.output, precinct_day_heading, {precinct_word, precinct_name, day_name});
+      if (mode == detail_mode || days_done == 1) print_header(printer, label);
+      clear_level(printer.matrices, 3);
+      int tours_done = 0;
+      for (workspace::TourStep step = workspace::next_tour(run, day, 0); step.record != 0;
+           step = workspace::next_tour(run, day, step.record)) {
+        const int status = data.get(step.record, tr::status);
+        ++tours_done;
+        clear_level(printer.matrices, 4);
+        // The overlay tour's cars are counted in the tours it bridges.
+        table_row(run, printer.matrices, t, precinct, day, step.record, step.tour, status == tr::overlay ? 0 : 1);
+        if (mode == detail_mode) {
+          const std::string tour_name = data.name(run.directory.tour_names, step.tour);
+          print_row(printer, 4, row_mark(status), tour_name,
+                    {trimmed(day_name), trimmed(tour_name), trimmed(precinct_name)});
+        }
+      }
+      end_group(printer, 3, tours_done, 1, {trimmed(day_name), "", trimmed(precinct_name)});
+    }
+    if (days_done > 1) textio::write_lines(run.output, precinct_closing, {precinct_word, precinct_name});
+    end_group(printer, 2, days_done, 1, {"", "", trimmed(precinct_name)});
+  }
+  if (precincts_done >= 2) {
+    textio::write_lines(run.output, grand_heading);
+    end_group(printer, 1, precincts_done, 0, {});
+  }
+}
+
+void disp_command(shell::Run& run) {
+  const int remembered_scratch = run.data.scratch_base();
+  shell::Item item = shell::next_item(run, shell::ItemType::command_item);
+  if (item.type != shell::ItemType::table_item || (item.result1 != shell::letter_t && item.result1 != shell::letter_a)) {
+    textio::write_lines(run.output, invalid_table_specification);
+    run.data.put_back_scratch(remembered_scratch);
+    return;
+  }
+  const int mode = item.result1 == shell::letter_a ? averages_mode : detail_mode;
+  item = shell::next_item(run, item.type);
+  if (item.type != shell::ItemType::number_list) {
+    textio::write_lines(run.output, invalid_table_specification);
+    run.data.put_back_scratch(remembered_scratch);
+    return;
+  }
+  const int table_list_count = item.result1;
+  const int table_list = item.result2;
+  const shell::Qualifiers qualifiers = shell::read_level_qualifiers(run, shell::next_item(run, item.type));
+  if (qualifiers.end.type == shell::ItemType::error_item || !workspace::prepare_selection(run)) {
+    run.data.put_back_scratch(remembered_scratch);
+    return;
+  }
+  // The levels named first decide; then the order the last READ made. Only the
+  // first level matters, and a single precinct is always reported precinct first.
+  const std::array<int, 3> order = shell::order_levels(qualifiers.order, run.directory.level_order);
+  const bool precinct_first = run.directory.precincts_loaded == 1 || order[0] == workspace::division_level;
+
+  for (int i = 1; i <= table_list_count; ++i) {
+    const int v = shell::list_integer(run, table_list, i);
+    if (v >= 1 && v <= table_count) {
+      if (run.run_name_set == 1) textio::write_lines(run.output, run_name_line, {run.run_name});
+      if (run.directory.database_title_set == 1)
+        textio::write_lines(run.output, file_name_line, {run.directory.database_title});
+      textio::write_lines(run.output, table_title, {titles[static_cast<std::size_t>(v)]});
+      if (precinct_first)
+        precinct_first_table(run, v, mode);
+      else
+        day_first_table(run, v, mode);
+    }
+    textio::write_lines(run.output, table_separator);
+  }
+  run.data.put_back_scratch(remembered_scratch);
+}
+
+}  // namespace reports

@@ -1,0 +1,233 @@
+// The column values of one table row, built period by period from the period
+// records and the queueing model, and their roll-up into the group above.
+#include <algorithm>
+
+#include "model/model.h"
+#include "reports/tables.h"
+#include "shell/shell.h"
+#include "workspace/workspace.h"
+
+namespace reports {
+
+namespace {
+
+namespace dr = workspace::dr;
+namespace pd = workspace::pd;
+namespace pr = workspace::pr;
+namespace tr = workspace::tr;
+
+// What one period of a row contributes with.
+struct Period {
+  int record = 0;
+  int source = 0;  // the tour record giving the speeds and priority fractions
+  int first_hour = 0;
+  int last_hour = 0;
+  float h = 0;     // hours of the period
+  float e = 0;     // effective cars
+  float n = 0;     // actual cars
+  float b = 0;     // busy cars
+  float c = 0;     // expected calls
+  model::DispatchRows d{};
+  float f1 = 0, f2 = 0, f3 = 0;
+  float response_speed = 0;
+  float patrol_speed = 0;
+
+  // Mean cars per call of priority p.
+  float cars_per_call(int p) const {
+    const auto& row = d[static_cast<std::size_t>(p - 1)];
+    return row[0] + 2.0f * row[1] + 3.0f * row[2];
+  }
+};
+
+Period period_of(const shell::Run& run, int day, int q, int source) {
+  const workspace::CurrentData& data = run.data;
+  const workspace::Directory& dir = run.directory;
+  Period p;
+  p.record = workspace::period_record(run, day, q);
+  p.source = source;
+  p.first_hour = data.at(dir.period_first_hour, q);
+  p.last_hour = data.at(dir.period_last_hour, q);
+  p.h = static_cast<float>(p.last_hour - p.first_hour + 1);
+  p.e = data.get(p.record, pd::effective_cars);
+  p.n = data.get(p.record, pd::actual_cars);
+  p.b = data.get(p.record, pd::busy_cars);
+  p.c = data.get(p.record, pd::calls);
+  p.d = model::period_dispatch(run, p.record);
+  p.f1 = data.get(source, tr::p1_fraction);
+  p.f2 = data.get(source, tr::p2_fraction);
+  p.f3 = data.get(source, tr::p3_fraction);
+  p.response_speed = data.get(source, tr::response_speed);
+  p.patrol_speed = data.get(source, tr::patrol_speed);
+  return p;
+}
+
+model::MeasureRange range_of(const Period& p, int priority_class, int precinct, int day) {
+  model::MeasureRange range;
+  range.priority_class = priority_class;
+  range.first_hour = p.first_hour;
+  range.last_hour = p.last_hour;
+  range.precinct = precinct;
+  range.calls_base = day + dr::hourly_calls_offset;
+  range.service_base = day + dr::hourly_service_offset;
+  range.fractions_base = p.source + tr::fractions_offset;
+  range.speed = p.response_speed;
+  range.cars = p.e;
+  range.dispatch = p.d;
+  return range;
+}
+
+// The divisions by the actual cars, by the mean cars per call and by the
+// uncommitted cars times the patrol speed: a period where the divisor is 0 adds
+// neither sum nor weight to that column, so a row with no other period shows 0.0
+// and adds nothing to its group.
+bool divides(float divisor) { return divisor != 0.0f; }
+
+// Table 1: patrol car activity during the tour.
+void add_activity(ColumnMatrices& m, const Period& p) {
+  m.s(4, 3) += p.c;
+  m.w(4, 3) += p.h;
+  const float cpc = p.f1 * p.cars_per_call(1) + p.f2 * p.cars_per_call(2) + p.f3 * p.cars_per_call(3);
+  if (divides(cpc)) {
+    m.s(4, 4) += p.b * p.h * 60.0f / cpc;
+    m.w(4, 4) += p.c;
+  }
+  if (divides(p.n)) {
+    m.s(4, 5) += (p.b / p.n) * (p.h * p.n) * 100.0f;
+    m.w(4, 5) += p.h * p.n;
+    m.s(4, 6) += (1.0f - p.e / p.n) * (p.h * p.n) * 100.0f;
+  }
+  m.w(4, 6) = m.w(4, 5);
+  m.s(4, 7) = m.s(4, 5) + m.s(4, 6);
+  m.w(4, 7) = m.w(4, 5);
+  m.s(4, 8) += std::max(p.e - p.b, 0.0f) * p.h;
+  m.w(4, 8) += p.h;
+}
+
+// Table 2: time allocation of the cars starting the tour. The uncommitted time
+// is not held at 0: it goes negative when the busy cars exceed the effective cars.
+void add_time_allocation(ColumnMatrices& m, const Period& p, float cars, float n, float extra) {
+  m.s(4, 3) += (extra / 100.0f + 1.0f) * (cars * n) * p.h;
+  m.w(4, 3) += p.h;
+  if (divides(p.n)) {
+    m.s(4, 4) += ((p.e - p.b) * p.h / p.n) * cars;
+    m.w(4, 4) = cars;
+    m.s(4, 5) += (cars * p.h) * ((p.e - p.b) / p.n) * 100.0f;
+    m.w(4, 5) += cars * p.h;
+  }
+}
+
+// Table 3: average delays of calls, in minutes.
+void add_delays(shell::Run& run, ColumnMatrices& m, const Period& p, int precinct, int day) {
+  struct Column {
+    int m;
+    int priority_class;
+    bool response;  // with the travel time
+    float weight;
+  };
+  const Column columns[] = {
+      {3, 2, false, p.c * p.f2}, {4, 2, true, p.c * p.f2}, {5, 3, false, p.c * p.f3},
+      {6, 3, true, p.c * p.f3},  {7, 0, false, p.c},       {8, 0, true, p.c},
+  };
+  for (const Column& col : columns) {
+    const model::MeasureRange range = range_of(p, col.priority_class, precinct, day);
+    m.s(4, col.m) += col.response ? model::response_sum(run, range) : model::class_delay_sum(run, range);
+    m.w(4, col.m) += col.weight;
+  }
+}
+
+// Table 4: calls delayed and the patrol interval (hours).
+void add_calls_delayed(shell::Run& run, ColumnMatrices& m, const Period& p, int precinct, int day) {
+  // The model does not tell the priorities apart here: the four columns are equal.
+  const float delayed = 100.0f * model::calls_delayed(run, range_of(p, 0, precinct, day));
+  for (int col = 3; col <= 6; ++col) {
+    m.s(4, col) += delayed;
+    m.w(4, col) += p.c;
+  }
+  const float patrolling = (p.e - p.b) * p.patrol_speed;
+  if (divides(patrolling)) {
+    m.s(4, 7) += run.data.get(precinct, pr::street_miles) / patrolling * p.h;
+    m.w(4, 7) += p.h;
+  }
+}
+
+// Table 5: statistics from the model's internal calculations.
+void add_statistics(shell::Run& run, ColumnMatrices& m, const Period& p, int precinct, int day) {
+  for (int priority = 1; priority <= workspace::priority_classes; ++priority) {
+    m.s(4, 2 + priority) += p.cars_per_call(priority) * p.h;
+    m.w(4, 2 + priority) += p.h;
+  }
+  // The priority-3 share from the first two fractions, not the stored word.
+  const float f3 = 1.0f - p.f1 - p.f2;
+  m.s(4, 6) += (p.cars_per_call(1) * p.f1 + p.cars_per_call(2) * p.f2 + p.cars_per_call(3) * f3) * p.h;
+  m.w(4, 6) += p.h;
+  const model::MeasureRange range = range_of(p, 1, precinct, day);
+  m.s(4, 7) += model::class_delay_sum(run, range);
+  m.w(4, 7) += p.c * p.f1;
+  m.s(4, 8) += model::response_sum(run, range);
+  m.w(4, 8) += p.c * p.f1;
+}
+
+}  // namespace
+
+void clear_level(ColumnMatrices& matrices, int level) {
+  for (int m = 1; m <= matrix_columns; ++m) {
+    matrices.s(level, m) = 0.0f;
+    matrices.w(level, m) = 0.0f;
+  }
+}
+
+void table_row(shell::Run& run, ColumnMatrices& m, int t, int precinct, int day, int tour_record, int tour,
+               int roll) {
+  const workspace::CurrentData& data = run.data;
+  const workspace::Directory& dir = run.directory;
+  // 1-2. Cars and car hours, set rather than added.
+  const float n = static_cast<float>(data.at(dir.tour_last_hour, tour) - data.at(dir.tour_first_hour, tour) + 1);
+  const float cars = data.get(tour_record, tr::actual_cars);
+  m.s(4, 1) = cars;
+  m.w(4, 1) = 1.0f;
+  m.s(4, 2) = cars * n;
+  m.w(4, 2) = 1.0f;
+
+  // 3. The tour's first and last period. The overlay tour takes its speeds and
+  // priority fractions period by period from the tours it bridges.
+  const bool overlay = data.get(tour_record, tr::status) == tr::overlay;
+  const int periods[] = {data.at(dir.tour_first_period, tour), data.at(dir.tour_last_period, tour)};
+  for (int j = 1; j <= 2; ++j) {
+    const int q = periods[j - 1];
+    if (q < 1) continue;
+    const int source =
+        !overlay ? tour_record : workspace::tour_record(run, day, j == 1 ? dir.overlap_tour_1 : dir.overlap_tour_2);
+    const Period p = period_of(run, day, q, source);
+    switch (t) {
+      case 1:
+        add_activity(m, p);
+        break;
+      case 2:
+        add_time_allocation(m, p, cars, n, data.get(tour_record, tr::extra));
+        break;
+      case 3:
+        add_delays(run, m, p, precinct, day);
+        break;
+      case 4:
+        add_calls_delayed(run, m, p, precinct, day);
+        break;
+      case 5:
+        add_statistics(run, m, p, precinct, day);
+        break;
+    }
+  }
+
+  // 4. Fold into the inner group; a column without weight adds nothing.
+  const int k = table_columns(t);
+  const int folded = (t != 2 && roll == 0) ? 2 : k;
+  for (int col = 1; col <= folded; ++col) {
+    if (m.w(4, col) == 0.0f) m.s(4, col) = 0.0f;
+    m.s(3, col) += m.s(4, col);
+    m.w(3, col) += m.w(4, col);
+  }
+  // 5. The row's own values.
+  for (int col = 1; col <= k; ++col)
+    if (m.w(4, col) != 0.0f) m.s(4, col) /= m.w(4, col);
+}
+
+}  // namespace reports

@@ -1,0 +1,85 @@
+// The inside of DISP: the column matrices of one table, the row measures that
+// fill them, the printing of rows, headings and group ends, and the CSV export
+// of the printed rows. Private to reports/.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace shell {
+struct Run;
+}
+
+namespace reports {
+
+inline constexpr int table_count = 5;
+inline constexpr int matrix_levels = 4;   // 1 the whole table, 2 outer group, 3 inner group, 4 the row
+inline constexpr int matrix_columns = 8;
+
+// TABLE-COLUMNS: how many columns table t (1..5) prints.
+constexpr int table_columns(int t) {
+  constexpr std::array<int, table_count + 1> columns = {0, 8, 5, 8, 7, 8};
+  return columns[static_cast<std::size_t>(t)];
+}
+
+// COLUMN-SUMS and COLUMN-WEIGHTS of one table: every column is carried as a
+// weighted sum and its weight, so a group's average is the sum of its rows'
+// sums over the sum of their weights. Levels and columns count from 1.
+struct ColumnMatrices {
+  std::array<std::array<float, matrix_columns + 1>, matrix_levels + 1> sums{};
+  std::array<std::array<float, matrix_columns + 1>, matrix_levels + 1> weights{};
+
+  float& s(int level, int m) { return sums[static_cast<std::size_t>(level)][static_cast<std::size_t>(m)]; }
+  float& w(int level, int m) { return weights[static_cast<std::size_t>(level)][static_cast<std::size_t>(m)]; }
+};
+
+void clear_level(ColumnMatrices& matrices, int level);
+
+// TABLE-ROW: the values of one row of table t (one tour of one precinct on one
+// day) in S(4, 1..K(t)), ready to print, built period by period; the row's sums
+// and weights are added to level 3 (all columns with roll 1; with roll 0 only
+// NO. CARS and CAR HOURS, except in table 2, which always adds all five).
+// Level 4 must have been cleared. Tables 3, 4 and 5 run the queueing model,
+// whose car limit can stop the run.
+void table_row(shell::Run& run, ColumnMatrices& matrices, int t, int precinct, int day, int tour_record, int tour,
+               int roll);
+
+// The time fields of tables 3, 4 and 5: H:MM from minutes or from hours, and
+// H:MM:SS from minutes. A value of 60000 or more in the field's own unit shows
+// as 99:99 (99:99:99) in the same columns.
+std::string minutes_field(float minutes);
+std::string hours_field(float hours);
+std::string seconds_field(float minutes);
+
+// The display modes: every row, or the averages of the groups only.
+inline constexpr int detail_mode = 0;
+inline constexpr int averages_mode = 1;
+
+// The groups a printed row belongs to, trimmed names; empty where the row
+// stands for more than one (an AVERAGE row of a day stands for all its tours).
+struct RowLabels {
+  std::string day;
+  std::string tour;
+  std::string precinct;
+};
+
+// One table being printed: its number, its mode and its column matrices.
+struct TablePrinter {
+  shell::Run& run;
+  int table;
+  int mode;
+  ColumnMatrices matrices{};
+};
+
+void print_header(TablePrinter& printer, std::string_view label);
+void print_row(TablePrinter& printer, int level, char mark, std::string_view name, const RowLabels& labels);
+void end_group(TablePrinter& printer, int level, int count, int roll, const RowLabels& labels);
+void day_first_table(shell::Run& run, int t, int mode);
+void precinct_first_table(shell::Run& run, int t, int mode);
+
+// The CSV export: a line per printed row, when the run has a CSV file open.
+void write_csv_row(shell::Run& run, int t, const RowLabels& labels, std::string_view name,
+                   const std::array<float, matrix_columns + 1>& values);
+
+}  // namespace reports
