@@ -331,7 +331,10 @@ std::optional<double> parse_real(std::string_view field, int decimals) {
   if (!point) exponent -= decimals;
   // Formed as decimal text so that the conversion rounds once, correctly.
   const std::string number = sign + (whole.empty() ? "0" : whole) + "." + fraction + "e" + std::to_string(exponent);
-  return std::strtod(number.c_str(), nullptr);
+  const double value = std::strtod(number.c_str(), nullptr);
+  // A word holds a single-precision real: a value beyond its range is no number it can hold.
+  if (!std::isfinite(static_cast<float>(value))) return std::nullopt;
+  return value;
 }
 
 class RecordReader {

@@ -122,6 +122,13 @@ TEST(ReadRecord, ShortRecordsReadAsBlanks) {
   EXPECT_FLOAT_EQ(0.0f, r.values[5].real());
 }
 
+TEST(ReadRecord, NumbersBeyondAWordAreUnreadable) {
+  EXPECT_EQ(Record::Status::bad_field, parse("F8.0", {"1.0E99"}).status);
+  EXPECT_EQ(Record::Status::bad_field, parse("I12", {"99999999999"}).status);
+  EXPECT_EQ(Record::Status::bad_field, parse("F5.0", {"1.2.3"}).status);
+  EXPECT_EQ(Record::Status::ok, parse("F8.0", {"1.0E30"}).status);
+}
+
 TEST(ReadRecord, UnreadableFieldIsReportedWithItsPlace) {
   const Record r = parse("I2,1X,I3,1X,I3", {" 5  4x   7"});
   EXPECT_EQ(Record::Status::bad_field, r.status);
