@@ -2,6 +2,7 @@
 // numbers of cars around n, the queue phase, the priority delays and the travel step.
 #include "model/queueing.h"
 
+#include <algorithm>
 #include <array>
 
 #include "shell/shell.h"
@@ -20,18 +21,29 @@ using Row = std::array<double, state_count>;
 using ByPriority = std::array<double, 4>;
 
 // The working storage of one evaluation, for the most states the car limit allows.
-// A fresh, zeroed one is made by every evaluation, on the stack: nothing is
-// allocated and nothing survives into the next evaluation.
+// Every evaluation makes its own, on the stack, and zeroes the states it uses
+// (so the reset costs what the passes cost, not the full limit): nothing is
+// allocated and nothing of one evaluation reaches the next.
 struct Chain {
-  std::array<Row, state_count> move{};        // P(i, j): the event after state i leads to state j
-  std::array<Row, state_count> eliminated{};  // A = I - P, reduced to upper triangular form
-  std::array<Row, state_count> wait{};        // H(i, j): expected time until j of i busy cars are free
-  Row sojourn{};                              // R(i): mean time in state i
-  Row visits{};                               // V(i): visits to state i per queue phase
-  Row share{};                                // pi(i): fraction of the time outside the queue phase with i busy
-  Row delayed{};                              // X(i): probability that a call arriving in state i waits
-  std::array<Row, 4> class_delayed{};         // Xp(i): the same for a priority-p call
-  Row cumulative{};                           // C(i) = pi(1) + ... + pi(i)
+  std::array<Row, state_count> move;        // P(i, j): the event after state i leads to state j
+  std::array<Row, state_count> eliminated;  // A = I - P, reduced to upper triangular form
+  std::array<Row, state_count> wait;        // H(i, j): expected time until j of i busy cars are free
+  Row sojourn;                              // R(i): mean time in state i
+  Row visits;                               // V(i): visits to state i per queue phase
+  Row share;                                // pi(i): fraction of the time outside the queue phase with i busy
+  Row delayed;                              // X(i): probability that a call arriving in state i waits
+  std::array<Row, 4> class_delayed;         // Xp(i): the same for a priority-p call
+  Row cumulative;                           // C(i) = pi(1) + ... + pi(i)
+
+  // Zeroes the states 0..top.
+  void reset(int top) {
+    for (int i = 0; i <= top; ++i) {
+      for (auto* matrix : {&move, &eliminated, &wait}) std::fill_n((*matrix)[i].begin(), top + 1, 0.0);
+      for (Row* row : {&sojourn, &visits, &share, &delayed, &cumulative, &class_delayed[1], &class_delayed[2],
+                       &class_delayed[3]})
+        (*row)[i] = 0;
+    }
+  }
 };
 
 // The calls as the chain sees them, after the reduction for fewer than three cars.
@@ -312,6 +324,7 @@ QueueOutcome evaluate_queue(shell::Run& run, TravelContext& travel, const QueueI
 
   // Embedded chain, then the passes at nc and nc + 1 cars.
   Chain chain;
+  chain.reset(upper_cars);
   build_chain(chain, mix, lambda, mu, upper_cars);
   const Pass lower = solve_pass(chain, mix, lambda, mu, whole_cars);
   if (lower.end == Pass::End::saturated) return saturation_exit(input, travel, lambda);

@@ -165,6 +165,48 @@ TEST(QueueMeasures, TwoCarsServeThreeCarCallsWithTwoForTheSameCarHours) {
       expect_relative(two.busy_cars, given.busy_cars, 1e-12, "busy cars " + where);
     }
   }
+  // In light traffic the busy cars are the car hours of the calls, lambda S E3:
+  // the stretched service time keeps them. (The queue phase adds a share of the
+  // order of the load, here below 1e-4; 1e-3 still tells E3 / E2 from E3 alone.)
+  const double lambda = 0.002;
+  expect_relative(lambda * 0.25 * mean_cars_per_call(mixed),
+                  q.evaluate(model::delay_mode, 0, lambda, 0.25, 2, mixed).busy_cars, 1e-3, "light traffic");
+}
+
+TEST(QueueMeasures, TwoCarCallsOnTwoCarsFollowAWorkedExample) {
+  // 2 cars, every call needs both, lambda = 1, S = 1/2 (mu = 2). By hand:
+  // sojourns R = (1, 1/3, 1/5); down moves P(1,0) = 2/3, P(2,1) = 4/5, P(0,2) = 1;
+  // visits per queue phase V = (8/15, 4/5, 1) / (1 - 8/15) = (8/7, 12/7, 15/7);
+  // T = 8/7 + 4/7 + 3/7 = 15/7, Lambda = 15/7; pi = (8/15, 4/15, 1/5).
+  // H(1,1) = 1/2, H(2,2) = 3/4. Every arrival with a car busy waits: PD = 7/15,
+  // WD = (4/15 * 1/2 + 1/5 * 3/4) / (7/15) = 17/28, U = 17/28; EH = 3/4, so
+  // Qt = (17/28) / (1/4) = 17/7 and PQ = 17/32.
+  model::DispatchRows two_cars{{{0, 1, 0}, {0, 1, 0}, {0, 1, 0}}};
+  Queue q;
+  const QueueOutcome busy = q.evaluate(model::delay_mode, 1, 1, 0.5, 2, two_cars);
+  EXPECT_NEAR(0.625, busy.all_busy, 1e-12);   // 1/5 * 15/32 + 17/32
+  EXPECT_NEAR(1.375, busy.busy_cars, 1e-12);  // 4/15 * 15/32 + 2 (3/32 + 17/32)
+  // Queue phase: g(1) = (17/7 + 1) / (2 * 17/7) = 12/17, g(2) = (17/7 + 3/7) / (4 * 17/7) = 5/17;
+  // WQ = 12/17 * 1/2 + 5/17 * 3/4 = 39/68, Gamma = 12/17; tau = 1/4.
+  const double wq = 39.0 / 68;
+  const double gamma = 12.0 / 17;
+  const double eh = 0.75;
+  const double l1 = 0.2;
+  const double l2 = 0.3;
+  const double l3 = 0.5;
+  const double r_per_call = 17.0 / 32;      // (1 - PQ) PD WD + PQ EH = 17/128 + 51/128
+  const double own_delayed = 17.0 / 128;    // (1 - PQ) PD WD
+  const double correction = 3.0 / 8;        // (17/60 - 1/20) 15/32 + (3/4 - 1/4) 17/32
+  const double r1 = r_per_call * l1;
+  const double r2 = r_per_call * l2;
+  const double r3 = r_per_call * l3;
+  const double d1 = ((wq * gamma + eh) * r2 + (wq * gamma + eh) * r3 + own_delayed + wq * r1) / (1 - l1 * eh);
+  const double d2 = (l1 * d1 * eh + (wq + eh - eh) * r1 + (wq * gamma + eh) * r3 + own_delayed + wq * r2 -
+                     correction * l1 * eh) /
+                    (1 - (l2 * eh + l1 * eh));
+  expect_relative(60 * (d1 - correction), busy.result, 1e-12, "class 1");
+  expect_relative(60 * (d2 - correction), q.evaluate(model::delay_mode, 2, 1, 0.5, 2, two_cars).result, 1e-12,
+                  "class 2");
 }
 
 TEST(QueueMeasures, FractionalCarsInterpolateBetweenTheWholeNumbersAround) {

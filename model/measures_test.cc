@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/model.h"
+#include "model/queueing.h"
+#include "model/test_support.h"
+
+namespace {
+
+namespace pr = workspace::pr;
+namespace dr = workspace::dr;
+namespace tr = workspace::tr;
+using model_test::cobham_wait;
+using model_test::erlang_c;
+using model_test::mmc_wait;
+
+// One precinct of area 4 (root 2) with 16 street miles (s = 4, street factor 1.5),
+// one day record and one tour record: response speed 20, priorities 25, 25 and
+// 50 per cent, every call one car. A travel distance r is then 1.5 * 2 * r / 20 * 60
+// = 9 r minutes.
+struct Area {
+  model_test::Fixture f;
+  workspace::CurrentData& data = f.run.data;
+  int precinct = data.allocate(pr::words);
+  int day = data.allocate(dr::words);
+  int tour = data.allocate(tr::words);
+
+  Area() {
+    data.set(precinct, pr::area, 4.0f);
+    data.set(precinct, pr::street_miles, 16.0f);
+    data.set(tour, tr::response_speed, 20.0f);
+    data.set(tour, tr::p1_fraction, 0.25f);
+    data.set(tour, tr::p2_fraction, 0.25f);
+    data.set(tour, tr::p3_fraction, 0.5f);
+    for (int p = 1; p <= 3; ++p) data.set(tour, tr::dispatch(p, 1), 1.0f);
+  }
+  void hour(int h, float calls, float service = 0.4f) {
+    data.set(day, dr::hourly_calls(h), calls);
+    data.set(day, dr::hourly_service(h), service);
+  }
+  model::MeasureRange range(int priority_class, int first, int last, float cars) {
+    return {priority_class,
+            first,
+            last,
+            precinct,
+            day + dr::hourly_calls_offset,
+            day + dr::hourly_service_offset,
+            tour + tr::fractions_offset,
+            20.0f,
+            cars,
+            model::tour_dispatch(f.run, tour)};
+  }
+  float all_busy(int h) const { return data.get(day, dr::hour_all_busy(h)); }
+};
+
+double travel_minutes(double free_cars) { return 9 * model::travel_distance(free_cars); }
+
+// The measures sum a few single-precision terms, each within about 6e-8 of its
+// closed form: 1e-6 relative covers them.
+void expect_sum(double expected, float actual, const std::string& what = "") {
+  EXPECT_NEAR(expected, actual, 1e-6 * std::fabs(expected)) << what;
+}
+
+// Hours 8, 9 and 10 with 8, 9.5 and 12 calls of 0.4 hours: loads 3.2, 3.8 and 4.8 on
+// 6 cars. (No load leaves exactly 2 cars free, where the travel distance steps.)
+struct ThreeHours : Area {
+  ThreeHours() {
+    hour(8, 8);
+    hour(9, 9.5f);
+    hour(10, 12);
+  }
+};
+constexpr double three_calls[] = {8, 9.5, 12};
+
+TEST(CallsDelayed, SumsTheCallsThatFindAllCarsBusy) {
+  ThreeHours a;
+  double expected = 0;
+  for (double lambda : three_calls) expected += lambda * erlang_c(6, 0.4 * lambda);
+  expect_sum(expected, model::calls_delayed(a.f.run, a.range(2, 8, 10, 6)));  // the class plays no part
+  expect_sum(8 * erlang_c(6, 3.2), model::calls_delayed(a.f.run, a.range(0, 8, 8, 6)));
+}
+
+TEST(ClassDelaySum, WeightsTheClassDelayByItsCallsAndResponseAddsTheTravel) {
+  struct Case {
+    int priority_class;
+    double weight, ahead, through;  // the class's fraction, and those of the classes before it and through it
+  };
+  const Case cases[] = {{1, 0.25, 0, 0.25}, {2, 0.25, 0.25, 0.5}, {3, 0.5, 0.5, 1}};
+  for (const Case& c : cases) {
+    ThreeHours a;
+    double delays = 0;
+    double travel = 0;
+    for (double lambda : three_calls) {
+      delays += lambda * c.weight * 60 * cobham_wait(6, lambda, 0.4, c.ahead, c.through);
+      travel += lambda * c.weight * travel_minutes(6 - 0.4 * lambda);  // 2.8, 2.2 and 1.2 cars free
+    }
+    const std::string where = "class " + std::to_string(c.priority_class);
+    expect_sum(delays, model::class_delay_sum(a.f.run, a.range(c.priority_class, 8, 10, 6)), where);
+    expect_sum(delays + travel, model::response_sum(a.f.run, a.range(c.priority_class, 8, 10, 6)), where);
+  }
+  ThreeHours a;
+  double delays = 0;
+  double travel = 0;
+  for (double lambda : three_calls) {
+    delays += lambda * 60 * mmc_wait(6, lambda, 0.4);
+    travel += lambda * travel_minutes(6 - 0.4 * lambda);
+  }
+  expect_sum(delays, model::class_delay_sum(a.f.run, a.range(0, 8, 10, 6)), "all calls");
+  expect_sum(delays + travel, model::response_sum(a.f.run, a.range(0, 8, 10, 6)), "all calls");
+}
+
+TEST(ClassDelaySum, ASaturatedHourCapsTheSumAtAPenaltyThatFallsWithTheCars) {
+  Area a;
+  a.hour(8, 15);  // a load of 6 on 5 cars
+  a.hour(9, 5);   // 2 on 5
+  // 1.0E8 / (5 + 1), then hour 9 adds its delay as usual.
+  EXPECT_FLOAT_EQ(1.0e8f / 6, model::class_delay_sum(a.f.run, a.range(0, 8, 8, 5)));
+  const double hour9 = 5 * 60 * mmc_wait(5, 5, 0.4);
+  expect_sum(1.0e8 / 6 + hour9, model::class_delay_sum(a.f.run, a.range(0, 8, 9, 5)));
+  // Response: the saturated hour travels as with fewer than one free car.
+  expect_sum(1.0e8 / 6 + hour9 + 15 * travel_minutes(0) + 5 * travel_minutes(3),
+             model::response_sum(a.f.run, a.range(0, 8, 9, 5)));
+  // Objective 1 counts every call of the saturated hour.
+  expect_sum(15 + 5 * erlang_c(5, 2), model::calls_delayed(a.f.run, a.range(0, 8, 9, 5)));
+}
+
+TEST(ObjectiveValue, PicksTheMeasureOfTheRequestAndReadsTheTourAndDayWords) {
+  ThreeHours a;
+  double delayed = 0;
+  double class2 = 0;
+  double class3_response = 0;
+  for (double lambda : three_calls) {
+    delayed += lambda * erlang_c(6, 0.4 * lambda);
+    class2 += lambda * 0.25 * 60 * cobham_wait(6, lambda, 0.4, 0.25, 0.5);
+    class3_response += lambda * 0.5 * (60 * cobham_wait(6, lambda, 0.4, 0.5, 1) + travel_minutes(6 - 0.4 * lambda));
+  }
+  struct Case {
+    int objective, priority_class;
+    double expected;
+  };
+  const Case cases[] = {{1, 3, delayed}, {2, 2, class2}, {3, 3, class3_response}, {7, 3, delayed}};
+  const int request = a.data.allocate(4);  // a number list: (objective, value), (class, value)
+  for (const Case& c : cases) {
+    a.data.set_integer(request, c.objective);
+    a.data.set_integer(request + 2, c.priority_class);
+    expect_sum(c.expected, model::objective_value(a.f.run, request, 8, 10, a.precinct, a.day, a.tour, 6),
+               "objective " + std::to_string(c.objective));
+  }
+  // Objective 1 needs no class: a request in the last two words of the workspace works.
+  const int last = workspace::current_data_size - 1;
+  a.data.set_integer(last, 1);
+  expect_sum(delayed, model::objective_value(a.f.run, last, 8, 10, a.precinct, a.day, a.tour, 6));
+}
+
+TEST(MeanTravelTime, AveragesTheTravelOfTheCallsWithTheFreeCarsOfEachHour) {
+  ThreeHours a;
+  // Free cars 2.8, 2.2 and 1.2: 1.5 * 2 * sum(lambda r) * 60 / (20 * 29.5 calls).
+  double distance = 0;
+  for (double lambda : three_calls) distance += lambda * model::travel_distance(6 - 0.4 * lambda);
+  expect_sum(1.5 * 2 * distance * 60 / (20 * 29.5), model::mean_travel_time(a.f.run, 8, 10, a.precinct, a.day, 20, 6));
+  // Fewer than one free car: the constant 0.678.
+  expect_sum(9 * 0.678, model::mean_travel_time(a.f.run, 10, 10, a.precinct, a.day, 20, 5));
+  // Hours without calls have no travel to average.
+  EXPECT_EQ(0.0f, model::mean_travel_time(a.f.run, 1, 3, a.precinct, a.day, 20, 6));
+}
+
+// Smoothing on, and hour 8 the first hour of the day (no preceding hour).
+struct Smoothed : ThreeHours {
+  Smoothed() {
+    data.set_smoothing_on(1);
+    data.set(day, dr::hour_prior_cars(8), -1.0f);
+  }
+};
+
+TEST(SmoothingOn, AFirstHourWithoutAPrecedingHourIsEvaluatedPlainlyAndStartsTheBlend) {
+  Smoothed a;
+  const double z8 = erlang_c(6, 3.2);
+  const double z9 = 0.5 * erlang_c(6, 3.8) + 0.5 * z8;
+  const double z10 = 0.5 * erlang_c(6, 4.8) + 0.5 * z9;
+  expect_sum(8 * z8 + 9.5 * z9 + 12 * z10, model::calls_delayed(a.f.run, a.range(0, 8, 10, 6)));
+  EXPECT_NEAR(z8, a.all_busy(8), 1e-7);
+  EXPECT_NEAR(z9, a.all_busy(9), 1e-7);
+  EXPECT_NEAR(z10, a.all_busy(10), 1e-7);
+
+  // One hour: the plain delay, and its all-busy stored for the next.
+  Smoothed b;
+  expect_sum(8 * 60 * mmc_wait(6, 8, 0.4), model::class_delay_sum(b.f.run, b.range(0, 8, 8, 6)));
+  EXPECT_NEAR(z8, b.all_busy(8), 1e-7);
+}
+
+TEST(SmoothingOn, AFirstHourAfterAnotherTakesTheCallsCarriedFromIt) {
+  // Hour 8 ran with 4 cars and stored all-busy 0.375; the range is hour 9 alone, on 6 cars.
+  // Carried: with t = C(4, 3.2) / (10 - 8), v = 0.375 * 8 t / 0.625 = 4.8 t is below
+  // u = 8 t, and 4.8 t < 4 - 0.4 leaves no excess.
+  const double t = erlang_c(4, 3.2) / 2;
+  ASSERT_LT(t / 0.625, 1);
+  const double boosted = 9.5 + 4.8 * t;
+  auto set_up = [](Smoothed& a) {
+    a.data.set(a.day, dr::hour_prior_cars(9), 4.0f);
+    a.data.set(a.day, dr::hour_all_busy(8), 0.375f);
+  };
+  Smoothed a;
+  set_up(a);
+  // Cars rose: the smaller of the average with hour 8 and the boosted all-busy.
+  const double average = 0.5 * erlang_c(6, 3.8) + 0.5 * 0.375;
+  ASSERT_LT(average, erlang_c(6, 0.4 * boosted));
+  expect_sum(9.5 * average, model::calls_delayed(a.f.run, a.range(0, 9, 9, 6)));
+  EXPECT_NEAR(average, a.all_busy(9), 1e-7);
+  // The delay at the boosted rate, weighted by the hour's own calls.
+  Smoothed b;
+  set_up(b);
+  expect_sum(9.5 * 60 * mmc_wait(6, boosted, 0.4), model::class_delay_sum(b.f.run, b.range(0, 9, 9, 6)));
+}
+
+TEST(SmoothingOn, LaterHoursBlendTheirDelayWithThePrecedingHoursCongestion) {
+  const double z8 = erlang_c(6, 3.2);
+  const double z9 = erlang_c(6, 3.8);
+  {
+    // All calls: x = d zp z.
+    Smoothed a;
+    const double d8 = 60 * mmc_wait(6, 8, 0.4);
+    const double d9 = 60 * mmc_wait(6, 9.5, 0.4);
+    const double blended = 0.5 * d9 + 0.5 * d9 * z8 * z9;
+    expect_sum(8 * d8 + 9.5 * blended, model::class_delay_sum(a.f.run, a.range(0, 8, 9, 6)));
+    EXPECT_NEAR(0.5 * z9 + 0.5 * z8, a.all_busy(9), 1e-7);
+  }
+  {
+    // Class 2 (own 0.25, 0.25 before it): x = (d zp / z) own / ((1 - lambda 0.5 / k)
+    // (1 - lambda 0.25 / k) k), with the capacity k = 6 / 0.4 = 15 calls an hour.
+    Smoothed a;
+    const double d8 = 60 * cobham_wait(6, 8, 0.4, 0.25, 0.5);
+    const double d9 = 60 * cobham_wait(6, 9.5, 0.4, 0.25, 0.5);
+    const double x = (d9 * z8 / z9) * 0.25 / ((1 - 9.5 * 0.5 / 15) * (1 - 9.5 * 0.25 / 15) * 15);
+    expect_sum(0.25 * (8 * d8 + 9.5 * (0.5 * d9 + 0.5 * x)), model::class_delay_sum(a.f.run, a.range(2, 8, 9, 6)));
+  }
+}
+
+TEST(SmoothingOn, ASaturatedHourCountsAnHourPerCallAndCarriesItsCallsIntoTheNext) {
+  // 5 cars; hour 9 has a load of 6, hours 8 and 10 a load of 2.
+  Smoothed a;
+  a.hour(9, 15);
+  a.hour(10, 5);
+  a.hour(8, 5);
+  const double d = 60 * mmc_wait(5, 5, 0.4);  // hours 8 and 10
+  const double z = erlang_c(5, 2);
+  const double z9 = 0.5 * 1 + 0.5 * z;  // hour 9's smoothed all-busy
+  const double hour10 = 0.5 * d + 0.5 * d * z9 * z;
+  expect_sum(5 * d + 15 * 60 + (5 + 15) * hour10, model::class_delay_sum(a.f.run, a.range(0, 8, 10, 5)));
+
+  // A first hour whose carried calls saturate it counts 60 minutes and carries
+  // its own calls on. Hour 8 (15 calls on 5 cars, stored all-busy 0.875) was
+  // saturated, so it carries v = 0.875 * 15 = 13.125 calls, e = 8.525 more than
+  // its 5 - 0.4: (13.125 + 8.525) / 2 = 10.825.
+  Smoothed b;
+  b.hour(8, 15);
+  b.hour(9, 11);  // a load of 4.4 of its own
+  b.hour(10, 5);
+  b.data.set(b.day, dr::hour_prior_cars(9), 5.0f);
+  b.data.set(b.day, dr::hour_all_busy(8), 0.875f);
+  ASSERT_GE(0.4 * (11 + (13.125 + 8.525) / 2), 5);
+  const double first_z = 0.5 * erlang_c(5, 4.4) + 0.5 * 0.875;  // cars unchanged: no bound
+  const double later = 0.5 * d + 0.5 * d * first_z * z;
+  expect_sum(11 * 60 + (5 + 11) * later, model::class_delay_sum(b.f.run, b.range(0, 9, 10, 5)));
+  EXPECT_NEAR(first_z, b.all_busy(9), 1e-7);
+}
+
+TEST(Measures, NeverChangeTheStoredHourlyCalls) {
+  // Negligible hours, whose call rate the evaluation drops, with and without
+  // smoothing, and with calls carried from a negligible hour before the range.
+  for (int smoothing : {0, 1}) {
+    Area a;
+    a.data.set_smoothing_on(smoothing);
+    for (int h = 7; h <= 9; ++h) a.hour(h, 0.00001f);
+    a.data.set(a.day, dr::hour_prior_cars(8), 6.0f);
+    const model::MeasureRange range = a.range(1, 8, 9, 6);
+    EXPECT_EQ(0.0f, model::calls_delayed(a.f.run, range));
+    EXPECT_EQ(0.0f, model::class_delay_sum(a.f.run, range));
+    EXPECT_EQ(0.0f, model::response_sum(a.f.run, range));
+    for (int h = 7; h <= 9; ++h) EXPECT_EQ(0.00001f, a.data.get(a.day, dr::hourly_calls(h))) << smoothing << " " << h;
+  }
+}
+
+}  // namespace
