@@ -334,7 +334,9 @@ QueueOutcome evaluate_queue(shell::Run& run, TravelContext& travel, const QueueI
 
   // Interpolation for fractional cars; w = 1 for a whole number.
   const double w = upper_cars - n;
-  const int c = input.priority_class;
+  // Callers pass classes 0..3; any other number is read as all calls rather than
+  // reaching past the class delays.
+  const int c = input.priority_class >= 1 && input.priority_class <= 3 ? input.priority_class : 0;
   const double busy_cars = upper.busy_cars + (lower.busy_cars - upper.busy_cars) * w;
   if (upper.end == Pass::End::low_traffic) {
     // No queueing at the upper point: delay and all-busy fall linearly to 0
