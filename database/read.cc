@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database/database.h"
-#include "model/preparation.h"
+#include "model/model.h"
 #include "shell/shell.h"
 
 namespace database {

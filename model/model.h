@@ -53,6 +53,14 @@ float mean_travel_time(shell::Run& run, int first_hour, int last_hour, int preci
 float objective_value(shell::Run& run, int request, int first_hour, int last_hour, int precinct, int day, int tour,
                       float cars);
 
+// Model preparation of one loaded day record of a precinct. Per period: calls,
+// mean and peak load in busy cars, effective cars; cars raised (and the raise
+// reported) where the whole effective cars do not exceed the load by the model's
+// margin; with smoothing on, the hourly companion words. Per tour: its priority-3
+// fraction and its calls. report = 1 also prints the cars that were input and the
+// total added. A load no count of cars can carry stops the run.
+void prepare_day(shell::Run& run, int precinct, int day, int report);
+
 // A tour's (or a period's) nine dispatch companion words.
 DispatchRows tour_dispatch(const shell::Run& run, int tour_record);
 DispatchRows period_dispatch(const shell::Run& run, int period_record);

@@ -6,7 +6,6 @@
 
 #include "allocation/allocation.h"
 #include "model/model.h"
-#include "model/preparation.h"
 #include "shell/shell.h"
 
 namespace model {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/preparation.h"
+#include "model/model.h"
 #include "shell/shell.h"
 #include "testing/area.h"
 #include "testing/session.h"
