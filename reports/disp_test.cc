@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "reports/hand_area.h"
+#include "reports/reports.h"
+#include "reports/tables.h"
+#include "testing/session.h"
+
+namespace {
+
+using reports_test::AreaHead;
+using reports_test::HandArea;
+
+// A saturated or long delay keeps the columns of the times around it.
+TEST(PrintRow, TimeFieldsKeepTheirColumns) {
+  HandArea area(AreaHead{});
+  reports::TablePrinter t3{area.run, 3, reports::detail_mode};
+  t3.matrices.sums[4] = {0, 4, 48, 59.5f, 0.4f, 754, 60000, 9.0e35f, 60000};
+  reports::print_row(t3, 4, '*', "P1", {});
+  reports::TablePrinter t4{area.run, 4, reports::detail_mode};
+  t4.matrices.sums[4] = {0, 4, 48, 12.5f, 12.5f, 12.5f, 12.5f, 1000};
+  reports::print_row(t4, 4, '+', "P1", {});
+  t4.matrices.sums[4][7] = 60000;
+  reports::print_row(t4, 4, ' ', "P1", {});
+  reports::TablePrinter t5{area.run, 5, reports::detail_mode};
+  t5.matrices.sums[4] = {0, 4, 48, 1, 1.5f, 2, 1.26f, 60000, 61};
+  reports::print_row(t5, 4, ' ', "AVERAGE", {});
+  // Under the headings "  CARS  HOURS   QUEUE   +TRVL   QUEUE   +TRVL   QUEUE      +TRVL" and
+  // "   CARS    HOURS   PRTY1     PRTY2     PRTY3     TOTAL    INTERVAL".
+  EXPECT_EQ(" *P1         4.0   48.0    1:00    0:00   12:34   99:99   99:99   99:99:99\n"
+            " +P1          4.0     48.0    12.5      12.5      12.5      12.5    ***:00\n"
+            "  P1          4.0     48.0    12.5      12.5      12.5      12.5     99:99\n"
+            "  AVERAGE    4.0   48.0     1.0    1.5    2.0    1.3    99:99    1:01\n",
+            area.report());
+}
+
+TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
+  const std::string directory = truv_testing::new_directory();
+  const std::string existing = directory + "/existing.csv";
+  truv_testing::write_file(existing, "kept\n");
+  HandArea area(AreaHead{});
+  EXPECT_FALSE(reports::open_csv(area.run, existing));
+  EXPECT_EQ("kept\n", truv_testing::read_file(existing));
+
+  const std::string path = directory + "/rows.csv";
+  ASSERT_TRUE(reports::open_csv(area.run, path));
+  reports::TablePrinter t2{area.run, 2, reports::detail_mode};
+  t2.matrices.sums[4] = {0, 4, 48, 52.8f, -0.25f, 1.0f / 3};
+  reports::print_row(t2, 4, ' ', "A,B", {"MON", "DAY \"1\"", "A,B"});
+  area.run.csv.close();
+  EXPECT_EQ("table,day,tour,precinct,row,column_1,column_2,column_3,column_4,column_5,column_6,column_7,column_8\n"
+            "2,MON,\"DAY \"\"1\"\"\",\"A,B\",\"A,B\",4,48,52.8,-0.25,0.33333334,,,\n",
+            truv_testing::read_file(path));
+}
+
+}  // namespace

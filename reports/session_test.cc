@@ -1,0 +1,690 @@
+// Whole sessions: a DATABASE of reports/testdata, a command file, and the report
+// the program writes, compared line by line. The expected tables are worked out
+// by hand from the DATABASE (the arithmetic of sample rows is shown beside them),
+// or from the closed forms of the M/M/c queue.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/session.h"
+
+namespace {
+
+using truv_testing::echo;
+using truv_testing::expect_same_lines;
+using truv_testing::run_session;
+using truv_testing::Session;
+using truv_testing::source_file;
+
+// Expected report text, each line ending in '|' so that trailing blanks show.
+std::string marked(std::string_view text) {
+  std::string plain;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    EXPECT_TRUE(!line.empty() && line.back() == '|') << "unmarked line: " << line;
+    plain += std::string(line.substr(0, line.empty() ? 0 : line.size() - 1)) + "\n";
+    start = end + 1;
+  }
+  return plain;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string line(text);
+  line.resize(width, ' ');
+  return line;
+}
+
+// The model title and the information block printed when the DATABASE opens.
+std::string opening(std::string_view title = {}) {
+  std::string text = "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n";
+  if (!title.empty()) text += "\n File Name: " + padded(title, 60) + "\n";
+  return text + "\n Error checking is ON for READ commands.\n  \n";
+}
+
+std::string command(std::string_view line) { return " \n\n Command:\n" + echo(line) + "\n"; }
+// What the command loop adds after LIST and after DISP.
+constexpr std::string_view after_list = " \n";
+constexpr std::string_view after_disp = "\n\n";
+constexpr std::string_view end_of_input =
+    " \n\n Command:\n\n *** The command input has ended without an END command - EXECUTION TERMINATED\n";
+
+Session session(std::string_view fixture, std::string_view commands, std::vector<std::string> arguments = {}) {
+  return run_session({source_file("reports/testdata/" + std::string(fixture)), commands, {}, std::move(arguments)});
+}
+
+// single.db: one sector S1 (B1 .2, B2 .1), MON with 2 calls an hour and the overlay
+// OVL working, TUE with 3 calls an hour and OVL off. Service 30 minutes times the
+// pattern: 1.0 in hours 1-8, 1.4 in 9-12, 1.2 in 13-16, 0.9 in 17-24. Periods 1-4,
+// 5-8, 9-12, 13-16, 17-24; EARLY covers period 1 alone, DAYTIME 2-3, NIGHT 4-5,
+// OVL bridges periods 3 and 4.
+//
+// Per period, load B = calls x service hours (one car per call), cars N from the
+// tours covering it, effective cars E = N (1 - B2) - B1 B:
+//   MON  1: N 3, B 1.0, E 2.5   2: N 4, B 1.0, E 3.4   3: N 6, B 1.4, E 5.12
+//        4: N 5, B 1.2, E 4.26  5: N 3, B 0.9, E 2.52
+//   TUE  1: N 3, B 1.5, E 2.4   2: N 4, B 1.5, E 3.3   3: N 4, B 2.1, E 3.18
+//        4: N 3, B 1.8, E 2.34  5: N 3, B 1.35, E 2.43
+TEST(ListSession, LoadedInputsWithASinglePeriodTourAndTheOverlayRow) {
+  const std::string list = "LIST";
+  const Session s = session("single.db", "LIST\nHEADR SINGLE SECTOR PLAN\nREAD\nLIST\nLIST DAY SUN\nLIST 5\n");
+  EXPECT_EQ(1, s.status);
+  const std::string file_name = " File Name: " + padded("SINGLE SECTOR TEST AREA", 60) + "\n";
+  // HEADR keeps the 60 columns after its word, the blank before the name included.
+  const std::string run_name = "\n Run Name: " + padded(" SINGLE SECTOR PLAN", 60) + "\n";
+  const std::string sector = "\n SECTOR  : S1      ; Area=  4.0; Street Miles= 40.0; B2= .100; B1= .200\n";
+  // Average effective cars: EARLY MON 2.5; DAYTIME MON (3.4 x 4 + 5.12 x 4) / 8 = 4.26;
+  // NIGHT MON (4.26 x 4 + 2.52 x 8) / 12 = 3.10. Service minutes: DAYTIME 60 x (0.5 x 4 + 0.7 x 4) / 8
+  // = 36.0, NIGHT 60 x (0.6 x 4 + 0.45 x 8) / 12 = 30.0. Call rate: calls of the tour over its hours.
+  const std::string days = marked(R"(|
+   DAY: MON     ; Call Rate Param=50.00; Service Time Param=30.00|
+|
+                      Avg.              Avg.  Avg.  Frac.  Frac.  Frac.|
+                Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3|
+      SHIFT     Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls|
+      EARLY      3.0   2.5  22.0  11.0  30.0   2.0   .200   .300   .500|
+      DAYTIME    4.0   4.3  20.0  10.0  36.0   2.0   .200   .300   .500|
+      NIGHT      3.0   3.1  25.0  12.0  30.0   2.0   .100   .400   .500|
+      OVL        2.0|
+|
+   DAY: TUE     ; Call Rate Param=75.00; Service Time Param=30.00|
+|
+                      Avg.              Avg.  Avg.  Frac.  Frac.  Frac.|
+                Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3|
+      SHIFT     Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls|
+      EARLY      3.0   2.4  22.0  11.0  30.0   3.0   .200   .300   .500|
+      DAYTIME    4.0   3.2  20.0  10.0  36.0   3.0   .200   .300   .500|
+      NIGHT      3.0   2.4  25.0  12.0  30.0   3.0   .100   .400   .500|
+)");
+  expect_same_lines(opening("SINGLE SECTOR TEST AREA") +
+                        // Before READ: the File Name line, then nothing is loaded.
+                        command(list) + file_name + "\n *** No prior READ command - REENTER.\n" +
+                        std::string(after_list) + command("HEADR SINGLE SECTOR PLAN") + command("READ") +
+                        command(list) + run_name + file_name + sector + days + std::string(after_list) +
+                        // A day that is not in the DATABASE selects no day: the sector line alone.
+                        command("LIST DAY SUN") + run_name + file_name + sector + std::string(after_list) +
+                        // The headings come before the line is examined.
+                        command("LIST 5") + run_name + file_name + "\n *** Invalid qualifier - REENTER\n" +
+                        std::string(after_list) + std::string(end_of_input),
+                    s.report);
+}
+
+// Rows of table 1, period by period (hours h, calls C, load B, cars N, effective E):
+// DAYTIME MON: call rate (8 + 8) / 8 = 2.0; service (1.0 x 4 x 60 + 1.4 x 4 x 60) / 16 = 36.0 minutes;
+// CFS (1.0 x 4 + 1.4 x 4) x 100 / (4 x 4 + 4 x 6) = 24.0; NONCFS ((4 - 3.4) x 4 + (6 - 5.12) x 4) x 100 / 40
+// = 14.8; cars available ((3.4 - 1.0) x 4 + (5.12 - 1.4) x 4) / 8 = 3.06.
+// OVL MON takes periods 3 and 4: CFS (1.4 x 4 + 1.2 x 4) x 100 / (4 x 6 + 4 x 5) = 23.6; its cars and car
+// hours (2, 2 x 8) reach the day's AVERAGE, its other columns do not (MON call rate (4 + 8 + 12) / 12).
+// Table 2 DAYTIME MON: officer hours 1.1 x 32 = 35.2; uncommitted hours per car
+// (3.4 - 1.0) x 4 / 4 + (5.12 - 1.4) x 4 / 6 = 4.88; per cent (4 x 4 x 2.4 / 4 + 4 x 4 x 3.72 / 6) x 100 / 32 = 61.0.
+// Averages are the sums of the rows' weighted sums over the sums of their weights.
+TEST(DispSession, OneSectorIsReportedPrecinctFirstWhateverTheQualifiers) {
+  const std::string disp = "DISP T (1 2) DAY (MON TUE)";
+  const Session s = session("single.db", "HEADR SINGLE SECTOR PLAN\nREAD\n" + disp + "\n");
+  expect_same_lines(opening("SINGLE SECTOR TEST AREA") + command("HEADR SINGLE SECTOR PLAN") + command("READ") +
+                        command(disp) + marked(R"( Run Name:  SINGLE SECTOR PLAN                                         |
+ File Name: SINGLE SECTOR TEST AREA                                     |
+|
+|
+ TABLE 1. PATROL CAR ACTIVITY DURING TOUR            |
+|
+ SECTOR  : S1      ; DAY: MON     |
+|
+                                           --- DURING THE TOUR ---AVG. |
+             NO.   CAR     CALL    SERV    -PERCENT TIME BUSY--   CARS|
+  SHIFT     CARS  HOURS    RATE    TIME    CFS   NONCFS   TOTAL  AVAIL|
+|
+  EARLY      3.0   12.0     2.0    30.0    33.3    16.7    50.0    1.5|
+ *DAYTIME    4.0   32.0     2.0    36.0    24.0    14.8    38.8    3.1|
+ *NIGHT      3.0   36.0     2.0    30.0    27.3    15.5    42.7    2.1|
+ +OVL        2.0   16.0     2.0    39.0    23.6    14.7    38.4    3.4|
+  |
+  AVERAGE    3.0   24.0     2.0    32.0    26.7    15.3    42.0    2.3|
+  TOTAL     12.0   96.0|
+|
+ SECTOR  : S1      ; DAY: TUE     |
+|
+                                           --- DURING THE TOUR ---AVG. |
+             NO.   CAR     CALL    SERV    -PERCENT TIME BUSY--   CARS|
+  SHIFT     CARS  HOURS    RATE    TIME    CFS   NONCFS   TOTAL  AVAIL|
+|
+  EARLY      3.0   12.0     3.0    30.0    50.0    20.0    70.0     .9|
+  DAYTIME    4.0   32.0     3.0    36.0    45.0    19.0    64.0    1.4|
+  NIGHT      3.0   36.0     3.0    30.0    50.0    20.0    70.0     .9|
+  |
+  AVERAGE    3.3   26.7     3.0    32.0    48.0    19.6    67.6    1.1|
+  TOTAL     10.0   80.0|
+|
+ SECTOR  : S1      |
+  |
+  AVERAGE    3.1   25.1     2.5    32.0    36.4    17.3    53.6    1.7|
+  TOTAL     22.0  176.0|
+  |
+  |
+ Run Name:  SINGLE SECTOR PLAN                                         |
+ File Name: SINGLE SECTOR TEST AREA                                     |
+|
+|
+ TABLE 2. TIME ALLOCATION: CARS STARTING THE TOUR    |
+|
+ SECTOR  : S1      ; DAY: MON     |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  SHIFT        CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  EARLY         3.0      12.0      12.0       2.0      50.0|
+  DAYTIME       4.0      32.0      35.2       4.9      61.0|
+  NIGHT         3.0      36.0      36.0       6.8      56.4|
+  OVL           2.0      16.0      24.0       4.9      61.6|
+  |
+  AVERAGE       3.0      24.0      29.8       4.6      58.0|
+  TOTAL        12.0      96.0     119.2|
+|
+ SECTOR  : S1      ; DAY: TUE     |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  SHIFT        CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  EARLY         3.0      12.0      12.0       1.2      30.0|
+  DAYTIME       4.0      32.0      35.2       2.9      36.0|
+  NIGHT         3.0      36.0      36.0       3.6      30.0|
+  |
+  AVERAGE       3.3      26.7      31.7       2.6      32.4|
+  TOTAL        10.0      80.0      95.2|
+|
+ SECTOR  : S1      |
+  |
+  AVERAGE       3.1      25.1      30.6       3.7      46.4|
+  TOTAL        22.0     176.0     214.4|
+  |
+  |
+)") + std::string(after_disp) + std::string(end_of_input),
+                    s.report);
+}
+
+// several.db: precincts P1, P2 (division D1) and P3 (D2) without unavailability (E = N), four periods of 6
+// hours, MORNING over periods 1-2 (4 cars), EVENING 3-4 (3 cars, 20 per cent extra officers), OVERLAP 2-3
+// (2 cars), 24 minutes a call. Calls an hour: P1 MON 2 / TUE 3, P2 1 / 2, P3 3 / 1; the overlay works on
+// MON in P1 and P2 only.
+// Table 2, P1 MORNING MON: loads 0.8, cars 4 then 6: uncommitted (3.2 x 6 / 4 + 5.2 x 6 / 6) = 10.0 hours
+// per car, (4 x 6 x 3.2 / 4 + 4 x 6 x 5.2 / 6) x 100 / 48 = 83.3 per cent. P3 MORNING MON: loads 1.2, cars 4:
+// 2 x 2.8 x 6 / 4 = 8.4, 70.0 per cent.
+TEST(DispSession, SeveralPrecinctsDayFirstOrPrecinctFirst) {
+  const Session s = session("several.db",
+                            "DISP T 1\nREAD\nDISP T 2 DAY MON TOUR MORNING\nDISP T 2 TOUR EVENING\n"
+                            "DISP T 2 PRECINCT (P1 P2)\nDISP T 1 DAY MON TOUR (MORNING OVERLAP)\n");
+  const std::string no_read = "\n *** No prior READ command - REENTER.\n";
+  expect_same_lines(
+      opening() + command("DISP T 1") + no_read + std::string(after_disp) + command("READ") +
+          // DAY named first: day first, one day and one tour, so no day line and no GRAND.
+          command("DISP T 2 DAY MON TOUR MORNING") + marked(R"(|
+|
+ TABLE 2. TIME ALLOCATION: CARS STARTING THE TOUR    |
+|
+ DAY MON     ; TOUR     MORNING |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  PRECINCT     CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  P1            4.0      48.0      48.0      10.0      83.3|
+  P2            4.0      48.0      48.0      11.0      91.7|
+  P3            4.0      48.0      48.0       8.4      70.0|
+  |
+  AVERAGE       4.0      48.0      48.0       9.8      81.7|
+  TOTAL        12.0     144.0     144.0|
+  |
+  |
+)") + std::string(after_disp) +
+          // TOUR named first: day first as well; two days of one tour each, then the GRAND block.
+          command("DISP T 2 TOUR EVENING") + marked(R"(|
+|
+ TABLE 2. TIME ALLOCATION: CARS STARTING THE TOUR    |
+|
+ DAY MON     ; TOUR     EVENING |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  PRECINCT     CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  P1            3.0      36.0      43.2       9.4      78.7|
+  P2            3.0      36.0      43.2      10.7      89.3|
+  P3            3.0      36.0      43.2       7.2      60.0|
+  |
+  AVERAGE       3.0      36.0      43.2       9.1      76.0|
+  TOTAL         9.0     108.0     129.6|
+|
+ DAY TUE     ; TOUR     EVENING |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  PRECINCT     CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  P1            3.0      36.0      43.2       7.2      60.0|
+  P2            3.0      36.0      43.2       8.8      73.3|
+  P3            3.0      36.0      43.2      10.4      86.7|
+  |
+  AVERAGE       3.0      36.0      43.2       8.8      73.3|
+  TOTAL         9.0     108.0     129.6|
+|
+ GRAND|
+  |
+  AVERAGE       3.0      36.0      43.2       9.0      74.7|
+  TOTAL        18.0     216.0     259.2|
+  |
+  |
+)") + std::string(after_disp) +
+          // A PRECINCT list: precinct first.
+          command("DISP T 2 PRECINCT (P1 P2)") + marked(R"(|
+|
+ TABLE 2. TIME ALLOCATION: CARS STARTING THE TOUR    |
+|
+ PRECINCT: P1      ; DAY: MON     |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  TOUR         CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  MORNING       4.0      48.0      48.0      10.0      83.3|
+  EVENING       3.0      36.0      43.2       9.4      78.7|
+  OVERLAP       2.0      24.0      24.0      10.2      85.3|
+  |
+  AVERAGE       3.0      36.0      38.4       9.9      82.2|
+  TOTAL         9.0     108.0     115.2|
+|
+ PRECINCT: P1      ; DAY: TUE     |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  TOUR         CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  MORNING       4.0      48.0      48.0       8.4      70.0|
+  EVENING       3.0      36.0      43.2       7.2      60.0|
+  |
+  AVERAGE       3.5      42.0      45.6       7.9      65.7|
+  TOTAL         7.0      84.0      91.2|
+|
+ PRECINCT: P1      |
+  |
+  AVERAGE       3.2      38.4      41.3       9.0      75.0|
+  TOTAL        16.0     192.0     206.4|
+|
+ PRECINCT: P2      ; DAY: MON     |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  TOUR         CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  MORNING       4.0      48.0      48.0      11.0      91.7|
+  EVENING       3.0      36.0      43.2      10.7      89.3|
+  OVERLAP       2.0      24.0      24.0      11.1      92.7|
+  |
+  AVERAGE       3.0      36.0      38.4      10.9      91.1|
+  TOTAL         9.0     108.0     115.2|
+|
+ PRECINCT: P2      ; DAY: TUE     |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  TOUR         CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  MORNING       4.0      48.0      48.0       9.6      80.0|
+  EVENING       3.0      36.0      43.2       8.8      73.3|
+  |
+  AVERAGE       3.5      42.0      45.6       9.3      77.1|
+  TOTAL         7.0      84.0      91.2|
+|
+ PRECINCT: P2      |
+  |
+  AVERAGE       3.2      38.4      41.3      10.2      85.0|
+  TOTAL        16.0     192.0     206.4|
+|
+ GRAND|
+  |
+  AVERAGE       3.2      38.4      41.3       9.6      80.0|
+  TOTAL        32.0     384.0     412.8|
+  |
+  |
+)") + std::string(after_disp) +
+          // Marks: '*' for the tours the overlay bridges, '+' for the overlay; P3 does not work the overlay
+          // on MON, so its MORNING is unmarked and it has no OVERLAP row. The OVERLAP group passes only
+          // its cars and car hours to the day: the day's call rate is that of the MORNING rows.
+          command("DISP T 1 DAY MON TOUR (MORNING OVERLAP)") + marked(R"(|
+|
+ TABLE 1. PATROL CAR ACTIVITY DURING TOUR            |
+|
+ DAY MON     ; TOUR     MORNING |
+|
+                                           --- DURING THE TOUR ---AVG. |
+             NO.   CAR     CALL    SERV    -PERCENT TIME BUSY--   CARS|
+  PRECINCT  CARS  HOURS    RATE    TIME    CFS   NONCFS   TOTAL  AVAIL|
+|
+ *P1         4.0   48.0     2.0    24.0    16.0      .0    16.0    4.2|
+ *P2         4.0   48.0     1.0    24.0     8.0      .0     8.0    4.6|
+  P3         4.0   48.0     3.0    24.0    30.0      .0    30.0    2.8|
+  |
+  AVERAGE    4.0   48.0     2.0    24.0    17.1      .0    17.1    3.9|
+  TOTAL     12.0  144.0|
+|
+ DAY MON     ; TOUR     OVERLAP |
+|
+                                           --- DURING THE TOUR ---AVG. |
+             NO.   CAR     CALL    SERV    -PERCENT TIME BUSY--   CARS|
+  PRECINCT  CARS  HOURS    RATE    TIME    CFS   NONCFS   TOTAL  AVAIL|
+|
+ +P1         2.0   24.0     2.0    24.0    14.5      .0    14.5    4.7|
+ +P2         2.0   24.0     1.0    24.0     7.3      .0     7.3    5.1|
+  |
+  AVERAGE    2.0   24.0     1.5    24.0    10.9      .0    10.9    4.9|
+  TOTAL      4.0   48.0|
+|
+ DAY: MON     |
+  |
+  AVERAGE    3.2   38.4     2.0    24.0    17.1      .0    17.1    3.9|
+  TOTAL     16.0  192.0|
+  |
+  |
+)") +
+          std::string(after_disp) + std::string(end_of_input),
+      s.report);
+}
+
+// READ DAY (...) makes the day the first level, so a DISP without qualifiers is day first. In averages
+// mode only group lines, the first column headings of each outer group and AVERAGE rows are printed; the
+// OVERLAP tour that works on no TUE still prints its line.
+TEST(DispSession, AveragesModeInTheOrderOfTheLastRead) {
+  const Session s = session("several.db", "READ DAY (MON TUE)\nDISP A 1\nDISP A 2 PRECINCT P1\n");
+  expect_same_lines(opening() + command("READ DAY (MON TUE)") + command("DISP A 1") +
+                        marked(R"(|
+|
+ TABLE 1. PATROL CAR ACTIVITY DURING TOUR            |
+|
+ DAY MON     ; TOUR     MORNING |
+|
+                                           --- DURING THE TOUR ---AVG. |
+             NO.   CAR     CALL    SERV    -PERCENT TIME BUSY--   CARS|
+            CARS  HOURS    RATE    TIME    CFS   NONCFS   TOTAL  AVAIL|
+|
+  |
+  AVERAGE    4.0   48.0     2.0    24.0    17.1      .0    17.1    3.9|
+  TOTAL     12.0  144.0|
+|
+ DAY MON     ; TOUR     EVENING |
+  |
+  AVERAGE    3.0   36.0     2.0    24.0    21.8      .0    21.8    2.9|
+  TOTAL      9.0  108.0|
+|
+ DAY MON     ; TOUR     OVERLAP |
+  |
+  AVERAGE    2.0   24.0     1.5    24.0    10.9      .0    10.9    4.9|
+  TOTAL      4.0   48.0|
+|
+ DAY: MON     |
+  |
+  AVERAGE    3.1   37.5     2.0    24.0    19.2      .0    19.2    3.4|
+  TOTAL     25.0  300.0|
+|
+ DAY TUE     ; TOUR     MORNING |
+|
+                                           --- DURING THE TOUR ---AVG. |
+             NO.   CAR     CALL    SERV    -PERCENT TIME BUSY--   CARS|
+            CARS  HOURS    RATE    TIME    CFS   NONCFS   TOTAL  AVAIL|
+|
+  |
+  AVERAGE    4.0   48.0     2.0    24.0    20.0      .0    20.0    3.2|
+  TOTAL     12.0  144.0|
+|
+ DAY TUE     ; TOUR     EVENING |
+  |
+  AVERAGE    3.0   36.0     2.0    24.0    26.7      .0    26.7    2.2|
+  TOTAL      9.0  108.0|
+|
+ DAY TUE     ; TOUR     OVERLAP |
+|
+ DAY: TUE     |
+  |
+  AVERAGE    3.5   42.0     2.0    24.0    22.9      .0    22.9    2.7|
+  TOTAL     21.0  252.0|
+|
+ GRAND|
+  |
+  AVERAGE    3.3   39.4     2.0    24.0    20.9      .0    20.9    3.0|
+  TOTAL     46.0  552.0|
+  |
+  |
+)") + std::string(after_disp) +
+                        command("DISP A 2 PRECINCT P1") + marked(R"(|
+|
+ TABLE 2. TIME ALLOCATION: CARS STARTING THE TOUR    |
+|
+ PRECINCT: P1      ; DAY: MON     |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+               CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  |
+  AVERAGE       3.0      36.0      38.4       9.9      82.2|
+  TOTAL         9.0     108.0     115.2|
+|
+ PRECINCT: P1      ; DAY: TUE     |
+  |
+  AVERAGE       3.5      42.0      45.6       7.9      65.7|
+  TOTAL         7.0      84.0      91.2|
+|
+ PRECINCT: P1      |
+  |
+  AVERAGE       3.2      38.4      41.3       9.0      75.0|
+  TOTAL        16.0     192.0     206.4|
+  |
+  |
+)") +
+                        std::string(after_disp) + std::string(end_of_input),
+                    s.report);
+}
+
+TEST(DispSession, TableListsAndRefusedCommands) {
+  const Session s = session("several.db",
+                            "READ\nDISP T (2 2) PRECINCT P3 DAY TUE\nDISP T 7\nDISP T 1 1\nDISP P 1\nDISP T\n"
+                            "DISP 1\nDISP A 2 DAY\n");
+  const std::string invalid_table = "\n *** Invalid table specification - REENTER.\n";
+  expect_same_lines(
+      opening() + command("READ") +
+          // Printed twice; one precinct and one day: no precinct line, no precinct AVERAGE, no GRAND.
+          command("DISP T (2 2) PRECINCT P3 DAY TUE") + marked(R"(|
+|
+ TABLE 2. TIME ALLOCATION: CARS STARTING THE TOUR    |
+|
+ PRECINCT: P3      ; DAY: TUE     |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  TOUR         CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  MORNING       4.0      48.0      48.0      10.8      90.0|
+  EVENING       3.0      36.0      43.2      10.4      86.7|
+  |
+  AVERAGE       3.5      42.0      45.6      10.6      88.6|
+  TOTAL         7.0      84.0      91.2|
+  |
+  |
+|
+|
+ TABLE 2. TIME ALLOCATION: CARS STARTING THE TOUR    |
+|
+ PRECINCT: P3      ; DAY: TUE     |
+|
+                NO.      CAR     OFFICER    UNCOMM   % TIME          |
+  TOUR         CARS     HOURS     HOURS    HRS/CAR   UNCOMM          |
+|
+  MORNING       4.0      48.0      48.0      10.8      90.0|
+  EVENING       3.0      36.0      43.2      10.4      86.7|
+  |
+  AVERAGE       3.5      42.0      45.6      10.6      88.6|
+  TOTAL         7.0      84.0      91.2|
+  |
+  |
+)") + std::string(after_disp) +
+          // A table number outside 1..5 prints the two separator lines only.
+          command("DISP T 7") + "  \n  \n" + std::string(after_disp) +
+          // A second number list where a level word belongs.
+          command("DISP T 1 1") + "\n *** Invalid qualifier - REENTER\n" + std::string(after_disp) +
+          command("DISP P 1") + invalid_table + std::string(after_disp) + command("DISP T") + invalid_table +
+          std::string(after_disp) + command("DISP 1") + invalid_table + std::string(after_disp) +
+          command("DISP A 2 DAY") + "\n *** Invalid DAY      specification - REENTER.\n" + std::string(after_disp) +
+          std::string(end_of_input),
+      s.report);
+}
+
+// Erlang's C formula: the probability that a call waits in the M/M/c queue with load a.
+double erlang_c(int c, double a) {
+  double term = 1, below = 0;
+  for (int k = 0; k < c; ++k) {
+    below += term;
+    term *= a / (k + 1);
+  }
+  const double waiting = term * c / (c - a);
+  return waiting / (below + waiting);
+}
+
+// One tour of flat.db as an M/M/c queue: c cars, calls an hour, 1.5 hours a call; priorities
+// 0.2, 0.3, 0.5; 40 street miles on 4 square miles; response speed 20, patrol speed 10.
+struct Queue {
+  int cars;
+  double calls;
+  static constexpr double service = 1.5, f1 = 0.2, f2 = 0.3;
+  double load() const { return calls * service; }
+  double capacity() const { return cars / service; }
+  double erlang() const { return erlang_c(cars, load()); }
+  // Cobham's non-preemptive priority wait in minutes, from the shares of the classes ahead and through.
+  double wait(double ahead, double through) const {
+    return 60 * erlang() / capacity() / ((1 - calls * ahead / capacity()) * (1 - calls * through / capacity()));
+  }
+  double all_calls_wait() const { return 60 * erlang() / (capacity() - calls); }
+  // Travel minutes: the street factor (s - 1) / (s - 2) with s = 10, the root of the area, the distance
+  // for the cars left free, at the response speed.
+  double travel() const {
+    const double free = cars - load();
+    const double distance = free >= 2 ? 0.711 / std::sqrt(free) : free >= 1 ? 0.598 / std::sqrt(free) + 0.08 : 0.678;
+    return 9.0 / 8.0 * 2.0 * distance / 20 * 60;
+  }
+  double patrol_interval() const { return 40 / ((cars - load()) * 10); }  // hours
+};
+
+struct CsvRow {
+  std::vector<std::string> fields;
+  double value(int m) const {
+    double v = 0;
+    const std::string& text = fields[static_cast<std::size_t>(4 + m)];
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  }
+};
+
+std::vector<CsvRow> csv_rows(const std::string& text) {
+  std::vector<CsvRow> rows;
+  for (const std::string& line : truv_testing::lines_of(text)) {
+    CsvRow row;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t comma = line.find(',', start);
+      row.fields.push_back(line.substr(start, comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// flat.db: precincts F1 and F2 without unavailability, one day with the same calls every hour (1.36
+// in F1, 0.8 in F2) and 90 minutes a call, one car per call. DAY, hours 1-12, has 4 cars in F1 and 2
+// in F2; NIGHT, hours 13-24, 3 cars in both. So every row is an M/M/c queue.
+TEST(CsvSession, EveryPrintedRowUnroundedAsTheMmcQueueGivesIt) {
+  const std::string path = truv_testing::new_directory() + "/rows.csv";
+  const std::string commands = "READ\nDISP T (1 3 4 5)\n";
+  const Session s = session("flat.db", commands, {"--csv", path});
+  // Without the option the report is the same.
+  EXPECT_EQ(session("flat.db", commands).report, s.report);
+  // The printed rows of tables 3 and 4 for F1, from the same closed forms: DAY waits 6.18, 11.33 and
+  // 8.44 minutes (priorities 2, 3, all), travel 3.42; NIGHT 24.38, 65.82, 43.44, travel 4.58; calls
+  // delayed 18.4 and 46.3 per cent; patrol intervals 40 / (1.96 x 10) and 40 / (0.96 x 10) hours.
+  for (const char* row : {"  DAY        4.0   48.0    0:06    0:10    0:11    0:15    0:08    0:11:52\n",
+                          "  NIGHT      3.0   36.0    0:24    0:29    1:06    1:10    0:43    0:48:01\n",
+                          "  DAY         4.0     48.0    18.4      18.4      18.4      18.4      2:02\n",
+                          "  NIGHT       3.0     36.0    46.3      46.3      46.3      46.3      4:10\n",
+                          "  TOTAL      12.0    144.0\n"})
+    EXPECT_NE(std::string::npos, s.report.find(row)) << row;
+
+  const std::vector<CsvRow> rows = csv_rows(truv_testing::read_file(path));
+  ASSERT_EQ(1 + 4 * 7, rows.size());
+  EXPECT_EQ("table,day,tour,precinct,row,column_1,column_2,column_3,column_4,column_5,column_6,column_7,column_8",
+            truv_testing::lines_of(truv_testing::read_file(path))[0]);
+  const std::map<std::pair<std::string, std::string>, Queue> queues = {
+      {{"F1", "DAY"}, {4, 1.36}}, {{"F1", "NIGHT"}, {3, 1.36}}, {{"F2", "DAY"}, {2, 0.8}}, {{"F2", "NIGHT"}, {3, 0.8}}};
+  int tour_rows = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const CsvRow& r = rows[i];
+    ASSERT_EQ(13u, r.fields.size()) << i;
+    const int t = std::stoi(r.fields[0]);
+    const std::string& tour = r.fields[2];
+    const std::string& precinct = r.fields[3];
+    const std::string& name = r.fields[4];
+    if (name == "AVERAGE") {
+      // A precinct's tours (MON, no tour, the precinct), then the whole table (no labels at all).
+      EXPECT_TRUE((r.fields[1] == "MON" && tour.empty() && !precinct.empty()) ||
+                  (r.fields[1].empty() && tour.empty() && precinct.empty()))
+          << i;
+      continue;
+    }
+    ++tour_rows;
+    EXPECT_EQ("MON", r.fields[1]);
+    EXPECT_EQ(tour, name);  // precinct first: the rows are tours
+    const Queue& q = queues.at({precinct, tour});
+    const std::string what = "table " + r.fields[0] + " " + precinct + " " + tour;
+    EXPECT_NEAR(q.cars, r.value(1), 1e-6) << what;
+    EXPECT_NEAR(q.cars * 12, r.value(2), 1e-6) << what;
+    switch (t) {
+      case 1:
+        EXPECT_NEAR(q.calls, r.value(3), 1e-5) << what;
+        EXPECT_NEAR(90, r.value(4), 1e-3) << what;
+        EXPECT_NEAR(100 * q.load() / q.cars, r.value(5), 1e-3) << what;
+        EXPECT_NEAR(0, r.value(6), 1e-4) << what;
+        EXPECT_NEAR(q.cars - q.load(), r.value(8), 1e-5) << what;
+        EXPECT_TRUE(r.fields[12] != "") << what;
+        break;
+      case 3:
+        EXPECT_NEAR(q.wait(Queue::f1, Queue::f1 + Queue::f2), r.value(3), 1e-3) << what;
+        EXPECT_NEAR(q.wait(Queue::f1 + Queue::f2, 1), r.value(5), 1e-3) << what;
+        EXPECT_NEAR(q.all_calls_wait(), r.value(7), 1e-3) << what;
+        for (int m : {4, 6, 8}) EXPECT_NEAR(q.travel(), r.value(m) - r.value(m - 1), 1e-3) << what << " " << m;
+        break;
+      case 4:
+        for (int m = 3; m <= 6; ++m) EXPECT_NEAR(100 * q.erlang(), r.value(m), 1e-3) << what;
+        EXPECT_NEAR(q.patrol_interval(), r.value(7), 1e-5) << what;
+        EXPECT_EQ("", r.fields[12]) << what;  // table 4 has seven columns
+        break;
+      case 5:
+        for (int m = 3; m <= 6; ++m) EXPECT_NEAR(1, r.value(m), 1e-6) << what;
+        EXPECT_NEAR(q.wait(0, Queue::f1), r.value(7), 1e-3) << what;
+        EXPECT_NEAR(q.travel(), r.value(8) - r.value(7), 1e-3) << what;
+        break;
+    }
+  }
+  EXPECT_EQ(4 * 4, tour_rows);
+  // The whole table averages weighted by calls: each row has its calls an hour over 12 hours.
+  double delayed = 0, waited = 0, calls = 0;
+  for (const auto& [key, q] : queues) {
+    delayed += 100 * q.erlang() * q.calls;
+    waited += q.all_calls_wait() * q.calls;
+    calls += q.calls;
+  }
+  ASSERT_EQ("3,,,,AVERAGE", rows[14].fields[0] + "," + rows[14].fields[1] + "," + rows[14].fields[2] + "," +
+                                rows[14].fields[3] + "," + rows[14].fields[4]);
+  EXPECT_NEAR(waited / calls, rows[14].value(7), 1e-3);
+  EXPECT_EQ("4", rows[21].fields[0]);
+  EXPECT_NEAR(delayed / calls, rows[21].value(3), 1e-3);
+  // F1's average patrol interval weights its two tours by their 12 hours each.
+  EXPECT_EQ("F1", rows[17].fields[3]);
+  EXPECT_NEAR((queues.at({"F1", "DAY"}).patrol_interval() + queues.at({"F1", "NIGHT"}).patrol_interval()) / 2,
+              rows[17].value(7), 1e-5);
+}
+
+}  // namespace
