@@ -1,6 +1,7 @@
 // DISP: the five tables of performance measures, day first or precinct first,
 // every row or the group averages only.
 #include <array>
+#include <cmath>
 
 #include "reports/reports.h"
 #include "reports/tables.h"
@@ -33,16 +34,17 @@ constexpr std::array<std::string_view, table_count + 1> titles = {
 // Column headings; the A8 is the header label.
 constexpr std::array<std::string_view, table_count + 1> headers = {
     "",
-    "/,'                                           --- DURING THE TOUR ---AVG. ',/,'             NO.   CAR     CALL "
-    "   SERV    -PERCENT TIME BUSY--   CARS',/,2X,A8,'  CARS  HOURS    RATE    TIME    CFS   NONCFS   TOTAL  AVAIL',/",
-    "/,'                NO.      CAR     OFFICER    UNCOMM   % TIME          ',/,2X,A8,'     CARS     HOURS     HOURS "
-    "   HRS/CAR   UNCOMM          ',/",
-    "/,1X,'            NO.   CAR    PRTY  2 DELAY   PRTY  3 DELAY   -AVERAGE  DELAY-',/,2X,A8,'  CARS  HOURS   QUEUE "
-    "  +TRVL   QUEUE   +TRVL   QUEUE      +TRVL',/",
-    "/,'              NO.     CAR    ---- PERCENT  OF CALLS DELAYED ----    PATROL',/,2X,A8,'   CARS    HOURS   PRTY1 "
-    "    PRTY2     PRTY3     TOTAL    INTERVAL',/",
-    "/,'             NO.   CAR    ------ AVG CARS/CFS ------   PRTY  1  DELAY',/,2X,A8,'  CARS  HOURS   PRTY1  PRTY2  "
-    "PRTY3  TOTAL    QUEUE   +TRVL',/",
+    "/,'                                           --- DURING THE TOUR ---AVG. ',/,"
+    "'             NO.   CAR     CALL    SERV    -PERCENT TIME BUSY--   CARS',/,"
+    "2X,A8,'  CARS  HOURS    RATE    TIME    CFS   NONCFS   TOTAL  AVAIL',/",
+    "/,'                NO.      CAR     OFFICER    UNCOMM   % TIME          ',/,"
+    "2X,A8,'     CARS     HOURS     HOURS    HRS/CAR   UNCOMM          ',/",
+    "/,1X,'            NO.   CAR    PRTY  2 DELAY   PRTY  3 DELAY   -AVERAGE  DELAY-',/,"
+    "2X,A8,'  CARS  HOURS   QUEUE   +TRVL   QUEUE   +TRVL   QUEUE      +TRVL',/",
+    "/,'              NO.     CAR    ---- PERCENT  OF CALLS DELAYED ----    PATROL',/,"
+    "2X,A8,'   CARS    HOURS   PRTY1     PRTY2     PRTY3     TOTAL    INTERVAL',/",
+    "/,'             NO.   CAR    ------ AVG CARS/CFS ------   PRTY  1  DELAY',/,"
+    "2X,A8,'  CARS  HOURS   PRTY1  PRTY2  PRTY3  TOTAL    QUEUE   +TRVL',/",
 };
 
 // Rows: the mark and the name, then the columns under their headings. The time
@@ -75,6 +77,10 @@ constexpr std::string_view saturated_minutes = "I3,':99'";
 constexpr std::string_view saturated_seconds = "I3,':99:99'";
 constexpr float saturated_time = 60000.0f;  // in the field's own unit
 constexpr int saturated_hours = 99;
+
+// 60000 or more shows as 99:99. So does a value no whole number of seconds could
+// hold (never met: no delay or interval is negative), rather than overflow.
+bool saturated(float value) { return !(std::fabs(value) < saturated_time); }
 
 std::string hours_and_minutes(int m) {
   return textio::format_line(hours_minutes, {m / 60, (m % 60) / 10, (m % 60) % 10});
@@ -116,17 +122,17 @@ std::string day_name_of(const shell::Run& run, int precinct, int day) {
 }  // namespace
 
 std::string minutes_field(float minutes) {
-  if (minutes >= saturated_time) return textio::format_line(saturated_minutes, {saturated_hours});
+  if (saturated(minutes)) return textio::format_line(saturated_minutes, {saturated_hours});
   return hours_and_minutes(static_cast<int>(minutes + 0.5f));
 }
 
 std::string hours_field(float hours) {
-  if (hours >= saturated_time) return textio::format_line(saturated_minutes, {saturated_hours});
+  if (saturated(hours)) return textio::format_line(saturated_minutes, {saturated_hours});
   return hours_and_minutes(static_cast<int>(60.0f * hours + 0.5f));
 }
 
 std::string seconds_field(float minutes) {
-  if (minutes >= saturated_time) return textio::format_line(saturated_seconds, {saturated_hours});
+  if (saturated(minutes)) return textio::format_line(saturated_seconds, {saturated_hours});
   const int s = static_cast<int>(60.0f * minutes + 0.5f);
   const int m = (s / 60) % 60;
   return textio::format_line(hours_minutes_seconds, {s / 3600, m / 10, m % 10, (s % 60) / 10, (s % 60) % 10});
@@ -137,7 +143,7 @@ void print_header(TablePrinter& printer, std::string_view label) {
 }
 
 void print_row(TablePrinter& printer, int level, char mark, std::string_view name, const RowLabels& labels) {
-  const auto& r = printer.matrices.sums[static_cast<std::size_t>(level)];
+  const auto& r = printer.matrices.column_sums[static_cast<std::size_t>(level)];
   const int t = printer.table;
   // Table 2 stands for the cars starting the tour: no row of it is marked.
   const std::string mark_text(1, t == 2 ? ' ' : mark);
@@ -179,7 +185,8 @@ void end_group(TablePrinter& printer, int level, int count, int roll, const RowL
       m.w(level - 1, col) += m.w(level, col);
     }
   }
-  for (int col = 1; col <= k; ++col) m.s(level, col) = m.w(level, col) > 0.0f ? m.s(level, col) / m.w(level, col) : 0.0f;
+  for (int col = 1; col <= k; ++col)
+    m.s(level, col) = m.w(level, col) > 0.0f ? m.s(level, col) / m.w(level, col) : 0.0f;
   if (count < 2) return;
 
   textio::write_lines(printer.run.output, group_gap);
@@ -301,7 +308,8 @@ void precinct_first_table(shell::Run& run, int t, int mode) {
 void disp_command(shell::Run& run) {
   const int remembered_scratch = run.data.scratch_base();
   shell::Item item = shell::next_item(run, shell::ItemType::command_item);
-  if (item.type != shell::ItemType::table_item || (item.result1 != shell::letter_t && item.result1 != shell::letter_a)) {
+  const bool t_or_a = item.result1 == shell::letter_t || item.result1 == shell::letter_a;
+  if (item.type != shell::ItemType::table_item || !t_or_a) {
     textio::write_lines(run.output, invalid_table_specification);
     run.data.put_back_scratch(remembered_scratch);
     return;

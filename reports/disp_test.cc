@@ -14,15 +14,15 @@ using reports_test::HandArea;
 TEST(PrintRow, TimeFieldsKeepTheirColumns) {
   HandArea area(AreaHead{});
   reports::TablePrinter t3{area.run, 3, reports::detail_mode};
-  t3.matrices.sums[4] = {0, 4, 48, 59.5f, 0.4f, 754, 60000, 9.0e35f, 60000};
+  t3.matrices.column_sums[4] = {0, 4, 48, 59.5f, 0.4f, 754, 60000, 9.0e35f, 60000};
   reports::print_row(t3, 4, '*', "P1", {});
   reports::TablePrinter t4{area.run, 4, reports::detail_mode};
-  t4.matrices.sums[4] = {0, 4, 48, 12.5f, 12.5f, 12.5f, 12.5f, 1000};
+  t4.matrices.column_sums[4] = {0, 4, 48, 12.5f, 12.5f, 12.5f, 12.5f, 1000};
   reports::print_row(t4, 4, '+', "P1", {});
-  t4.matrices.sums[4][7] = 60000;
+  t4.matrices.column_sums[4][7] = 60000;
   reports::print_row(t4, 4, ' ', "P1", {});
   reports::TablePrinter t5{area.run, 5, reports::detail_mode};
-  t5.matrices.sums[4] = {0, 4, 48, 1, 1.5f, 2, 1.26f, 60000, 61};
+  t5.matrices.column_sums[4] = {0, 4, 48, 1, 1.5f, 2, 1.26f, 60000, 61};
   reports::print_row(t5, 4, ' ', "AVERAGE", {});
   // Under the headings "  CARS  HOURS   QUEUE   +TRVL   QUEUE   +TRVL   QUEUE      +TRVL" and
   // "   CARS    HOURS   PRTY1     PRTY2     PRTY3     TOTAL    INTERVAL".
@@ -44,12 +44,24 @@ TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
   const std::string path = directory + "/rows.csv";
   ASSERT_TRUE(reports::open_csv(area.run, path));
   reports::TablePrinter t2{area.run, 2, reports::detail_mode};
-  t2.matrices.sums[4] = {0, 4, 48, 52.8f, -0.25f, 1.0f / 3};
+  t2.matrices.column_sums[4] = {0, 4, 48, 52.8f, -0.25f, 1.0f / 3};
   reports::print_row(t2, 4, ' ', "A,B", {"MON", "DAY \"1\"", "A,B"});
   area.run.csv.close();
   EXPECT_EQ("table,day,tour,precinct,row,column_1,column_2,column_3,column_4,column_5,column_6,column_7,column_8\n"
             "2,MON,\"DAY \"\"1\"\"\",\"A,B\",\"A,B\",4,48,52.8,-0.25,0.33333334,,,\n",
             truv_testing::read_file(path));
+}
+
+// Every path of LIST and DISP gives back the lists its line took.
+TEST(Commands, GiveTheirListsBackOnEveryPath) {
+  HandArea area(AreaHead{});
+  for (const char* line : {"LIST DAY (MON TUE)", "LIST 5", "LIST DAY", "DISP T (1 2) DAY MON", "DISP A 2 TOUR (DAY)",
+                           "DISP P 1", "DISP T", "DISP T 1 1", "DISP T (1) PRECINCT"})
+    area.command(line);
+  area.run.directory.days_loaded = 0;  // as after a READ that failed
+  area.command("LIST PRECINCT P1");
+  area.command("DISP T 1 PRECINCT P1");
+  EXPECT_NE(std::string::npos, area.report().find(" *** No prior READ command - REENTER.\n"));
 }
 
 }  // namespace

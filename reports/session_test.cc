@@ -481,6 +481,20 @@ TEST(DispSession, AveragesModeInTheOrderOfTheLastRead) {
                     s.report);
 }
 
+// Any non-zero overlay digit of the header means an overlay tour, in day-first order too.
+TEST(DispSession, OverlayDigitTwoReportsAsOne) {
+  std::string database = source_file("reports/testdata/several.db");
+  ASSERT_EQ('1', database[46]);
+  const std::string commands = "READ\nDISP A 1 DAY MON\n";
+  const Session one = run_session({database, commands});
+  database[46] = '2';
+  const Session two = run_session({database, commands});
+  EXPECT_EQ(one.report, two.report);
+  // The day's average call rate is the MORNING and EVENING rows' (2.0), not raised by the OVERLAP rows.
+  EXPECT_NE(std::string::npos,
+            two.report.find(" DAY: MON     \n  \n  AVERAGE    3.1   37.5     2.0    24.0    19.2      .0    19.2    3.4\n"));
+}
+
 TEST(DispSession, TableListsAndRefusedCommands) {
   const Session s = session("several.db",
                             "READ\nDISP T (2 2) PRECINCT P3 DAY TUE\nDISP T 7\nDISP T 1 1\nDISP P 1\nDISP T\n"

@@ -27,11 +27,11 @@ constexpr int table_columns(int t) {
 // weighted sum and its weight, so a group's average is the sum of its rows'
 // sums over the sum of their weights. Levels and columns count from 1.
 struct ColumnMatrices {
-  std::array<std::array<float, matrix_columns + 1>, matrix_levels + 1> sums{};
-  std::array<std::array<float, matrix_columns + 1>, matrix_levels + 1> weights{};
+  std::array<std::array<float, matrix_columns + 1>, matrix_levels + 1> column_sums{};     // S(level, m)
+  std::array<std::array<float, matrix_columns + 1>, matrix_levels + 1> column_weights{};  // W(level, m)
 
-  float& s(int level, int m) { return sums[static_cast<std::size_t>(level)][static_cast<std::size_t>(m)]; }
-  float& w(int level, int m) { return weights[static_cast<std::size_t>(level)][static_cast<std::size_t>(m)]; }
+  float& s(int level, int m) { return column_sums[static_cast<std::size_t>(level)][static_cast<std::size_t>(m)]; }
+  float& w(int level, int m) { return column_weights[static_cast<std::size_t>(level)][static_cast<std::size_t>(m)]; }
 };
 
 void clear_level(ColumnMatrices& matrices, int level);
