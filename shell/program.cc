@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "database/database.h"
+#include "reports/reports.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -33,7 +34,7 @@ constexpr std::string_view after_disp = "/";
 constexpr std::string_view maximum_size = "/,' Maximum size of CURRENT-DATA was ',I5,' Words',/";
 
 constexpr std::string_view usage =
-    "Usage: truv [--output FILE|CON] [--input FILE|CON] [--database FILE]\n"
+    "Usage: truv [--output FILE|CON] [--input FILE|CON] [--database FILE] [--csv FILE]\n"
     "\n"
     "TRUV, an interactive planning model for deploying police patrol cars.\n"
     "Without options it asks where the report goes, where commands come from and\n"
@@ -41,6 +42,7 @@ constexpr std::string_view usage =
     "  --output FILE|CON  the report: a new file (never an existing one), or CON the screen\n"
     "  --input FILE|CON   the commands: a command file, or CON the keyboard\n"
     "  --database FILE    the DATABASE file to open\n"
+    "  --csv FILE         also write every row DISP prints to FILE as CSV (a new file)\n"
     "  --help             this text\n"
     "  --version          the version\n"
     "Exit status: 0 after END, 1 after a stop on an error, 2 for unusable options.\n";
@@ -49,6 +51,7 @@ struct Options {
   std::optional<std::string> output;
   std::optional<std::string> input;
   std::optional<std::string> database;
+  std::optional<std::string> csv;
 };
 
 // An answer: the first 50 characters of the line typed, without trailing blanks.
@@ -146,10 +149,10 @@ struct Command {
 constexpr std::array<Command, 10> command_table = {{
     {"ADD", nullptr},
     {"ALOC", nullptr},
-    {"DISP", nullptr},
+    {"DISP", reports::disp_command},
     {"END", end_command},
     {"HEADR", headr_command},
-    {"LIST", nullptr},
+    {"LIST", reports::list_command},
     {"MEET", nullptr},
     {"READ", database::read_command},
     {"SET", nullptr},
@@ -192,6 +195,7 @@ void start_and_loop(Run& run, const Options& options) {
   open_output(run, keyboard, options);
   open_input(run, keyboard, options);
   open_database_file(run, keyboard, options);
+  if (options.csv && !reports::open_csv(run, *options.csv)) textio::stop_run(2);
   run.data.reset();
   database::open_database(run);
   command_loop(run);
@@ -216,6 +220,11 @@ std::optional<std::string> check_options(const Options& options) {
         std::filesystem::is_directory(*options.database, error))
       return "the DATABASE file " + *options.database + " does not exist or cannot be opened";
   }
+  if (options.csv) {
+    if (options.csv->empty()) return "the CSV file name is empty";
+    if (std::filesystem::exists(*options.csv, error))
+      return "the CSV file " + *options.csv + " exists; it is never overwritten";
+  }
   return std::nullopt;
 }
 
@@ -237,6 +246,7 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
     std::optional<std::string>* target = a == "--output"     ? &options.output
                                          : a == "--input"    ? &options.input
                                          : a == "--database" ? &options.database
+                                         : a == "--csv"      ? &options.csv
                                                              : nullptr;
     if (target == nullptr || i + 1 >= arguments.size()) {
       err << "truv: " << (target == nullptr ? "unknown option " + a : "missing file name after " + a) << "\n" << usage;

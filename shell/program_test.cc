@@ -53,6 +53,24 @@ TEST(Session, InformationBlockHeadrAndEnd) {
                                                "Running...    5\nStop - Program terminated.\n"));
 }
 
+TEST(Session, HeadrNamesTheRunInListings) {
+  // Sixty characters from the blank after the word; the rest of the line is not read.
+  const Session s = run_session({source_file("shell/testdata/titled.db"),
+                                 "HEADR   WEEKDAY PLAN 3\nLIST\nHEADR\nLIST PRECINCT (A\nEND\n"});
+  std::string run_name = " Run Name:    WEEKDAY PLAN 3";
+  run_name.resize(71, ' ');
+  std::string file_name = " File Name: SAMPLE AREA";
+  file_name.resize(72, ' ');
+  EXPECT_NE(std::string::npos, s.report.find(echo("LIST") + "\n\n" + run_name + "\n" + file_name + "\n\n"
+                                                                                                   " *** No prior READ command - REENTER.\n"))
+      << s.report;
+  // A HEADR at the end of its line names the run with blanks; LIST prints its headings
+  // before it reads the rest of its line.
+  EXPECT_NE(std::string::npos, s.report.find(echo("LIST PRECINCT (A") + "\n\n Run Name: " + std::string(60, ' ') +
+                                             "\n" + file_name + "\n\n *** Invalid NAME LIST element - REENTER.\n"))
+      << s.report;
+}
+
 TEST(Session, SmoothingTextsAndErrorCheckingOff) {
   const Session s = run_session({source_file("shell/testdata/smoothing.db"), "END\n"});
   EXPECT_EQ(0, s.status);
@@ -134,6 +152,9 @@ TEST(Options, UnusableFilesAreErrorsNotQuestions) {
   d = run_dialogue("", {"--database", dir + "/none.db"});
   EXPECT_EQ(2, d.status);
   EXPECT_NE(std::string::npos, d.errors.find("does not exist"));
+  d = run_dialogue("", {"--database", dir + "/a.db", "--csv", dir + "/exists.txt"});
+  EXPECT_EQ(2, d.status);
+  EXPECT_NE(std::string::npos, d.errors.find("the CSV file " + dir + "/exists.txt exists"));
   d = run_dialogue("", {"--bogus"});
   EXPECT_EQ(2, d.status);
   d = run_dialogue("", {"--help"});
