@@ -20,14 +20,11 @@ float ceiling(float x) {
 void rebuild_period_cars(shell::Run& run, int /*precinct*/, int day) {
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
-  for (int r = 1; r <= dir.period_records; ++r)
-    data.set(day + dir.period_start + ws::pd::words * (r - 1), ws::pd::actual_cars, 0.0f);
+  for (int r = 1; r <= dir.period_records; ++r) data.set(ws::nth_period_record(run, day, r), ws::pd::actual_cars, 0.0f);
   for (int t = 1; t <= dir.tour_count; ++t) {
-    const int slot = data.at(dir.tour_slot, t);
-    if (slot < 1) continue;
-    const int tour = ws::tour_record(run, day, slot);
+    const int tour = ws::worked_tour_record(run, day, t);
+    if (tour == 0) continue;
     const int status = data.get(tour, ws::tr::status);
-    if (status == ws::tr::not_worked) continue;
     for (const int q : {data.at(dir.tour_first_period, t), data.at(dir.tour_last_period, t)}) {
       if (q == 0 || data.at(dir.period_slot, q) == 0) continue;
       const int period = ws::period_record(run, day, q);
@@ -47,7 +44,7 @@ void rebuild_effective_cars(shell::Run& run, int precinct, int day) {
   const float b1 = data.get(precinct, ws::pr::b1);
   const float b2 = data.get(precinct, ws::pr::b2);
   for (int r = 1; r <= run.directory.period_records; ++r) {
-    const int period = day + run.directory.period_start + ws::pd::words * (r - 1);
+    const int period = ws::nth_period_record(run, day, r);
     data.set(period, ws::pd::effective_cars,
              effective_cars(data.get(period, ws::pd::actual_cars), b1, b2, data.get(period, ws::pd::busy_cars)));
   }

@@ -12,13 +12,8 @@ using truv_testing::echo;
 using truv_testing::run_session;
 using truv_testing::Workbench;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+bool has(std::string_view text, std::string_view part) { return truv_testing::contains(text, part); }
+int count(std::string_view text, std::string_view part) { return truv_testing::occurrences(text, part); }
 
 std::string maximum_size(int words) {
   std::string digits = std::to_string(words);

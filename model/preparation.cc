@@ -44,10 +44,8 @@ Fractions covering_fractions(const shell::Run& run, int day, int r) {
   const ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
   for (int t = 1; t <= dir.tour_count; ++t) {
-    const int slot = data.at(dir.tour_slot, t);
-    if (slot < 1) continue;
-    const int tour = ws::tour_record(run, day, slot);
-    if (data.get(tour, ws::tr::status) == ws::tr::not_worked) continue;
+    const int tour = ws::worked_tour_record(run, day, t);
+    if (tour == 0) continue;
     const int first = data.at(dir.tour_first_period, t);
     const int last = data.at(dir.tour_last_period, t);
     if (data.at(dir.period_slot, first) == r || (last != 0 && data.at(dir.period_slot, last) == r))
@@ -170,11 +168,9 @@ void prepare_day(shell::Run& run, int precinct, int day, int report) {
   // The cars each bridged tour had, which the overlay tour's need is measured beyond.
   float remembered_1 = 0.0f, remembered_2 = 0.0f;
   for (int t = 1; t <= dir.tour_count; ++t) {
-    const int slot = data.at(dir.tour_slot, t);
-    if (slot < 1) continue;
-    const int tour = ws::tour_record(run, day, slot);
+    const int tour = ws::worked_tour_record(run, day, t);
+    if (tour == 0) continue;
     const int status = data.get(tour, ws::tr::status);
-    if (status == ws::tr::not_worked) continue;
     data.set(tour, ws::tr::p3_fraction,
              1.0f - (data.get(tour, ws::tr::p1_fraction) + data.get(tour, ws::tr::p2_fraction)));
 

@@ -13,7 +13,7 @@ using truv_testing::DayRow;
 using truv_testing::TourRow;
 using truv_testing::Workbench;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(std::string_view text, std::string_view part) { return truv_testing::contains(text, part); }
 
 std::string raise_lines(const std::string& tour, const std::string& day, const std::string& cars) {
   std::string t = tour, d = day;

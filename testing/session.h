@@ -51,6 +51,8 @@ std::string read_file(const std::string& path);
 std::vector<std::string> lines_of(std::string_view text);
 // The line a command line is echoed as in the report: a blank, then 80 columns.
 std::string echo(std::string_view command);
+bool contains(std::string_view text, std::string_view part);
+int occurrences(std::string_view text, std::string_view part);
 // Compares two texts line by line, naming the first line that differs.
 void expect_same_lines(std::string_view expected, std::string_view actual);
 

@@ -79,9 +79,19 @@ TourStep next_tour(const shell::Run& run, int day, int current) {
 
 int tour_record(const shell::Run&, int day, int slot) { return day + dr::words + tr::words * (slot - 1); }
 
+int nth_period_record(const shell::Run& run, int day, int r) {
+  return day + run.directory.period_start + pd::words * (r - 1);
+}
+
 int period_record(const shell::Run& run, int day, int period) {
-  const int slot = run.data.at(run.directory.period_slot, period);
-  return day + run.directory.period_start + pd::words * (slot - 1);
+  return nth_period_record(run, day, run.data.at(run.directory.period_slot, period));
+}
+
+int worked_tour_record(const shell::Run& run, int day, int tour) {
+  const int slot = run.data.at(run.directory.tour_slot, tour);
+  if (slot < 1) return 0;
+  const int record = tour_record(run, day, slot);
+  return run.data.get(record, tr::status) == tr::not_worked ? 0 : record;
 }
 
 bool prepare_selection(shell::Run& run) {

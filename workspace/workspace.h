@@ -198,6 +198,11 @@ int day_position(const shell::Run& run, int precinct, int day);
 // The tour record of loaded position s, and the period record of period q.
 int tour_record(const shell::Run& run, int day, int slot);
 int period_record(const shell::Run& run, int day, int period);
+// The r-th period record of a day record, r from 1 to PERIOD-RECORDS.
+int nth_period_record(const shell::Run& run, int day, int r);
+// The record of DATABASE tour t in a day record when the tour is loaded (selected
+// or not) and works that day; 0 otherwise.
+int worked_tour_record(const shell::Run& run, int day, int tour);
 
 // Turns the current command's level qualifiers into the marks the iterators use.
 // Returns false, after " *** No prior READ command - REENTER.", when nothing is loaded.
