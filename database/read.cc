@@ -434,9 +434,8 @@ void read_command(shell::Run& run) {
     abandon(run, remembered_scratch);
     return;
   }
-  for (int i = 1; i <= listed_divisions; ++i)
-    data.set_name(dir.division_names.entry(i),
-                  shell::list_name(run, dir.selection_list[ws::division_level], i));
+  ws::copy_words(data, dir.selection_list[ws::division_level], dir.division_names.base,
+                 ws::name_words * listed_divisions);
   if (dir.selection_count[ws::precinct_level] > dir.precinct_count) {
     textio::write_lines(run.output, too_many, {run.keywords.level_word(ws::precinct_level)});
     abandon(run, remembered_scratch);
