@@ -98,9 +98,8 @@ void open_input(Run& run, textio::Channel& keyboard, const Options& options) {
   while (true) {
     const std::string answer = options.input ? *options.input : ask(run, keyboard, input_question);
     run.keyboard_input = 0;
-    if (answer == "CON" || answer == "con") {
+    if (names_console(run, answer)) {
       run.input.attach_console(run.console);
-      names_console(run, answer);
       run.console_ends += 1;
       run.keyboard_input = 1;
       return;
