@@ -8,32 +8,13 @@
 
 #include "model/model.h"
 #include "shell/shell.h"
+#include "testing/session.h"
 #include "textio/textio.h"
 
 namespace model_test {
 
-struct Fixture {
-  std::istringstream in;
-  std::ostringstream out;
-  textio::Console console{in, out};
-  shell::Run run{console};
-  Fixture() { run.output.attach_console(console); }
-  std::string screen() {
-    console.finish();
-    return out.str();
-  }
-};
-
-// The exit status of a stopped run, -1 when the action returned.
-template <class Action>
-int stop_status(Action&& action) {
-  try {
-    action();
-  } catch (const textio::RunStopped& stop) {
-    return stop.exit_status;
-  }
-  return -1;
-}
+using Fixture = truv_testing::ScreenRun;
+using truv_testing::stop_status;
 
 inline constexpr model::DispatchRows one_car_per_call{{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}};
 

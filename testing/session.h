@@ -28,6 +28,30 @@ struct SessionFiles {
 
 Session run_session(const SessionFiles& files);
 
+// A fresh run whose report channel is the screen, held in a string.
+struct ScreenRun {
+  std::istringstream keyboard;
+  std::ostringstream out;
+  textio::Console console{keyboard, out};
+  shell::Run run{console};
+  ScreenRun() { run.output.attach_console(console); }
+  std::string screen() {
+    console.finish();
+    return out.str();
+  }
+};
+
+// The exit status of a stopped run, -1 when the action returned.
+template <class Action>
+int stop_status(Action&& action) {
+  try {
+    action();
+  } catch (const textio::RunStopped& stop) {
+    return stop.exit_status;
+  }
+  return -1;
+}
+
 // A run kept in hand after its commands, so a test can look into CURRENT-DATA:
 // the DATABASE is opened and the commands run until their input ends.
 struct Workbench {

@@ -3,29 +3,12 @@
 #include <sstream>
 
 #include "shell/shell.h"
+#include "testing/session.h"
 
 namespace {
 
-struct Fixture {
-  std::istringstream in;
-  std::ostringstream out;
-  textio::Console console{in, out};
-  shell::Run run{console};
-  Fixture() { run.output.attach_console(console); }
-  std::string screen() {
-    console.finish();
-    return out.str();
-  }
-};
-
-int stop_status(auto&& action) {
-  try {
-    action();
-  } catch (const textio::RunStopped& stop) {
-    return stop.exit_status;
-  }
-  return -1;
-}
+using Fixture = truv_testing::ScreenRun;
+using truv_testing::stop_status;
 
 TEST(Allocate, ClearsMainAndCompanionWordsAndTracksTheHighWaterMark) {
   Fixture f;
