@@ -4,9 +4,7 @@
 // the comparisons of cars with whole numbers come out as they always have.
 #pragma once
 
-namespace shell {
-struct Run;
-}
+#include "workspace/workspace.h"
 
 namespace allocation {
 
@@ -18,8 +16,8 @@ float ceiling(float x);
 
 // Every period record of the day gets the cars of the worked tours covering it
 // and the dispatch fractions of its covering ordinary tour.
-void rebuild_period_cars(shell::Run& run, int precinct, int day);
-// Every period record of the day gets E of its cars.
-void rebuild_effective_cars(shell::Run& run, int precinct, int day);
+void rebuild_period_cars(workspace::CurrentData& data, const workspace::Directory& dir, int day);
+// Every period record of the day gets E of its cars, with the B1 and B2 of its precinct.
+void rebuild_effective_cars(workspace::CurrentData& data, const workspace::Directory& dir, int precinct, int day);
 
 }  // namespace allocation

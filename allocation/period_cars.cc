@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include "allocation/allocation.h"
-#include "shell/shell.h"
 
 namespace allocation {
 
@@ -17,19 +16,16 @@ float ceiling(float x) {
   return t >= x ? t : t + 1.0f;
 }
 
-void rebuild_period_cars(shell::Run& run, int /*precinct*/, int day) {
-  ws::CurrentData& data = run.data;
-  const ws::Directory& dir = run.directory;
-  for (int r = 1; r <= dir.period_records; ++r) data.set(ws::nth_period_record(run, day, r), ws::pd::actual_cars, 0.0f);
+void rebuild_period_cars(ws::CurrentData& data, const ws::Directory& dir, int day) {
+  for (int r = 1; r <= dir.period_records; ++r) data.set(ws::nth_period_record(dir, day, r), ws::pd::actual_cars, 0.0f);
   for (int t = 1; t <= dir.tour_count; ++t) {
-    const int tour = ws::worked_tour_record(run, day, t);
+    const int tour = ws::worked_tour_record(data, dir, day, t);
     if (tour == 0) continue;
     const int status = data.get(tour, ws::tr::status);
-    for (const int q : {data.at(dir.tour_first_period, t), data.at(dir.tour_last_period, t)}) {
-      if (q == 0 || data.at(dir.period_slot, q) == 0) continue;
-      const int period = ws::period_record(run, day, q);
-      data.set(period, ws::pd::actual_cars,
-               data.get(period, ws::pd::actual_cars) + data.get(tour, ws::tr::actual_cars));
+    for (const int q : ws::tour_periods(data, dir, t)) {
+      if (data.at(dir.period_slot, q) == 0) continue;
+      const int period = ws::period_record(data, dir, day, q);
+      data.add(period, ws::pd::actual_cars, data.get(tour, ws::tr::actual_cars));
       // The overlay tour adds its cars but leaves the bridged tours' dispatch fractions.
       if (status == ws::tr::overlay) continue;
       for (int p = 1; p <= ws::priority_classes; ++p)
@@ -39,12 +35,11 @@ void rebuild_period_cars(shell::Run& run, int /*precinct*/, int day) {
   }
 }
 
-void rebuild_effective_cars(shell::Run& run, int precinct, int day) {
-  ws::CurrentData& data = run.data;
+void rebuild_effective_cars(ws::CurrentData& data, const ws::Directory& dir, int precinct, int day) {
   const float b1 = data.get(precinct, ws::pr::b1);
   const float b2 = data.get(precinct, ws::pr::b2);
-  for (int r = 1; r <= run.directory.period_records; ++r) {
-    const int period = ws::nth_period_record(run, day, r);
+  for (int r = 1; r <= dir.period_records; ++r) {
+    const int period = ws::nth_period_record(dir, day, r);
     data.set(period, ws::pd::effective_cars,
              effective_cars(data.get(period, ws::pd::actual_cars), b1, b2, data.get(period, ws::pd::busy_cars)));
   }

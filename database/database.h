@@ -10,24 +10,22 @@
 
 #include "textio/textio.h"
 
-namespace shell {
-struct Run;
-}
+#include "state/state.h"
 
 namespace database {
 
 // Reads the head of the DATABASE, prints the information block, builds the
 // permanent tables and fixes DATA-START. Called once, right after the dialogue.
-void open_database(shell::Run& run);
+void open_database(state::Run& run);
 
 // READ: discards the loaded data and loads the selected days, tours, divisions
 // and precincts. Stops the run after its check messages when a check fails.
-void read_command(shell::Run& run);
+void read_command(state::Run& run);
 
 // Reads the records one layout takes. `what` names the record for the messages.
-textio::Record read_database_record(shell::Run& run, std::string_view layout, std::string_view what);
+textio::Record read_database_record(state::Run& run, std::string_view layout, std::string_view what);
 // Reads and discards n records.
-void skip_records(shell::Run& run, int n, std::string_view what);
-[[noreturn]] void database_error(shell::Run& run, int record, std::string_view problem);
+void skip_records(state::Run& run, int n, std::string_view what);
+[[noreturn]] void database_error(state::Run& run, int record, std::string_view problem);
 
 }  // namespace database

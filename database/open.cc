@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "database/database.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 namespace database {
 
@@ -28,7 +28,7 @@ constexpr int most_periods = 24;
 
 // The head is checked as it is read: later commands index the period and tour
 // tables with these numbers and divide by the lengths they give.
-void check_header(shell::Run& run, int record) {
+void check_header(state::Run& run, int record) {
   const workspace::Directory& dir = run.directory;
   if (dir.division_limit < 0 || dir.precinct_count < 0 || dir.day_count < 0 || dir.tour_count < 0)
     database_error(run, record, "a count of the header is negative");
@@ -36,7 +36,7 @@ void check_header(shell::Run& run, int record) {
     database_error(run, record, "the number of periods must be 1 to 24");
 }
 
-void read_period_map(shell::Run& run) {
+void read_period_map(state::Run& run) {
   workspace::Directory& dir = run.directory;
   const textio::Record map = read_database_record(run, period_map_layout, "the period map");
   int previous = 0;
@@ -57,7 +57,7 @@ void read_period_map(shell::Run& run) {
 // Each boundary period of the ordinary tours has its own period record, and the
 // overlay tour bridges the last period of one tour (of two periods) and the first
 // period of the next: four consecutive periods.
-void check_tour_geometry(shell::Run& run, const std::vector<int>& records) {
+void check_tour_geometry(state::Run& run, const std::vector<int>& records) {
   const workspace::Directory& dir = run.directory;
   const workspace::CurrentData& data = run.data;
   const int ordinary = dir.overlay_in_use != 0 ? dir.tour_count - 1 : dir.tour_count;
@@ -92,7 +92,7 @@ void check_tour_geometry(shell::Run& run, const std::vector<int>& records) {
                        " of the next, four consecutive periods");
 }
 
-void read_tours(shell::Run& run) {
+void read_tours(state::Run& run) {
   workspace::Directory& dir = run.directory;
   std::vector<int> records(static_cast<std::size_t>(dir.tour_count) + 1, 0);
   for (int t = 1; t <= dir.tour_count; ++t) {
@@ -114,13 +114,13 @@ void read_tours(shell::Run& run) {
 
 }  // namespace
 
-void open_database(shell::Run& run) {
+void open_database(state::Run& run) {
   workspace::Directory& dir = run.directory;
   workspace::CurrentData& data = run.data;
-  shell::KeywordTable& keywords = run.keywords;
+  language::KeywordTable& keywords = run.keywords;
 
   textio::write_lines(run.output, model_title);
-  shell::build_keyword_texts(keywords);
+  language::build_keyword_texts(keywords);
   run.database.rewind();
   const textio::Record header = read_database_record(run, header_layout, "the header record");
   keywords.text[workspace::division_level] = header.values[0].text();
@@ -191,7 +191,7 @@ void open_database(shell::Run& run) {
 
   dir.division_names.base = data.allocate(workspace::name_words * dir.division_limit);
   data.fix_data_start();
-  shell::set_keyword_kinds(run);
+  language::set_keyword_kinds(run.keywords, run.output);
   run.database.rewind();
 }
 

@@ -5,7 +5,7 @@
 
 #include "database/database.h"
 #include "model/model.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 namespace database {
 
@@ -62,7 +62,7 @@ constexpr std::string_view period_value_layout = "24F3.1";
 constexpr std::string_view trailing_records = "records follow the last precinct block: the header counts do not match the records";
 
 // The data of a READ that ends with a REENTER message are gone: nothing stays loaded.
-void abandon(shell::Run& run, int remembered_scratch) {
+void abandon(state::Run& run) {
   ws::Directory& dir = run.directory;
   dir.division_count = 0;
   dir.precincts_loaded = 0;
@@ -70,12 +70,11 @@ void abandon(shell::Run& run, int remembered_scratch) {
   dir.tours_loaded = 0;
   dir.period_records = 0;
   run.data.discard_data();
-  run.data.put_back_scratch(remembered_scratch);
 }
 
 // Marks the listed days (or tours) and numbers them in DATABASE order. Returns false
 // after the Not in data message.
-bool select_level(shell::Run& run, int level, int count, ws::NameTable names, ws::Table<int> slot,
+bool select_level(state::Run& run, int level, int count, ws::NameTable names, ws::Table<int> slot,
                   ws::Table<int>& loaded, int& loaded_count) {
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
@@ -93,7 +92,7 @@ bool select_level(shell::Run& run, int level, int count, ws::NameTable names, ws
   for (int d = 1; d <= count; ++d) data.put(slot, d, 0);
   const int list = dir.selection_list[static_cast<std::size_t>(level)];
   for (int i = 1; i <= listed; ++i) {
-    const std::string name = shell::list_name(run, list, i);
+    const std::string name = language::list_name(run.data, list, i);
     const int d = ws::find_name(data, name, names.base, count);
     if (d == 0) {
       textio::write_lines(run.output, not_in_data, {run.keywords.level_word(level), name});
@@ -111,7 +110,7 @@ bool select_level(shell::Run& run, int level, int count, ws::NameTable names, ws
   return true;
 }
 
-void number_period_records(shell::Run& run) {
+void number_period_records(state::Run& run) {
   ws::CurrentData& data = run.data;
   ws::Directory& dir = run.directory;
   for (int p = 1; p <= dir.period_count; ++p) data.put(dir.period_slot, p, 0);
@@ -123,7 +122,7 @@ void number_period_records(shell::Run& run) {
   }
 }
 
-void find_bridged_tours(shell::Run& run) {
+void find_bridged_tours(state::Run& run) {
   ws::CurrentData& data = run.data;
   ws::Directory& dir = run.directory;
   if (dir.overlay_in_use == 0 || data.at(dir.tour_slot, dir.tour_count) == 0) return;
@@ -151,7 +150,7 @@ struct Loading {
   int division = 0;
 };
 
-Loading decide_loading(shell::Run& run, const PrecinctBuffer& p, int listed_divisions) {
+Loading decide_loading(state::Run& run, const PrecinctBuffer& p, int listed_divisions) {
   const ws::Directory& dir = run.directory;
   const int named_divisions = dir.selection_count[ws::division_level];
   const int named_precincts = dir.selection_count[ws::precinct_level];
@@ -165,7 +164,7 @@ Loading decide_loading(shell::Run& run, const PrecinctBuffer& p, int listed_divi
   return {named_divisions == 0 && named_precincts == 0, 0};
 }
 
-int division_number(shell::Run& run, const std::string& division) {
+int division_number(state::Run& run, const std::string& division) {
   ws::Directory& dir = run.directory;
   const int k = ws::find_name(run.data, division, dir.division_names.base, dir.division_count);
   if (k != 0) return k;
@@ -175,10 +174,10 @@ int division_number(shell::Run& run, const std::string& division) {
   return dir.division_count;
 }
 
-bool checks_on(const shell::Run& run) { return run.directory.error_checking <= 0; }
-void check_failed(shell::Run& run) { run.directory.error_checking = -1; }
+bool checks_on(const state::Run& run) { return run.directory.error_checking <= 0; }
+void check_failed(state::Run& run) { run.directory.error_checking = -1; }
 
-void check_precinct(shell::Run& run, const PrecinctBuffer& p) {
+void check_precinct(state::Run& run, const PrecinctBuffer& p) {
   const std::string word = run.keywords.level_word(ws::precinct_level);
   bool unavailability_refused = false, geometry_refused = false;
   if (checks_on(run)) {
@@ -216,7 +215,7 @@ struct DayContext {
   bool priority_reported = false;
 };
 
-void read_hours(shell::Run& run, DayContext& c) {
+void read_hours(state::Run& run, DayContext& c) {
   ws::CurrentData& data = run.data;
   const textio::Record parameters = read_database_record(run, day_parameter_layout, "a day parameter record");
   data.set(c.day, ws::dr::call_rate, parameters.values[0].real());
@@ -253,7 +252,7 @@ void read_hours(shell::Run& run, DayContext& c) {
   }
 }
 
-void check_priorities(shell::Run& run, DayContext& c, int tour) {
+void check_priorities(state::Run& run, DayContext& c, int tour) {
   const ws::CurrentData& data = run.data;
   const std::array<float, 4> fraction = {0.0f, data.get(tour, ws::tr::p1_fraction),
                                          data.get(tour, ws::tr::p2_fraction), data.get(tour, ws::tr::p3_fraction)};
@@ -276,7 +275,7 @@ void check_priorities(shell::Run& run, DayContext& c, int tour) {
   }
 }
 
-void read_tour(shell::Run& run, DayContext& c, int t) {
+void read_tour(state::Run& run, DayContext& c, int t) {
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
   const int tour = data.allocate(ws::tr::words);
@@ -317,8 +316,8 @@ void read_tour(shell::Run& run, DayContext& c, int t) {
   if (overlay_tour) {
     if (!overlay_off) {
       data.set(tour, ws::tr::status, ws::tr::overlay);
-      data.set(ws::tour_record(run, c.day, dir.overlap_tour_1), ws::tr::status, ws::tr::overlap_1);
-      data.set(ws::tour_record(run, c.day, dir.overlap_tour_2), ws::tr::status, ws::tr::overlap_2);
+      data.set(ws::tour_record(run.directory, c.day, dir.overlap_tour_1), ws::tr::status, ws::tr::overlap_1);
+      data.set(ws::tour_record(run.directory, c.day, dir.overlap_tour_2), ws::tr::status, ws::tr::overlap_2);
     } else {
       data.set(tour, ws::tr::status, ws::tr::not_worked);
     }
@@ -332,7 +331,7 @@ void read_tour(shell::Run& run, DayContext& c, int t) {
   }
 }
 
-void read_day(shell::Run& run, DayContext& c) {
+void read_day(state::Run& run, DayContext& c) {
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
   c.day = data.allocate(ws::dr::words);
@@ -352,10 +351,10 @@ void read_day(shell::Run& run, DayContext& c) {
     data.set(period, ws::pd::file_value, values.values[static_cast<std::size_t>(p - 1)].real());
     data.set(period, ws::pd::constraint, -1);
   }
-  if (run.directory.error_checking >= 0) model::prepare_day(run, c.precinct, c.day, 1);
+  if (run.directory.error_checking >= 0) model::prepare_day(run.preparation(), c.precinct, c.day, 1);
 }
 
-void read_precinct_blocks(shell::Run& run, int listed_divisions) {
+void read_precinct_blocks(state::Run& run, int listed_divisions) {
   ws::CurrentData& data = run.data;
   ws::Directory& dir = run.directory;
   const int day_records = dir.tour_count + 4;
@@ -403,42 +402,38 @@ void read_precinct_blocks(shell::Run& run, int listed_divisions) {
 
 }  // namespace
 
-void read_command(shell::Run& run) {
+void read_command(state::Run& run) {
   ws::CurrentData& data = run.data;
   ws::Directory& dir = run.directory;
   data.discard_data();
-  const int remembered_scratch = data.scratch_base();
   dir.division_count = 0;
   dir.precincts_loaded = 0;
   dir.days_loaded = 0;
   dir.tours_loaded = 0;
   dir.period_records = 0;
 
-  const shell::Qualifiers q = shell::read_level_qualifiers(run, shell::next_item(run, shell::ItemType::command_item));
-  if (q.end.type == shell::ItemType::error_item) {
-    data.put_back_scratch(remembered_scratch);
-    return;
-  }
-  dir.level_order = shell::order_levels(q.order, {3, 2, 1});
+  const language::Qualifiers q = language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::command_item));
+  if (q.end.type == language::ItemType::error_item) return;
+  dir.level_order = language::order_levels(q.order, {3, 2, 1});
 
   if (!select_level(run, ws::day_level, dir.day_count, dir.day_names, dir.day_slot, dir.loaded_day,
                     dir.days_loaded) ||
       !select_level(run, ws::tour_level, dir.tour_count, dir.tour_names, dir.tour_slot, dir.loaded_tour,
                     dir.tours_loaded)) {
-    abandon(run, remembered_scratch);
+    abandon(run);
     return;
   }
   const int listed_divisions = dir.selection_count[ws::division_level];
   if (listed_divisions > dir.division_limit) {
     textio::write_lines(run.output, too_many, {run.keywords.level_word(ws::division_level)});
-    abandon(run, remembered_scratch);
+    abandon(run);
     return;
   }
   ws::copy_words(data, dir.selection_list[ws::division_level], dir.division_names.base,
                  ws::name_words * listed_divisions);
   if (dir.selection_count[ws::precinct_level] > dir.precinct_count) {
     textio::write_lines(run.output, too_many, {run.keywords.level_word(ws::precinct_level)});
-    abandon(run, remembered_scratch);
+    abandon(run);
     return;
   }
 
@@ -456,11 +451,10 @@ void read_command(shell::Run& run) {
   if (dir.error_checking < 0) textio::stop_run(1);
   if (dir.precincts_loaded == 0) {
     textio::write_lines(run.output, nothing_selected, {run.keywords.level_word(ws::precinct_level)});
-    abandon(run, remembered_scratch);
+    abandon(run);
     return;
   }
   dir.division_selected.base = data.allocate(dir.division_count);
-  data.put_back_scratch(remembered_scratch);
 }
 
 }  // namespace database

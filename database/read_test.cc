@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/shell.h"
+#include "state/state.h"
 #include "testing/area.h"
 #include "testing/session.h"
 
@@ -120,7 +120,7 @@ TEST(Read, FailedSelectionsLeaveNothingLoaded) {
     EXPECT_EQ(0, dir.tours_loaded) << c.command;
     EXPECT_EQ(0, dir.precincts_loaded) << c.command;
     EXPECT_EQ(w.run.data.data_start(), w.run.data.next_free()) << c.command;
-    EXPECT_FALSE(ws::prepare_selection(w.run)) << c.command;
+    EXPECT_FALSE(ws::prepare_selection(w.run.data, w.run.directory, w.run.output)) << c.command;
     EXPECT_TRUE(has(w.report(), "\n*** No prior READ command - REENTER.\n")) << c.command;
   }
 }
@@ -225,18 +225,18 @@ TEST(Read, OverlayDayDigitSetsTheTourStatusesAndPeriodCars) {
   const int works = precinct + ws::pr::words;
   const int idle = works + w.run.directory.day_stride;
   const ws::CurrentData& data = w.run.data;
-  EXPECT_EQ(ws::tr::overlap_1, data.get(ws::tour_record(w.run, works, 1), ws::tr::status));
-  EXPECT_EQ(ws::tr::overlap_2, data.get(ws::tour_record(w.run, works, 2), ws::tr::status));
-  EXPECT_EQ(ws::tr::overlay, data.get(ws::tour_record(w.run, works, 3), ws::tr::status));
-  EXPECT_EQ(ws::tr::ordinary, data.get(ws::tour_record(w.run, idle, 1), ws::tr::status));
-  EXPECT_EQ(ws::tr::ordinary, data.get(ws::tour_record(w.run, idle, 2), ws::tr::status));
-  EXPECT_EQ(ws::tr::not_worked, data.get(ws::tour_record(w.run, idle, 3), ws::tr::status));
-  EXPECT_EQ(-1.0f, data.get(ws::tour_record(w.run, works, 1), ws::tr::bridge_gain));
+  EXPECT_EQ(ws::tr::overlap_1, data.get(ws::tour_record(w.run.directory, works, 1), ws::tr::status));
+  EXPECT_EQ(ws::tr::overlap_2, data.get(ws::tour_record(w.run.directory, works, 2), ws::tr::status));
+  EXPECT_EQ(ws::tr::overlay, data.get(ws::tour_record(w.run.directory, works, 3), ws::tr::status));
+  EXPECT_EQ(ws::tr::ordinary, data.get(ws::tour_record(w.run.directory, idle, 1), ws::tr::status));
+  EXPECT_EQ(ws::tr::ordinary, data.get(ws::tour_record(w.run.directory, idle, 2), ws::tr::status));
+  EXPECT_EQ(ws::tr::not_worked, data.get(ws::tour_record(w.run.directory, idle, 3), ws::tr::status));
+  EXPECT_EQ(-1.0f, data.get(ws::tour_record(w.run.directory, works, 1), ws::tr::bridge_gain));
   // Period 2 is covered by DAY (3 cars) and the overlay tour (2 cars), with DAY's dispatch.
-  const int shared = ws::period_record(w.run, works, 2);
+  const int shared = ws::period_record(w.run.data, w.run.directory, works, 2);
   EXPECT_EQ(5.0f, data.get(shared, ws::pd::actual_cars));
   EXPECT_EQ(0.25f, data.get(shared, ws::pd::dispatch(1, 2)));
-  EXPECT_EQ(3.0f, data.get(ws::period_record(w.run, idle, 2), ws::pd::actual_cars));
+  EXPECT_EQ(3.0f, data.get(ws::period_record(w.run.data, w.run.directory, idle, 2), ws::pd::actual_cars));
   EXPECT_EQ(-1, data.get(shared, ws::pd::constraint));
   EXPECT_FLOAT_EQ(0.5f, data.get(shared, ws::pd::file_value));
   // With the checks on, the blank overlay record of day 2 is not a priority fault.

@@ -1,6 +1,6 @@
 // Reading DATABASE records: every failure names the file, the record and the field.
 #include "database/database.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 namespace database {
 
@@ -13,7 +13,7 @@ constexpr std::string_view ended_early =
 constexpr std::string_view record_error = "/,' *** DATA BASE ERROR: ',A,', record ',I0,': ',A,' - EXECUTION TERMINATED'";
 }  // namespace
 
-textio::Record read_database_record(shell::Run& run, std::string_view layout, std::string_view what) {
+textio::Record read_database_record(state::Run& run, std::string_view layout, std::string_view what) {
   textio::Record record = textio::read_record(run.database, layout);
   switch (record.status) {
     case textio::Record::Status::ok:
@@ -28,11 +28,11 @@ textio::Record read_database_record(shell::Run& run, std::string_view layout, st
   return record;
 }
 
-void skip_records(shell::Run& run, int n, std::string_view what) {
+void skip_records(state::Run& run, int n, std::string_view what) {
   for (int i = 0; i < n; ++i) read_database_record(run, "", what);
 }
 
-void database_error(shell::Run& run, int record, std::string_view problem) {
+void database_error(state::Run& run, int record, std::string_view problem) {
   textio::fatal(run.output, record_error, {run.database.name(), record, problem});
 }
 

@@ -6,7 +6,6 @@
 #include "model/model.h"
 #include "model/queueing.h"
 #include "model/smoothing.h"
-#include "shell/shell.h"
 
 namespace model {
 
@@ -25,7 +24,7 @@ constexpr float delay_cap = 1.0e8f;
 constexpr float first_hour_delay_limit = 60000;
 
 // The words of one range, read by hour.
-struct Hours {
+struct HourWords {
   const workspace::CurrentData& data;
   const MeasureRange& range;
   float calls(int h) const { return data.real(range.calls_base + h - 1); }
@@ -41,16 +40,17 @@ float street_factor(const workspace::CurrentData& data, int precinct) {
   return (s - 1) / (s - 2);
 }
 
-void set_up_travel(const shell::Run& run, TravelContext& travel, const MeasureRange& range) {
+void set_up_travel(const workspace::CurrentData& data, TravelContext& travel, const MeasureRange& range) {
   travel.travel_sum = 0;
   travel.travel_speed = range.speed;
-  travel.root_area = std::sqrt(run.data.get(range.precinct, pr::area));
-  travel.street_factor = street_factor(run.data, range.precinct);
+  travel.root_area = std::sqrt(data.get(range.precinct, pr::area));
+  travel.street_factor = street_factor(data, range.precinct);
 }
 
-float delay_sum(shell::Run& run, TravelContext& travel, const MeasureRange& range) {
-  set_up_travel(run, travel, range);
-  const Hours hours{run.data, range};
+float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContext& travel,
+                const MeasureRange& range) {
+  set_up_travel(data, travel, range);
+  const HourWords hours{data, range};
   const int c = range.priority_class;
   const float f1 = hours.fraction(1);
   const float f2 = hours.fraction(2);
@@ -75,10 +75,10 @@ float delay_sum(shell::Run& run, TravelContext& travel, const MeasureRange& rang
     if (sum >= delay_cap) sum = delay_cap / (n + 1);
   };
 
-  if (!run.data.smoothing_on()) {
+  if (!data.smoothing_on()) {
     for (int h = range.first_hour; h <= range.last_hour; ++h) {
       float lambda = hours.calls(h);
-      const float d = queue_measures(run, travel, delay_mode, c, lambda, hours.service(h), f1, f2, n, rows).result;
+      const float d = queue_measures(evaluator, travel, delay_mode, c, lambda, hours.service(h), f1, f2, n, rows).result;
       const float t = travel.last_travel_time;
       add(d * lambda * weight);
       travel.travel_sum += t * lambda * weight;
@@ -94,11 +94,11 @@ float delay_sum(shell::Run& run, TravelContext& travel, const MeasureRange& rang
   if (prior_cars < 1) {
     // No preceding hour: the plain evaluation, whose all-busy starts the smoothing.
     lambda = hours.calls(h1);
-    const QueueWords plain = queue_measures(run, travel, delay_mode, c, lambda, hours.service(h1), f1, f2, n, rows);
+    const QueueWords plain = queue_measures(evaluator, travel, delay_mode, c, lambda, hours.service(h1), f1, f2, n, rows);
     d = plain.result;
-    run.data.set_companion_real(range.calls_base + h1 - 1, plain.all_busy);
+    data.set_companion_real(range.calls_base + h1 - 1, plain.all_busy);
   } else {
-    const FirstHour first = first_hour_delay(run, travel, c, f1, f2, n, prior_cars, rows, range.calls_base,
+    const FirstHour first = first_hour_delay(evaluator, data, travel, c, f1, f2, n, prior_cars, rows, range.calls_base,
                                              range.service_base, range.calls_base, h1);
     lambda = first.call_rate;
     d = first.delay;
@@ -113,7 +113,7 @@ float delay_sum(shell::Run& run, TravelContext& travel, const MeasureRange& rang
   for (int h = h1 + 1; h <= range.last_hour; ++h) {
     lambda = hours.calls(h);
     const float s = hours.service(h);
-    const QueueWords q = queue_measures(run, travel, delay_mode, c, lambda, s, f1, f2, n, rows);
+    const QueueWords q = queue_measures(evaluator, travel, delay_mode, c, lambda, s, f1, f2, n, rows);
     const float z = q.all_busy;
     d = q.result;
     const float t = travel.last_travel_time;
@@ -139,7 +139,7 @@ float delay_sum(shell::Run& run, TravelContext& travel, const MeasureRange& rang
     add((lambda + carry) * blended * weight);
     carry = 0;
     travel.travel_sum += t * lambda * weight;
-    smoothed_all_busy(run, travel, false, range.calls_base, h, lambda, 0, s, f1, f2, n, prior_cars, rows);
+    smoothed_all_busy(evaluator, data, travel, false, range.calls_base, h, lambda, 0, s, f1, f2, n, prior_cars, rows);
     if (saturated) carry = lambda;
   }
   return sum;
@@ -155,20 +155,20 @@ DispatchRows read_dispatch(const workspace::CurrentData& data, int record,
 
 }  // namespace
 
-float calls_delayed(shell::Run& run, const MeasureRange& range) {
+float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const MeasureRange& range) {
   TravelContext travel;
-  set_up_travel(run, travel, range);
-  const Hours hours{run.data, range};
+  set_up_travel(data, travel, range);
+  const HourWords hours{data, range};
   const float f1 = hours.fraction(1);
   const float f2 = hours.fraction(2);
   const float n = range.cars;
   const DispatchRows& rows = range.dispatch;
   float sum = 0;
 
-  if (!run.data.smoothing_on()) {
+  if (!data.smoothing_on()) {
     for (int h = range.first_hour; h <= range.last_hour; ++h) {
       float lambda = hours.calls(h);
-      const float z = queue_measures(run, travel, all_busy_mode, 0, lambda, hours.service(h), f1, f2, n, rows).result;
+      const float z = queue_measures(evaluator, travel, all_busy_mode, 0, lambda, hours.service(h), f1, f2, n, rows).result;
       sum += z * lambda;
     }
     return sum;
@@ -179,44 +179,54 @@ float calls_delayed(shell::Run& run, const MeasureRange& range) {
   float lambda = hours.calls(h1);
   if (prior_cars < 1) {
     // No preceding hour: the plain evaluation, whose all-busy starts the smoothing.
-    const float z = queue_measures(run, travel, all_busy_mode, 0, lambda, hours.service(h1), f1, f2, n, rows).result;
+    const float z = queue_measures(evaluator, travel, all_busy_mode, 0, lambda, hours.service(h1), f1, f2, n, rows).result;
     sum += z * lambda;
-    run.data.set_companion_real(range.calls_base + h1 - 1, z);
+    data.set_companion_real(range.calls_base + h1 - 1, z);
   } else {
-    const double boosted = lambda + carried_calls(run, travel, hours.calls(h1 - 1), hours.service(h1 - 1),
+    const double boosted = lambda + carried_calls(evaluator, travel, hours.calls(h1 - 1), hours.service(h1 - 1),
                                                   hours.all_busy(h1 - 1), prior_cars, f1, f2, rows);
-    const float z = smoothed_all_busy(run, travel, true, range.calls_base, h1, lambda, boosted, hours.service(h1),
+    const float z = smoothed_all_busy(evaluator, data, travel, true, range.calls_base, h1, lambda, boosted, hours.service(h1),
                                       f1, f2, n, prior_cars, rows);
     sum += z * lambda;
   }
   for (int h = h1 + 1; h <= range.last_hour; ++h) {
     lambda = hours.calls(h);
-    const float z = smoothed_all_busy(run, travel, false, range.calls_base, h, lambda, 0, hours.service(h), f1, f2,
+    const float z = smoothed_all_busy(evaluator, data, travel, false, range.calls_base, h, lambda, 0, hours.service(h), f1, f2,
                                       n, prior_cars, rows);
     sum += z * lambda;
   }
   return sum;
 }
 
-float class_delay_sum(shell::Run& run, const MeasureRange& range) {
+float class_delay_sum(Evaluator& evaluator, workspace::CurrentData& data, const MeasureRange& range) {
   TravelContext travel;
-  return delay_sum(run, travel, range);
+  return delay_sum(evaluator, data, travel, range);
 }
 
-float response_sum(shell::Run& run, const MeasureRange& range) {
+float response_sum(Evaluator& evaluator, workspace::CurrentData& data, const MeasureRange& range) {
   TravelContext travel;
-  const float delays = delay_sum(run, travel, range);
+  const float delays = delay_sum(evaluator, data, travel, range);
   return delays + travel.travel_sum;
 }
 
-float mean_travel_time(shell::Run& run, int first_hour, int last_hour, int precinct, int day, float speed,
-                       float cars) {
-  const workspace::CurrentData& data = run.data;
+float measure(Evaluator& evaluator, workspace::CurrentData& data, int function, const MeasureRange& range) {
+  switch (function) {
+    case 2:
+      return class_delay_sum(evaluator, data, range);
+    case 3:
+      return response_sum(evaluator, data, range);
+    default:  // objective 1, and any number that is not an objective
+      return calls_delayed(evaluator, data, range);
+  }
+}
+
+float mean_travel_time(const workspace::CurrentData& data, workspace::Hours hours, int precinct, int day,
+                       float speed, float cars) {
   const float factor = street_factor(data, precinct);
   const float root_area = std::sqrt(data.get(precinct, pr::area));
   float calls = 0;
   float distance = 0;
-  for (int h = first_hour; h <= last_hour; ++h) {
+  for (int h = hours.first; h <= hours.last; ++h) {
     const float lambda = data.get(day, dr::hourly_calls(h));
     const float free_cars = cars - lambda * data.get(day, dr::hourly_service(h));
     calls += lambda;
@@ -227,36 +237,36 @@ float mean_travel_time(shell::Run& run, int first_hour, int last_hour, int preci
   return factor * distance * 60 / (speed * calls);
 }
 
-float objective_value(shell::Run& run, int request, int first_hour, int last_hour, int precinct, int day, int tour,
-                      float cars) {
+MeasureRange measure_range(const workspace::CurrentData& data, workspace::Hours hours, int precinct, int day,
+                           int tour, const DispatchRows& dispatch, float cars, int priority_class) {
   MeasureRange range;
-  range.first_hour = first_hour;
-  range.last_hour = last_hour;
+  range.priority_class = priority_class;
+  range.first_hour = hours.first;
+  range.last_hour = hours.last;
   range.precinct = precinct;
   range.calls_base = day + dr::hourly_calls_offset;
   range.service_base = day + dr::hourly_service_offset;
   range.fractions_base = tour + tr::fractions_offset;
-  range.speed = run.data.get(tour, tr::response_speed);
+  range.speed = data.get(tour, tr::response_speed);
   range.cars = cars;
-  range.dispatch = tour_dispatch(run, tour);
-  switch (run.data.integer(request)) {
-    case 2:
-      range.priority_class = run.data.integer(request + 2);
-      return class_delay_sum(run, range);
-    case 3:
-      range.priority_class = run.data.integer(request + 2);
-      return response_sum(run, range);
-    default:  // objective 1, and any number that is not an objective
-      return calls_delayed(run, range);
-  }
+  range.dispatch = dispatch;
+  return range;
 }
 
-DispatchRows tour_dispatch(const shell::Run& run, int tour_record) {
-  return read_dispatch(run.data, tour_record, tr::dispatch);
+float objective_value(Evaluator& evaluator, workspace::CurrentData& data, const Objective& objective,
+                      workspace::Hours hours, int precinct, int day, int tour, float cars) {
+  // Objective 1 never reads the class.
+  const int priority_class = objective.function == 2 || objective.function == 3 ? objective.priority_class : 0;
+  return measure(evaluator, data, objective.function,
+                 measure_range(data, hours, precinct, day, tour, tour_dispatch(data, tour), cars, priority_class));
 }
 
-DispatchRows period_dispatch(const shell::Run& run, int period_record) {
-  return read_dispatch(run.data, period_record, pd::dispatch);
+DispatchRows tour_dispatch(const workspace::CurrentData& data, int tour_record) {
+  return read_dispatch(data, tour_record, tr::dispatch);
+}
+
+DispatchRows period_dispatch(const workspace::CurrentData& data, int period_record) {
+  return read_dispatch(data, period_record, pd::dispatch);
 }
 
 }  // namespace model

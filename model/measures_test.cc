@@ -21,7 +21,7 @@ using model_test::mmc_wait;
 // = 9 r minutes.
 struct Area {
   model_test::Fixture f;
-  workspace::CurrentData& data = f.run.data;
+  workspace::CurrentData& data = f.data;
   int precinct = data.allocate(pr::words);
   int day = data.allocate(dr::words);
   int tour = data.allocate(tr::words);
@@ -49,7 +49,7 @@ struct Area {
             tour + tr::fractions_offset,
             20.0f,
             cars,
-            model::tour_dispatch(f.run, tour)};
+            model::tour_dispatch(f.data, tour)};
   }
   float all_busy(int h) const { return data.get(day, dr::hour_all_busy(h)); }
 };
@@ -77,8 +77,8 @@ TEST(CallsDelayed, SumsTheCallsThatFindAllCarsBusy) {
   ThreeHours a;
   double expected = 0;
   for (double lambda : three_calls) expected += lambda * erlang_c(6, 0.4 * lambda);
-  expect_sum(expected, model::calls_delayed(a.f.run, a.range(2, 8, 10, 6)));  // the class plays no part
-  expect_sum(8 * erlang_c(6, 3.2), model::calls_delayed(a.f.run, a.range(0, 8, 8, 6)));
+  expect_sum(expected, model::calls_delayed(a.f.evaluator, a.f.data, a.range(2, 8, 10, 6)));  // the class plays no part
+  expect_sum(8 * erlang_c(6, 3.2), model::calls_delayed(a.f.evaluator, a.f.data, a.range(0, 8, 8, 6)));
 }
 
 TEST(ClassDelaySum, WeightsTheClassDelayByItsCallsAndResponseAddsTheTravel) {
@@ -96,8 +96,8 @@ TEST(ClassDelaySum, WeightsTheClassDelayByItsCallsAndResponseAddsTheTravel) {
       travel += lambda * c.weight * travel_minutes(6 - 0.4 * lambda);  // 2.8, 2.2 and 1.2 cars free
     }
     const std::string where = "class " + std::to_string(c.priority_class);
-    expect_sum(delays, model::class_delay_sum(a.f.run, a.range(c.priority_class, 8, 10, 6)), where);
-    expect_sum(delays + travel, model::response_sum(a.f.run, a.range(c.priority_class, 8, 10, 6)), where);
+    expect_sum(delays, model::class_delay_sum(a.f.evaluator, a.f.data, a.range(c.priority_class, 8, 10, 6)), where);
+    expect_sum(delays + travel, model::response_sum(a.f.evaluator, a.f.data, a.range(c.priority_class, 8, 10, 6)), where);
   }
   ThreeHours a;
   double delays = 0;
@@ -106,8 +106,8 @@ TEST(ClassDelaySum, WeightsTheClassDelayByItsCallsAndResponseAddsTheTravel) {
     delays += lambda * 60 * mmc_wait(6, lambda, 0.4);
     travel += lambda * travel_minutes(6 - 0.4 * lambda);
   }
-  expect_sum(delays, model::class_delay_sum(a.f.run, a.range(0, 8, 10, 6)), "all calls");
-  expect_sum(delays + travel, model::response_sum(a.f.run, a.range(0, 8, 10, 6)), "all calls");
+  expect_sum(delays, model::class_delay_sum(a.f.evaluator, a.f.data, a.range(0, 8, 10, 6)), "all calls");
+  expect_sum(delays + travel, model::response_sum(a.f.evaluator, a.f.data, a.range(0, 8, 10, 6)), "all calls");
 }
 
 TEST(ClassDelaySum, ASaturatedHourCapsTheSumAtAPenaltyThatFallsWithTheCars) {
@@ -115,14 +115,14 @@ TEST(ClassDelaySum, ASaturatedHourCapsTheSumAtAPenaltyThatFallsWithTheCars) {
   a.hour(8, 15);  // a load of 6 on 5 cars
   a.hour(9, 5);   // 2 on 5
   // 1.0E8 / (5 + 1), then hour 9 adds its delay as usual.
-  EXPECT_FLOAT_EQ(1.0e8f / 6, model::class_delay_sum(a.f.run, a.range(0, 8, 8, 5)));
+  EXPECT_FLOAT_EQ(1.0e8f / 6, model::class_delay_sum(a.f.evaluator, a.f.data, a.range(0, 8, 8, 5)));
   const double hour9 = 5 * 60 * mmc_wait(5, 5, 0.4);
-  expect_sum(1.0e8 / 6 + hour9, model::class_delay_sum(a.f.run, a.range(0, 8, 9, 5)));
+  expect_sum(1.0e8 / 6 + hour9, model::class_delay_sum(a.f.evaluator, a.f.data, a.range(0, 8, 9, 5)));
   // Response: the saturated hour travels as with fewer than one free car.
   expect_sum(1.0e8 / 6 + hour9 + 15 * travel_minutes(0) + 5 * travel_minutes(3),
-             model::response_sum(a.f.run, a.range(0, 8, 9, 5)));
+             model::response_sum(a.f.evaluator, a.f.data, a.range(0, 8, 9, 5)));
   // Objective 1 counts every call of the saturated hour.
-  expect_sum(15 + 5 * erlang_c(5, 2), model::calls_delayed(a.f.run, a.range(0, 8, 9, 5)));
+  expect_sum(15 + 5 * erlang_c(5, 2), model::calls_delayed(a.f.evaluator, a.f.data, a.range(0, 8, 9, 5)));
 }
 
 TEST(ObjectiveValue, PicksTheMeasureOfTheRequestAndReadsTheTourAndDayWords) {
@@ -140,17 +140,12 @@ TEST(ObjectiveValue, PicksTheMeasureOfTheRequestAndReadsTheTourAndDayWords) {
     double expected;
   };
   const Case cases[] = {{1, 3, delayed}, {2, 2, class2}, {3, 3, class3_response}, {7, 3, delayed}};
-  const int request = a.data.allocate(4);  // a number list: (objective, value), (class, value)
   for (const Case& c : cases) {
-    a.data.set_integer(request, c.objective);
-    a.data.set_integer(request + 2, c.priority_class);
-    expect_sum(c.expected, model::objective_value(a.f.run, request, 8, 10, a.precinct, a.day, a.tour, 6),
+    expect_sum(c.expected,
+               model::objective_value(a.f.evaluator, a.f.data, {c.objective, c.priority_class}, {8, 10}, a.precinct,
+                                      a.day, a.tour, 6),
                "objective " + std::to_string(c.objective));
   }
-  // Objective 1 needs no class: a request in the last two words of the workspace works.
-  const int last = workspace::current_data_size - 1;
-  a.data.set_integer(last, 1);
-  expect_sum(delayed, model::objective_value(a.f.run, last, 8, 10, a.precinct, a.day, a.tour, 6));
 }
 
 TEST(MeanTravelTime, AveragesTheTravelOfTheCallsWithTheFreeCarsOfEachHour) {
@@ -158,11 +153,11 @@ TEST(MeanTravelTime, AveragesTheTravelOfTheCallsWithTheFreeCarsOfEachHour) {
   // Free cars 2.8, 2.2 and 1.2: 1.5 * 2 * sum(lambda r) * 60 / (20 * 29.5 calls).
   double distance = 0;
   for (double lambda : three_calls) distance += lambda * model::travel_distance(6 - 0.4 * lambda);
-  expect_sum(1.5 * 2 * distance * 60 / (20 * 29.5), model::mean_travel_time(a.f.run, 8, 10, a.precinct, a.day, 20, 6));
+  expect_sum(1.5 * 2 * distance * 60 / (20 * 29.5), model::mean_travel_time(a.f.data, {8, 10}, a.precinct, a.day, 20, 6));
   // Fewer than one free car: the constant 0.678.
-  expect_sum(9 * 0.678, model::mean_travel_time(a.f.run, 10, 10, a.precinct, a.day, 20, 5));
+  expect_sum(9 * 0.678, model::mean_travel_time(a.f.data, {10, 10}, a.precinct, a.day, 20, 5));
   // Hours without calls have no travel to average.
-  EXPECT_EQ(0.0f, model::mean_travel_time(a.f.run, 1, 3, a.precinct, a.day, 20, 6));
+  EXPECT_EQ(0.0f, model::mean_travel_time(a.f.data, {1, 3}, a.precinct, a.day, 20, 6));
 }
 
 // Smoothing on, and hour 8 the first hour of the day (no preceding hour).
@@ -178,14 +173,14 @@ TEST(SmoothingOn, AFirstHourWithoutAPrecedingHourIsEvaluatedPlainlyAndStartsTheB
   const double z8 = erlang_c(6, 3.2);
   const double z9 = 0.5 * erlang_c(6, 3.8) + 0.5 * z8;
   const double z10 = 0.5 * erlang_c(6, 4.8) + 0.5 * z9;
-  expect_sum(8 * z8 + 9.5 * z9 + 12 * z10, model::calls_delayed(a.f.run, a.range(0, 8, 10, 6)));
+  expect_sum(8 * z8 + 9.5 * z9 + 12 * z10, model::calls_delayed(a.f.evaluator, a.f.data, a.range(0, 8, 10, 6)));
   EXPECT_NEAR(z8, a.all_busy(8), 1e-7);
   EXPECT_NEAR(z9, a.all_busy(9), 1e-7);
   EXPECT_NEAR(z10, a.all_busy(10), 1e-7);
 
   // One hour: the plain delay, and its all-busy stored for the next.
   Smoothed b;
-  expect_sum(8 * 60 * mmc_wait(6, 8, 0.4), model::class_delay_sum(b.f.run, b.range(0, 8, 8, 6)));
+  expect_sum(8 * 60 * mmc_wait(6, 8, 0.4), model::class_delay_sum(b.f.evaluator, b.f.data, b.range(0, 8, 8, 6)));
   EXPECT_NEAR(z8, b.all_busy(8), 1e-7);
 }
 
@@ -205,12 +200,12 @@ TEST(SmoothingOn, AFirstHourAfterAnotherTakesTheCallsCarriedFromIt) {
   // Cars rose: the smaller of the average with hour 8 and the boosted all-busy.
   const double average = 0.5 * erlang_c(6, 3.8) + 0.5 * 0.375;
   ASSERT_LT(average, erlang_c(6, 0.4 * boosted));
-  expect_sum(9.5 * average, model::calls_delayed(a.f.run, a.range(0, 9, 9, 6)));
+  expect_sum(9.5 * average, model::calls_delayed(a.f.evaluator, a.f.data, a.range(0, 9, 9, 6)));
   EXPECT_NEAR(average, a.all_busy(9), 1e-7);
   // The delay at the boosted rate, weighted by the hour's own calls.
   Smoothed b;
   set_up(b);
-  expect_sum(9.5 * 60 * mmc_wait(6, boosted, 0.4), model::class_delay_sum(b.f.run, b.range(0, 9, 9, 6)));
+  expect_sum(9.5 * 60 * mmc_wait(6, boosted, 0.4), model::class_delay_sum(b.f.evaluator, b.f.data, b.range(0, 9, 9, 6)));
 }
 
 TEST(SmoothingOn, LaterHoursBlendTheirDelayWithThePrecedingHoursCongestion) {
@@ -222,7 +217,7 @@ TEST(SmoothingOn, LaterHoursBlendTheirDelayWithThePrecedingHoursCongestion) {
     const double d8 = 60 * mmc_wait(6, 8, 0.4);
     const double d9 = 60 * mmc_wait(6, 9.5, 0.4);
     const double blended = 0.5 * d9 + 0.5 * d9 * z8 * z9;
-    expect_sum(8 * d8 + 9.5 * blended, model::class_delay_sum(a.f.run, a.range(0, 8, 9, 6)));
+    expect_sum(8 * d8 + 9.5 * blended, model::class_delay_sum(a.f.evaluator, a.f.data, a.range(0, 8, 9, 6)));
     EXPECT_NEAR(0.5 * z9 + 0.5 * z8, a.all_busy(9), 1e-7);
   }
   {
@@ -232,7 +227,7 @@ TEST(SmoothingOn, LaterHoursBlendTheirDelayWithThePrecedingHoursCongestion) {
     const double d8 = 60 * cobham_wait(6, 8, 0.4, 0.25, 0.5);
     const double d9 = 60 * cobham_wait(6, 9.5, 0.4, 0.25, 0.5);
     const double x = (d9 * z8 / z9) * 0.25 / ((1 - 9.5 * 0.5 / 15) * (1 - 9.5 * 0.25 / 15) * 15);
-    expect_sum(0.25 * (8 * d8 + 9.5 * (0.5 * d9 + 0.5 * x)), model::class_delay_sum(a.f.run, a.range(2, 8, 9, 6)));
+    expect_sum(0.25 * (8 * d8 + 9.5 * (0.5 * d9 + 0.5 * x)), model::class_delay_sum(a.f.evaluator, a.f.data, a.range(2, 8, 9, 6)));
   }
 }
 
@@ -246,7 +241,7 @@ TEST(SmoothingOn, ASaturatedHourCountsAnHourPerCallAndCarriesItsCallsIntoTheNext
   const double z = erlang_c(5, 2);
   const double z9 = 0.5 * 1 + 0.5 * z;  // hour 9's smoothed all-busy
   const double hour10 = 0.5 * d + 0.5 * d * z9 * z;
-  expect_sum(5 * d + 15 * 60 + (5 + 15) * hour10, model::class_delay_sum(a.f.run, a.range(0, 8, 10, 5)));
+  expect_sum(5 * d + 15 * 60 + (5 + 15) * hour10, model::class_delay_sum(a.f.evaluator, a.f.data, a.range(0, 8, 10, 5)));
 
   // A first hour whose carried calls saturate it counts 60 minutes and carries
   // its own calls on. Hour 8 (15 calls on 5 cars, stored all-busy 0.875) was
@@ -261,7 +256,7 @@ TEST(SmoothingOn, ASaturatedHourCountsAnHourPerCallAndCarriesItsCallsIntoTheNext
   ASSERT_GE(0.4 * (11 + (13.125 + 8.525) / 2), 5);
   const double first_z = 0.5 * erlang_c(5, 4.4) + 0.5 * 0.875;  // cars unchanged: no bound
   const double later = 0.5 * d + 0.5 * d * first_z * z;
-  expect_sum(11 * 60 + (5 + 11) * later, model::class_delay_sum(b.f.run, b.range(0, 9, 10, 5)));
+  expect_sum(11 * 60 + (5 + 11) * later, model::class_delay_sum(b.f.evaluator, b.f.data, b.range(0, 9, 10, 5)));
   EXPECT_NEAR(first_z, b.all_busy(9), 1e-7);
 }
 
@@ -274,9 +269,9 @@ TEST(Measures, NeverChangeTheStoredHourlyCalls) {
     for (int h = 7; h <= 9; ++h) a.hour(h, 0.00001f);
     a.data.set(a.day, dr::hour_prior_cars(8), 6.0f);
     const model::MeasureRange range = a.range(1, 8, 9, 6);
-    EXPECT_EQ(0.0f, model::calls_delayed(a.f.run, range));
-    EXPECT_EQ(0.0f, model::class_delay_sum(a.f.run, range));
-    EXPECT_EQ(0.0f, model::response_sum(a.f.run, range));
+    EXPECT_EQ(0.0f, model::calls_delayed(a.f.evaluator, a.f.data, range));
+    EXPECT_EQ(0.0f, model::class_delay_sum(a.f.evaluator, a.f.data, range));
+    EXPECT_EQ(0.0f, model::response_sum(a.f.evaluator, a.f.data, range));
     for (int h = 7; h <= 9; ++h) EXPECT_EQ(0.00001f, a.data.get(a.day, dr::hourly_calls(h))) << smoothing << " " << h;
   }
 }

@@ -1,17 +1,18 @@
-// The performance model: the queueing evaluation of one precinct-hour and the
-// objective and response-time measures summed over the hours of a tour or period.
+// The performance model: the queueing evaluation of one precinct-hour, the
+// objective and response-time measures summed over the hours of a tour or period,
+// and model preparation of a loaded day.
 //
 // Every measure evaluates each hour of its range with the queueing model; with
 // smoothing on it also reads and rewrites the day's hourly all-busy companion
 // words. Any evaluation with 29 or more cars stops the run with the car-limit
-// message on the report channel.
+// message on the evaluator's channel.
 #pragma once
 
 #include <array>
 
-namespace shell {
-struct Run;
-}
+#include "language/language.h"
+#include "textio/textio.h"
+#include "workspace/workspace.h"
 
 namespace model {
 
@@ -21,10 +22,28 @@ inline constexpr int delay_mode = 2;
 // Fraction of priority-p calls that need c cars: rows[p-1][c-1].
 using DispatchRows = std::array<std::array<float, 3>, 3>;
 
+// Evaluates precinct-hours; the car limit stops the run on its channel.
+class Evaluator {
+ public:
+  explicit Evaluator(textio::Channel& out) : out_(out) {}
+  textio::Channel& out() const { return out_; }
+
+ private:
+  textio::Channel& out_;
+};
+
 // The all-busy probability of one hour (model preparation stores HOUR-ALL-BUSY with it).
 // call_rate is a copy, so no table word changes.
-float all_busy_probability(shell::Run& run, float call_rate, float service_time, float f1, float f2, float cars,
-                           const DispatchRows& rows);
+float all_busy_probability(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2,
+                           float cars, const DispatchRows& rows);
+
+// An objective, read once from a command's list: function 1 the calls that find
+// all cars busy, 2 the queueing delay of a priority class, 3 its response time;
+// class 0 is all calls.
+struct Objective {
+  int function = 1;
+  int priority_class = 0;
+};
 
 // The common arguments of the three objective operations.
 struct MeasureRange {
@@ -40,29 +59,49 @@ struct MeasureRange {
   DispatchRows dispatch{};
 };
 
+// The range a measure needs for some hours of a day record: the speeds and
+// priority fractions of tour record `tour`, the dispatch rows given and `cars`
+// effective cars.
+MeasureRange measure_range(const workspace::CurrentData& data, workspace::Hours hours, int precinct, int day,
+                           int tour, const DispatchRows& dispatch, float cars, int priority_class);
+
 // Expected calls that find all cars busy.
-float calls_delayed(shell::Run& run, const MeasureRange& range);
+float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const MeasureRange& range);
 // Queueing delay of the class in call-minutes; a sum reaching 1.0E8 becomes 1.0E8 / (cars + 1).
-float class_delay_sum(shell::Run& run, const MeasureRange& range);
+float class_delay_sum(Evaluator& evaluator, workspace::CurrentData& data, const MeasureRange& range);
 // The class delay sum plus the call-weighted travel minutes of the same hours.
-float response_sum(shell::Run& run, const MeasureRange& range);
+float response_sum(Evaluator& evaluator, workspace::CurrentData& data, const MeasureRange& range);
+// The measure of an objective function: 2 the class delay sum, 3 the response
+// sum, 1 (and any other number) the calls delayed.
+float measure(Evaluator& evaluator, workspace::CurrentData& data, int function, const MeasureRange& range);
 // Mean travel minutes per call over the hours of a day record (0 when the hours have no calls).
-float mean_travel_time(shell::Run& run, int first_hour, int last_hour, int precinct, int day, float speed, float cars);
-// request: base word of the allocation request record (word 0 the objective 1..3, word 2 the class;
-// any other objective counts as 1, whose class word is never read).
-float objective_value(shell::Run& run, int request, int first_hour, int last_hour, int precinct, int day, int tour,
-                      float cars);
+float mean_travel_time(const workspace::CurrentData& data, workspace::Hours hours, int precinct, int day,
+                       float speed, float cars);
+// OBJECTIVE-VALUE: the objective of some hours of a day with `cars` effective
+// cars, the tour record's speeds, priority fractions and dispatch fractions.
+float objective_value(Evaluator& evaluator, workspace::CurrentData& data, const Objective& objective,
+                      workspace::Hours hours, int precinct, int day, int tour, float cars);
+
+// A tour's (or a period's) nine dispatch companion words.
+DispatchRows tour_dispatch(const workspace::CurrentData& data, int tour_record);
+DispatchRows period_dispatch(const workspace::CurrentData& data, int period_record);
+
+// What model preparation reads and writes: the loaded data, the level words its
+// raise messages name and the report channel they go to.
+struct Preparation {
+  Evaluator& evaluator;
+  workspace::CurrentData& data;
+  const workspace::Directory& directory;
+  const language::KeywordTable& keywords;
+  textio::Channel& out;
+};
 
 // Model preparation of one loaded day record of a precinct. Per period: calls,
 // mean and peak load in busy cars, effective cars; cars raised (and the raise
 // reported) where the whole effective cars do not exceed the load by the model's
-// margin; with smoothing on, the hourly companion words. Per tour: its priority-3
-// fraction and its calls. report = 1 also prints the cars that were input and the
-// total added. A load no count of cars can carry stops the run.
-void prepare_day(shell::Run& run, int precinct, int day, int report);
-
-// A tour's (or a period's) nine dispatch companion words.
-DispatchRows tour_dispatch(const shell::Run& run, int tour_record);
-DispatchRows period_dispatch(const shell::Run& run, int period_record);
+// margin; with smoothing on, the hourly companion words, from the final cars.
+// Per tour: its priority-3 fraction and its calls. report = 1 also prints the cars
+// that were input and the total added. A load no count of cars can carry stops the run.
+void prepare_day(const Preparation& preparation, int precinct, int day, int report);
 
 }  // namespace model

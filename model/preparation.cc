@@ -6,7 +6,6 @@
 
 #include "allocation/allocation.h"
 #include "model/model.h"
-#include "shell/shell.h"
 
 namespace model {
 
@@ -40,11 +39,9 @@ struct Fractions {
 
 // The priority fractions of the first worked tour whose first or last period has
 // period record r: a period the overlay tour shares takes the bridged tour's.
-Fractions covering_fractions(const shell::Run& run, int day, int r) {
-  const ws::CurrentData& data = run.data;
-  const ws::Directory& dir = run.directory;
+Fractions covering_fractions(const ws::CurrentData& data, const ws::Directory& dir, int day, int r) {
   for (int t = 1; t <= dir.tour_count; ++t) {
-    const int tour = ws::worked_tour_record(run, day, t);
+    const int tour = ws::worked_tour_record(data, dir, day, t);
     if (tour == 0) continue;
     const int first = data.at(dir.tour_first_period, t);
     const int last = data.at(dir.tour_last_period, t);
@@ -56,10 +53,10 @@ Fractions covering_fractions(const shell::Run& run, int day, int r) {
 
 // The day's DATABASE number from the record's position (the d whose DAY-SLOT is it),
 // so that the name is right whatever the current command selected.
-std::string day_name(const shell::Run& run, int precinct, int day) {
-  const int position = ws::day_position(run, precinct, day);
-  for (int d = 1; d <= run.directory.day_count; ++d)
-    if (run.data.at(run.directory.day_slot, d) == position) return run.data.name(run.directory.day_names, d);
+std::string day_name(const ws::CurrentData& data, const ws::Directory& dir, int precinct, int day) {
+  const int position = ws::day_position(dir, precinct, day);
+  for (int d = 1; d <= dir.day_count; ++d)
+    if (data.at(dir.day_slot, d) == position) return data.name(dir.day_names, d);
   return std::string(ws::name_words, ' ');
 }
 
@@ -67,23 +64,23 @@ struct PeriodOutcome {
   std::array<bool, most_period_records + 1> raised{};
 };
 
-void prepare_period(shell::Run& run, int precinct, int day, int q, PeriodOutcome& outcome) {
-  ws::CurrentData& data = run.data;
-  const ws::Directory& dir = run.directory;
+void prepare_period(const Preparation& preparation, int precinct, int day, int q, PeriodOutcome& outcome) {
+  ws::CurrentData& data = preparation.data;
+  const ws::Directory& dir = preparation.directory;
   const int r = data.at(dir.period_slot, q);
   if (r == 0) return;
   outcome.raised[static_cast<std::size_t>(r)] = false;
-  const int period = ws::period_record(run, day, q);
+  const int period = ws::period_record(data, dir, day, q);
   const int h1 = data.at(dir.period_first_hour, q);
   const int h2 = data.at(dir.period_last_hour, q);
   const int hours = h2 - h1 + 1;
   const float b1 = data.get(precinct, ws::pr::b1);
   const float b2 = data.get(precinct, ws::pr::b2);
 
-  const Fractions fractions = covering_fractions(run, day, r);
+  const Fractions fractions = covering_fractions(data, dir, day, r);
   const float f1 = fractions.f1;
   const float f2 = fractions.f2;
-  const DispatchRows k = period_dispatch(run, period);
+  const DispatchRows k = period_dispatch(data, period);
   const float cars_per_call = f1 * (k[0][0] + 2.0f * k[0][1] + 3.0f * k[0][2]) +
                               f2 * (k[1][0] + 2.0f * k[1][1] + 3.0f * k[1][2]) +
                               (1.0f - (f1 + f2)) * (k[2][0] + 2.0f * k[2][1] + 3.0f * k[2][2]);
@@ -116,9 +113,9 @@ void prepare_period(shell::Run& run, int precinct, int day, int q, PeriodOutcome
         if (adequate(effective, threshold, cars_per_call)) break;
         // Past 2^24 one car more is the same number: no count of cars can carry the load.
         if (!std::isfinite(cars) || cars + 1.0f == cars || !std::isfinite(threshold))
-          textio::fatal(run.output, cars_beyond_counting,
-                        {run.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
-                         day_name(run, precinct, day), h1, h2});
+          textio::fatal(preparation.out, cars_beyond_counting,
+                        {preparation.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
+                         day_name(data, dir, precinct, day), h1, h2});
         cars = cars + 1.0f;
       }
       data.set(period, ws::pd::actual_cars, cars);
@@ -137,7 +134,7 @@ void prepare_period(shell::Run& run, int precinct, int day, int q, PeriodOutcome
       data.set(day, ws::dr::hour_prior_cars(h + 1), effective);
       // The next hour's demand with this period's effective cars.
       const float all_busy = fractions.covered
-                                 ? all_busy_probability(run, data.get(day, ws::dr::hourly_calls(h + 1)),
+                                 ? all_busy_probability(preparation.evaluator, data.get(day, ws::dr::hourly_calls(h + 1)),
                                                         data.get(day, ws::dr::hourly_service(h + 1)), f1, f2,
                                                         effective, k)
                                  : 0.0f;
@@ -148,12 +145,12 @@ void prepare_period(shell::Run& run, int precinct, int day, int q, PeriodOutcome
 
 }  // namespace
 
-void prepare_day(shell::Run& run, int precinct, int day, int report) {
-  ws::CurrentData& data = run.data;
-  const ws::Directory& dir = run.directory;
+void prepare_day(const Preparation& preparation, int precinct, int day, int report) {
+  ws::CurrentData& data = preparation.data;
+  const ws::Directory& dir = preparation.directory;
   float added = 0.0f;
   bool changed = false;
-  allocation::rebuild_period_cars(run, precinct, day);
+  allocation::rebuild_period_cars(data, dir, day);
 
   PeriodOutcome outcome;
   for (int q = 1; q <= dir.period_count; ++q) {
@@ -162,13 +159,13 @@ void prepare_day(shell::Run& run, int precinct, int day, int report) {
       data.set(day, ws::dr::hour_prior_cars(1), -1.0f);
       data.set(day, ws::dr::hour_all_busy(1), 0.0f);
     }
-    prepare_period(run, precinct, day, q, outcome);
+    prepare_period(preparation, precinct, day, q, outcome);
   }
 
   // The cars each bridged tour had, which the overlay tour's need is measured beyond.
   float remembered_1 = 0.0f, remembered_2 = 0.0f;
   for (int t = 1; t <= dir.tour_count; ++t) {
-    const int tour = ws::worked_tour_record(run, day, t);
+    const int tour = ws::worked_tour_record(data, dir, day, t);
     if (tour == 0) continue;
     const int status = data.get(tour, ws::tr::status);
     data.set(tour, ws::tr::p3_fraction,
@@ -183,7 +180,7 @@ void prepare_day(shell::Run& run, int precinct, int day, int report) {
       if (q == 0) continue;
       const int r = data.at(dir.period_slot, q);
       if (r == 0) continue;
-      const int period = ws::period_record(run, day, q);
+      const int period = ws::period_record(data, dir, day, q);
       cars[static_cast<std::size_t>(k)] = data.get(period, ws::pd::actual_cars);
       calls += data.get(period, ws::pd::calls);
       if (outcome.raised[static_cast<std::size_t>(r)]) raised += k;
@@ -213,24 +210,24 @@ void prepare_day(shell::Run& run, int precinct, int day, int report) {
         required = std::max(cars[1], cars[2]);
     }
     if (!change) continue;
-    const std::string precinct_word = run.keywords.level_word(ws::precinct_level);
+    const std::string precinct_word = preparation.keywords.level_word(ws::precinct_level);
     const std::string precinct_name = data.name(precinct + ws::pr::name);
-    const std::string day_text = day_name(run, precinct, day);
-    textio::write_lines(run.output, raised_cars,
-                        {precinct_word, precinct_name, run.keywords.level_word(ws::tour_level),
+    const std::string day_text = day_name(data, dir, precinct, day);
+    textio::write_lines(preparation.out, raised_cars,
+                        {precinct_word, precinct_name, preparation.keywords.level_word(ws::tour_level),
                          data.name(dir.tour_names, t), day_text, required});
-    if (report == 1) textio::write_lines(run.output, input_cars, {actual});
+    if (report == 1) textio::write_lines(preparation.out, input_cars, {actual});
     added += required - actual;
     data.set(tour, ws::tr::actual_cars, required);
     changed = true;
   }
   if (report == 1 && added != 0.0f)
-    textio::write_lines(run.output, total_added,
-                        {added, run.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
-                         day_name(run, precinct, day)});
+    textio::write_lines(preparation.out, total_added,
+                        {added, preparation.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
+                         day_name(data, dir, precinct, day)});
   if (changed) {
-    allocation::rebuild_period_cars(run, precinct, day);
-    allocation::rebuild_effective_cars(run, precinct, day);
+    allocation::rebuild_period_cars(data, dir, day);
+    allocation::rebuild_effective_cars(data, dir, precinct, day);
   }
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/model.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "testing/area.h"
 #include "testing/session.h"
 
@@ -49,14 +49,14 @@ struct Period {
 };
 Period period(Workbench& w, int q) {
   const int day = w.run.directory.precinct_base + ws::pr::words;
-  const int r = ws::period_record(w.run, day, q);
+  const int r = ws::period_record(w.run.data, w.run.directory, day, q);
   const ws::CurrentData& d = w.run.data;
   return {d.get(r, ws::pd::effective_cars), d.get(r, ws::pd::actual_cars), d.get(r, ws::pd::busy_cars),
           d.get(r, ws::pd::calls), d.get(r, ws::pd::peak_busy_cars)};
 }
 float tour_cars(Workbench& w, int slot, int day_position = 1) {
   const int day = w.run.directory.precinct_base + ws::pr::words + w.run.directory.day_stride * (day_position - 1);
-  return w.run.data.get(ws::tour_record(w.run, day, slot), ws::tr::actual_cars);
+  return w.run.data.get(ws::tour_record(w.run.directory, day, slot), ws::tr::actual_cars);
 }
 
 TEST(PrepareDay, CarRuleWithOneCarPerCall) {
@@ -81,8 +81,8 @@ TEST(PrepareDay, CarRuleWithOneCarPerCall) {
   EXPECT_EQ(5.0f, period(w, 2).effective);
   // Tours get their calls and priority-3 share: 1 - (0.2 + 0.3).
   const int day = w.run.directory.precinct_base + ws::pr::words;
-  EXPECT_FLOAT_EQ(8 * 4.0f, w.run.data.get(ws::tour_record(w.run, day, 2), ws::tr::calls));
-  EXPECT_FLOAT_EQ(0.5f, w.run.data.get(ws::tour_record(w.run, day, 2), ws::tr::p3_fraction));
+  EXPECT_FLOAT_EQ(8 * 4.0f, w.run.data.get(ws::tour_record(w.run.directory, day, 2), ws::tr::calls));
+  EXPECT_FLOAT_EQ(0.5f, w.run.data.get(ws::tour_record(w.run.directory, day, 2), ws::tr::p3_fraction));
 }
 
 TEST(PrepareDay, CallsNeedingMoreCarsWantAMargin) {
@@ -132,10 +132,10 @@ TEST(PrepareDay, OtherReportValuesShowOnlyTheRaiseLinesAndNameTheDayFromItsPosit
   Workbench w(area.text(), "READ\n");
   const std::size_t before = w.report().size();
   const int tue = w.run.directory.precinct_base + ws::pr::words + w.run.directory.day_stride;
-  w.run.data.set(ws::tour_record(w.run, tue, 1), ws::tr::actual_cars, 3.0f);
+  w.run.data.set(ws::tour_record(w.run.directory, tue, 1), ws::tr::actual_cars, 3.0f);
   // A DAY qualifier of another command may have left no day number at this position.
   w.run.data.put(w.run.directory.loaded_day, 2, 0);
-  model::prepare_day(w.run, w.run.directory.precinct_base, tue, 0);
+  model::prepare_day(w.run.preparation(), w.run.directory.precinct_base, tue, 0);
   EXPECT_EQ(raise_lines("DAY", "TUE", "   4."), w.report().substr(before));
 }
 

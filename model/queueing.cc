@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "shell/shell.h"
 #include "textio/textio.h"
 
 namespace model {
@@ -64,8 +63,8 @@ struct Pass {
   std::array<double, 4> delay{};  // D(class, m) in minutes, class 0 (all calls) .. 3
 };
 
-void check_car_limit(shell::Run& run, double cars) {
-  if (std::trunc(cars + 2) >= car_limit + 2) textio::fatal(run.output, car_limit_message);
+void check_car_limit(Evaluator& evaluator, double cars) {
+  if (std::trunc(cars + 2) >= car_limit + 2) textio::fatal(evaluator.out(), car_limit_message);
 }
 
 bool empty_class(int priority_class, const ByPriority& fraction) {
@@ -286,10 +285,10 @@ QueueOutcome saturation_exit(const QueueInput& input, TravelContext& travel, dou
 
 }  // namespace
 
-QueueOutcome evaluate_queue(shell::Run& run, TravelContext& travel, const QueueInput& input) {
+QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input) {
   const double n = input.cars;
   // Car limit.
-  check_car_limit(run, n);
+  check_car_limit(evaluator, n);
 
   // Start values: copies of the dispatch rows.
   CallMix mix;
@@ -351,18 +350,18 @@ QueueOutcome evaluate_queue(shell::Run& run, TravelContext& travel, const QueueI
   return finish(input, travel, lambda, delay, all_busy, busy_cars, travel_distance(n - busy_cars));
 }
 
-QueueWords queue_measures(shell::Run& run, TravelContext& travel, int mode, int priority_class, float& call_rate,
+QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode, int priority_class, float& call_rate,
                           float service_time, float f1, float f2, float cars, const DispatchRows& dispatch) {
   const QueueOutcome outcome =
-      evaluate_queue(run, travel, {mode, priority_class, call_rate, service_time, f1, f2, cars, dispatch});
+      evaluate_queue(evaluator, travel, {mode, priority_class, call_rate, service_time, f1, f2, cars, dispatch});
   call_rate = static_cast<float>(outcome.call_rate);
   return {static_cast<float>(outcome.result), static_cast<float>(outcome.all_busy)};
 }
 
-float all_busy_probability(shell::Run& run, float call_rate, float service_time, float f1, float f2, float cars,
+float all_busy_probability(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
                            const DispatchRows& rows) {
   TravelContext unused;  // all-busy mode computes no travel time
-  return queue_measures(run, unused, all_busy_mode, 0, call_rate, service_time, f1, f2, cars, rows).result;
+  return queue_measures(evaluator, unused, all_busy_mode, 0, call_rate, service_time, f1, f2, cars, rows).result;
 }
 
 }  // namespace model

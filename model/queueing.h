@@ -77,7 +77,7 @@ Real travel_distance(Real free_cars) {
 }
 
 // QUEUE-MEASURES in double precision. Sets travel.last_travel_time in delay mode.
-QueueOutcome evaluate_queue(shell::Run& run, TravelContext& travel, const QueueInput& input);
+QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input);
 
 struct QueueWords {
   float result = 0;
@@ -85,7 +85,7 @@ struct QueueWords {
 };
 // QUEUE-MEASURES on word values: call_rate is set to 0 when the traffic is negligible,
 // so callers weight by the variable they passed, after the call.
-QueueWords queue_measures(shell::Run& run, TravelContext& travel, int mode, int priority_class, float& call_rate,
+QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode, int priority_class, float& call_rate,
                           float service_time, float f1, float f2, float cars, const DispatchRows& dispatch);
 
 }  // namespace model

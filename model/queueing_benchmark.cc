@@ -3,10 +3,7 @@
 // the square of the number of states.
 #include <benchmark/benchmark.h>
 
-#include <sstream>
-
 #include "model/queueing.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -14,10 +11,8 @@ constexpr model::DispatchRows one_car{{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}};
 constexpr model::DispatchRows mixed{{{0.5f, 0.25f, 0.25f}, {0.75f, 0.25f, 0.0f}, {1, 0, 0}}};
 
 void evaluate(benchmark::State& state, const model::DispatchRows& rows) {
-  std::istringstream in;
-  std::ostringstream out;
-  textio::Console console{in, out};
-  shell::Run run{console};
+  textio::Channel report{11};  // never written: no evaluation here reaches the car limit
+  model::Evaluator evaluator{report};
   model::TravelContext travel{2.0f, 4.0f / 3.0f, 20.0f, 0.0f, 0.0f};
   // Cars 5.4, 15.4 or 28.4 at about 70 per cent of their car hours.
   const double cars = static_cast<double>(state.range(0)) + 0.4;
@@ -25,7 +20,7 @@ void evaluate(benchmark::State& state, const model::DispatchRows& rows) {
   const double mean_cars = rows[0][0] == 1 ? 1.0 : 1.225;
   const model::QueueInput input{model::delay_mode, 0, 0.7 * cars / (service * mean_cars), service, 0.2, 0.3, cars,
                                 rows};
-  for (auto _ : state) benchmark::DoNotOptimize(model::evaluate_queue(run, travel, input));
+  for (auto _ : state) benchmark::DoNotOptimize(model::evaluate_queue(evaluator, travel, input));
 }
 
 void one_car_per_call(benchmark::State& state) { evaluate(state, one_car); }

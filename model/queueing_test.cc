@@ -24,7 +24,7 @@ struct Queue {
 
   QueueOutcome evaluate(int mode, int priority_class, double lambda, double service, double cars,
                         const model::DispatchRows& rows = one_car_per_call, double f1 = 0.2, double f2 = 0.3) {
-    return model::evaluate_queue(f.run, travel, QueueInput{mode, priority_class, lambda, service, f1, f2, cars, rows});
+    return model::evaluate_queue(f.evaluator, travel, QueueInput{mode, priority_class, lambda, service, f1, f2, cars, rows});
   }
   // Minutes of travel with the given mean distance (in units of the root of the area).
   double travel_minutes(double distance) const { return 1.5 * 2.0 * distance / 20.0 * 60.0; }
@@ -91,10 +91,10 @@ TEST(QueueMeasures, WordResultsAreTheClosedFormsRoundedToSinglePrecision) {
     const double a = lambda * c.service;
     const std::string where = "cars " + std::to_string(n);
     expect_word(erlang_c(n, a),
-                model::all_busy_probability(q.f.run, c.lambda, c.service, 0.2f, 0.3f, c.cars, one_car_per_call),
+                model::all_busy_probability(q.f.evaluator, c.lambda, c.service, 0.2f, 0.3f, c.cars, one_car_per_call),
                 where);
     float rate = c.lambda;
-    const model::QueueWords words = model::queue_measures(q.f.run, q.travel, model::delay_mode, 2, rate, c.service,
+    const model::QueueWords words = model::queue_measures(q.f.evaluator, q.travel, model::delay_mode, 2, rate, c.service,
                                                           0.2f, 0.3f, c.cars, one_car_per_call);
     const double p1 = 0.2f;
     const double p2 = 0.3f;
@@ -103,8 +103,8 @@ TEST(QueueMeasures, WordResultsAreTheClosedFormsRoundedToSinglePrecision) {
     EXPECT_EQ(c.lambda, rate) << where;
   }
   Queue q;
-  EXPECT_EQ(0.5f, model::all_busy_probability(q.f.run, 1, 0.5f, 0.2f, 0.3f, 1, one_car_per_call));
-  EXPECT_EQ(1.0f / 3, model::all_busy_probability(q.f.run, 2, 0.5f, 0.2f, 0.3f, 2, one_car_per_call));
+  EXPECT_EQ(0.5f, model::all_busy_probability(q.f.evaluator, 1, 0.5f, 0.2f, 0.3f, 1, one_car_per_call));
+  EXPECT_EQ(1.0f / 3, model::all_busy_probability(q.f.evaluator, 2, 0.5f, 0.2f, 0.3f, 2, one_car_per_call));
 }
 
 // Calls of mixed needs (fractions exact in single precision); their mean cars per
@@ -280,7 +280,7 @@ TEST(QueueMeasures, CarLimitAllowsBelowTwentyNineCarsAndStopsTheRunAt29) {
   // Even a light hour stops: the limit is on the cars, whatever the traffic.
   Queue light;
   EXPECT_EQ(1, model_test::stop_status([&] {
-              model::all_busy_probability(light.f.run, 0, 0.4f, 0.2f, 0.3f, 29.5f, one_car_per_call);
+              model::all_busy_probability(light.f.evaluator, 0, 0.4f, 0.2f, 0.3f, 29.5f, one_car_per_call);
             }));
 }
 
@@ -299,7 +299,7 @@ TEST(QueueMeasures, NegligibleTrafficReturnsZeroAndResetsTheCallerCallRate) {
     Queue q;
     float rate = c.lambda;
     const model::QueueWords words =
-        model::queue_measures(q.f.run, q.travel, model::delay_mode, 0, rate, c.service, 0.2f, 0.3f, 4, mixed);
+        model::queue_measures(q.f.evaluator, q.travel, model::delay_mode, 0, rate, c.service, 0.2f, 0.3f, 4, mixed);
     EXPECT_EQ(0.0f, words.result) << c.lambda << " " << c.service;
     EXPECT_EQ(0.0f, words.all_busy) << c.lambda << " " << c.service;
     EXPECT_EQ(c.rate_after, rate) << c.lambda << " " << c.service;

@@ -12,7 +12,7 @@ namespace model {
 
 // CARRIED-CALLS: the calls carried from hour h-1 into hour h, from hour h-1's call
 // rate, service time, stored all-busy probability and effective cars.
-double carried_calls(shell::Run& run, TravelContext& travel, float prior_calls, float prior_service,
+double carried_calls(Evaluator& evaluator, TravelContext& travel, float prior_calls, float prior_service,
                      float prior_all_busy, float prior_cars, float f1, float f2, const DispatchRows& dispatch);
 
 // SMOOTHED-ALL-BUSY: hour h's all-busy probability averaged with HOUR-ALL-BUSY(h-1)
@@ -20,7 +20,7 @@ double carried_calls(shell::Run& run, TravelContext& travel, float prior_calls, 
 // with the carried calls (boosted_calls, ignored without `check`). Stores the
 // result in HOUR-ALL-BUSY(h), the companion of word calls_base + h - 1, and
 // returns it. call_rate is set to 0 when the hour's traffic is negligible.
-float smoothed_all_busy(shell::Run& run, TravelContext& travel, bool check, int calls_base, int hour,
+float smoothed_all_busy(Evaluator& evaluator, workspace::CurrentData& data, TravelContext& travel, bool check, int calls_base, int hour,
                         float& call_rate, double boosted_calls, float service_time, float f1, float f2, float cars,
                         float prior_cars, const DispatchRows& dispatch);
 
@@ -31,7 +31,7 @@ struct FirstHour {
 };
 // FIRST-HOUR-DELAY: the class delay of hour h, the first of a tour, with the calls
 // carried from hour h-1 added; updates HOUR-ALL-BUSY(h), taken beside busy_base.
-FirstHour first_hour_delay(shell::Run& run, TravelContext& travel, int priority_class, float f1, float f2,
+FirstHour first_hour_delay(Evaluator& evaluator, workspace::CurrentData& data, TravelContext& travel, int priority_class, float f1, float f2,
                            float cars, float prior_cars, const DispatchRows& dispatch, int calls_base,
                            int service_base, int busy_base, int hour);
 

@@ -16,16 +16,16 @@ using model_test::one_car_per_call;
 struct Day {
   model_test::Fixture f;
   model::TravelContext travel{2.0f, 1.5f, 20.0f, 0.0f, 0.0f};
-  int day = f.run.data.allocate(dr::words);
+  int day = f.data.allocate(dr::words);
   int calls_base = day + dr::hourly_calls_offset;
   int service_base = day + dr::hourly_service_offset;
 
   void hour(int h, float calls, float service) {
-    f.run.data.set(day, dr::hourly_calls(h), calls);
-    f.run.data.set(day, dr::hourly_service(h), service);
+    f.data.set(day, dr::hourly_calls(h), calls);
+    f.data.set(day, dr::hourly_service(h), service);
   }
-  float all_busy(int h) const { return f.run.data.get(day, dr::hour_all_busy(h)); }
-  void set_all_busy(int h, float z) { f.run.data.set(day, dr::hour_all_busy(h), z); }
+  float all_busy(int h) const { return f.data.get(day, dr::hour_all_busy(h)); }
+  void set_all_busy(int h, float z) { f.data.set(day, dr::hour_all_busy(h), z); }
 };
 
 TEST(CarriedCalls, TakesTheFewerOfTheWaitingAndTheBusyCallsAndHalfAnyExcessOverTheCars) {
@@ -53,7 +53,7 @@ TEST(CarriedCalls, TakesTheFewerOfTheWaitingAndTheBusyCallsAndHalfAnyExcessOverT
   for (const Case& c : cases) {
     Day d;
     EXPECT_NEAR(c.carried,
-                model::carried_calls(d.f.run, d.travel, c.calls, c.service, c.all_busy, c.cars, 0.25f, 0.25f,
+                model::carried_calls(d.f.evaluator, d.travel, c.calls, c.service, c.all_busy, c.cars, 0.25f, 0.25f,
                                      one_car_per_call),
                 1e-9 * (1 + c.carried))
         << c.calls << " calls, all-busy " << c.all_busy;
@@ -86,7 +86,7 @@ TEST(SmoothedAllBusy, AveragesWithThePrecedingHourAndBoundsByTheCarriedCallsWhen
     d.hour(9, 9, 0.4f);
     d.set_all_busy(8, 0.9f);
     float rate = 9;
-    const float z = model::smoothed_all_busy(d.f.run, d.travel, c.check, d.calls_base, 9, rate, c.boosted_calls, 0.4f,
+    const float z = model::smoothed_all_busy(d.f.evaluator, d.f.data, d.travel, c.check, d.calls_base, 9, rate, c.boosted_calls, 0.4f,
                                              0.25f, 0.25f, 5, c.prior_cars, one_car_per_call);
     const std::string where = std::to_string(c.check) + " " + std::to_string(c.prior_cars) + " " +
                               std::to_string(c.boosted_calls);
@@ -99,7 +99,7 @@ TEST(SmoothedAllBusy, AveragesWithThePrecedingHourAndBoundsByTheCarriedCallsWhen
   Day d;
   d.set_all_busy(8, 0.5f);
   float rate = 0.00001f;
-  EXPECT_EQ(0.25f, model::smoothed_all_busy(d.f.run, d.travel, false, d.calls_base, 9, rate, 0, 0.4f, 0.25f, 0.25f, 5,
+  EXPECT_EQ(0.25f, model::smoothed_all_busy(d.f.evaluator, d.f.data, d.travel, false, d.calls_base, 9, rate, 0, 0.4f, 0.25f, 0.25f, 5,
                                             4, one_car_per_call));
   EXPECT_EQ(0.0f, rate);
 }
@@ -112,7 +112,7 @@ TEST(FirstHourDelay, EvaluatesTheHourWithTheCarriedCallsAndUpdatesItsAllBusy) {
   d.set_all_busy(7, 0.375f);
   d.hour(8, 5, 0.5f);
   const double boosted = 5 + 3.6 * erlang_c(4, 3) / 2;
-  const model::FirstHour first = model::first_hour_delay(d.f.run, d.travel, 2, 0.25f, 0.25f, 5, 4, one_car_per_call,
+  const model::FirstHour first = model::first_hour_delay(d.f.evaluator, d.f.data, d.travel, 2, 0.25f, 0.25f, 5, 4, one_car_per_call,
                                                          d.calls_base, d.service_base, d.calls_base, 8);
   // Class 2 waits behind class 1 (Cobham), at the boosted call rate.
   EXPECT_NEAR(60 * cobham_wait(5, boosted, 0.5, 0.25, 0.5), first.delay, 1e-6 * first.delay);
@@ -123,7 +123,7 @@ TEST(FirstHourDelay, EvaluatesTheHourWithTheCarriedCallsAndUpdatesItsAllBusy) {
   const double average = 0.5 * erlang_c(5, 2.5) + 0.5 * 0.375;
   ASSERT_LT(erlang_c(5, 0.5 * boosted), average);
   EXPECT_NEAR(erlang_c(5, 0.5 * boosted), d.all_busy(8), 1e-7);
-  EXPECT_EQ(5.0f, d.f.run.data.get(d.day, dr::hourly_calls(8)));
+  EXPECT_EQ(5.0f, d.f.data.get(d.day, dr::hourly_calls(8)));
   // The hour's travel: 5 cars less the boosted load leave the free cars.
   EXPECT_NEAR(1.5 * 2 * model::travel_distance(5 - 0.5 * boosted) / 20 * 60, d.travel.last_travel_time, 1e-5);
 }

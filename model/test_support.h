@@ -1,4 +1,4 @@
-// Shared by the model's tests: a run whose report goes to a string, and the
+// Shared by the model's tests: a workspace whose report goes to a string, and the
 // closed forms of the M/M/c queue that the model reproduces when every call
 // takes one car.
 #pragma once
@@ -7,14 +7,29 @@
 #include <string>
 
 #include "model/model.h"
-#include "shell/shell.h"
 #include "testing/session.h"
 #include "textio/textio.h"
+#include "workspace/workspace.h"
 
 namespace model_test {
 
-using Fixture = truv_testing::ScreenRun;
 using truv_testing::stop_status;
+
+// The model needs no run: a workspace, and the channel its car limit stops on
+// (the screen, held in a string).
+struct Fixture {
+  std::istringstream keyboard;
+  std::ostringstream out;
+  textio::Console console{keyboard, out};
+  textio::Channel report{11};
+  workspace::CurrentData data{report};
+  model::Evaluator evaluator{report};
+  Fixture() { report.attach_console(console); }
+  std::string screen() {
+    console.finish();
+    return out.str();
+  }
+};
 
 inline constexpr model::DispatchRows one_car_per_call{{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}};
 

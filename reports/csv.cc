@@ -5,7 +5,7 @@
 
 #include "reports/reports.h"
 #include "reports/tables.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "textio/textio.h"
 
 namespace reports {
@@ -39,13 +39,13 @@ std::string exact(float value) {
 
 }  // namespace
 
-bool open_csv(shell::Run& run, const std::string& path) {
+bool open_csv(state::Run& run, const std::string& path) {
   if (!run.csv.create_new_file(path)) return false;
   textio::write_lines(run.csv, csv_header);
   return true;
 }
 
-void write_csv_row(shell::Run& run, int t, const RowLabels& labels, std::string_view name,
+void write_csv_row(state::Run& run, int t, const RowLabels& labels, std::string_view name,
                    const std::array<float, matrix_columns + 1>& values) {
   if (!run.csv.is_open()) return;
   std::string line = std::to_string(t) + "," + csv_field(labels.day) + "," + csv_field(labels.tour) + "," +

@@ -5,7 +5,7 @@
 
 #include "reports/reports.h"
 #include "reports/tables.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "textio/textio.h"
 #include "workspace/workspace.h"
 
@@ -98,24 +98,22 @@ char row_mark(int status) {
 }
 
 // The (n)-th day record NEXT-DAY gives for a precinct, 0 when it has fewer.
-int nth_day(const shell::Run& run, int precinct, int n) {
-  int day = 0;
-  for (int i = 1; i <= n; ++i) {
-    day = workspace::next_day(run, precinct, day);
-    if (day == 0) return 0;
-  }
-  return day;
+int nth_day(const state::Run& run, int precinct, int n) {
+  int i = 0;
+  for (const int day : workspace::days(run.data, run.directory, precinct))
+    if (++i == n) return day;
+  return 0;
 }
 
 // The first loaded slot, in slot order, whose entry is above the number last used.
-int next_slot(const shell::Run& run, workspace::Table<int> loaded, int count, int last_used) {
+int next_slot(const state::Run& run, workspace::Table<int> loaded, int count, int last_used) {
   for (int s = 1; s <= count; ++s)
     if (run.data.at(loaded, s) > last_used) return s;
   return 0;
 }
 
-std::string day_name_of(const shell::Run& run, int precinct, int day) {
-  const int d = run.data.at(run.directory.loaded_day, workspace::day_position(run, precinct, day));
+std::string day_name_of(const state::Run& run, int precinct, int day) {
+  const int d = run.data.at(run.directory.loaded_day, workspace::day_position(run.directory, precinct, day));
   return run.data.name(run.directory.day_names, d);
 }
 
@@ -203,7 +201,7 @@ void end_group(TablePrinter& printer, int level, int count, int roll, const RowL
     textio::write_lines(printer.run.output, total_cars_and_hours, {cars, car_hours});
 }
 
-void day_first_table(shell::Run& run, int t, int mode) {
+void day_first_table(state::Run& run, int t, int mode) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
   TablePrinter printer{run, t, mode};
@@ -230,12 +228,15 @@ void day_first_table(shell::Run& run, int t, int mode) {
       if (mode == detail_mode || tours_done == 1) print_header(printer, label);
       // A precinct that does not work the tour this day has no row and is not counted.
       int rows_done = 0;
-      for (int precinct = workspace::next_precinct(run, 0); precinct != 0;
-           precinct = workspace::next_precinct(run, precinct)) {
+      for (const int precinct : workspace::precincts(data, dir)) {
         const int day = nth_day(run, precinct, days_done);
         if (day == 0) continue;
-        workspace::TourStep step = workspace::next_tour(run, day, 0);
-        while (step.record != 0 && step.tour != u) step = workspace::next_tour(run, day, step.record);
+        workspace::TourStep step;
+        for (const workspace::TourStep worked : workspace::tours(data, dir, day)) {
+          if (worked.tour != u) continue;
+          step = worked;
+          break;
+        }
         if (step.record == 0) continue;
         ++rows_done;
         const char mark = row_mark(data.get(step.record, tr::status));
@@ -260,7 +261,7 @@ void day_first_table(shell::Run& run, int t, int mode) {
   }
 }
 
-void precinct_first_table(shell::Run& run, int t, int mode) {
+void precinct_first_table(state::Run& run, int t, int mode) {
   const workspace::CurrentData& data = run.data;
   TablePrinter printer{run, t, mode};
   const std::string& precinct_word = run.keywords.level_word(workspace::precinct_level);
@@ -268,21 +269,19 @@ void precinct_first_table(shell::Run& run, int t, int mode) {
       mode == detail_mode ? run.keywords.level_word(workspace::tour_level) : std::string(8, ' ');
   clear_level(printer.matrices, 1);
   int precincts_done = 0;
-  for (int precinct = workspace::next_precinct(run, 0); precinct != 0;
-       precinct = workspace::next_precinct(run, precinct)) {
+  for (const int precinct : workspace::precincts(data, run.directory)) {
     const std::string precinct_name = data.name(precinct + pr::name);
     ++precincts_done;
     clear_level(printer.matrices, 2);
     int days_done = 0;
-    for (int day = workspace::next_day(run, precinct, 0); day != 0; day = workspace::next_day(run, precinct, day)) {
+    for (const int day : workspace::days(data, run.directory, precinct)) {
       const std::string day_name = day_name_of(run, precinct, day);
       ++days_done;
       textio::write_lines(run.output, precinct_day_heading, {precinct_word, precinct_name, day_name});
       if (mode == detail_mode || days_done == 1) print_header(printer, label);
       clear_level(printer.matrices, 3);
       int tours_done = 0;
-      for (workspace::TourStep step = workspace::next_tour(run, day, 0); step.record != 0;
-           step = workspace::next_tour(run, day, step.record)) {
+      for (const workspace::TourStep step : workspace::tours(data, run.directory, day)) {
         const int status = data.get(step.record, tr::status);
         ++tours_done;
         clear_level(printer.matrices, 4);
@@ -305,36 +304,32 @@ void precinct_first_table(shell::Run& run, int t, int mode) {
   }
 }
 
-void disp_command(shell::Run& run) {
-  const int remembered_scratch = run.data.scratch_base();
-  shell::Item item = shell::next_item(run, shell::ItemType::command_item);
-  const bool t_or_a = item.result1 == shell::letter_t || item.result1 == shell::letter_a;
-  if (item.type != shell::ItemType::table_item || !t_or_a) {
+void disp_command(state::Run& run) {
+  language::Item item = language::next_item(run.reader, language::ItemType::command_item);
+  const bool t_or_a = item.result1 == language::letter_t || item.result1 == language::letter_a;
+  if (item.type != language::ItemType::table_item || !t_or_a) {
     textio::write_lines(run.output, invalid_table_specification);
-    run.data.put_back_scratch(remembered_scratch);
     return;
   }
-  const int mode = item.result1 == shell::letter_a ? averages_mode : detail_mode;
-  item = shell::next_item(run, item.type);
-  if (item.type != shell::ItemType::number_list) {
+  const int mode = item.result1 == language::letter_a ? averages_mode : detail_mode;
+  item = language::next_item(run.reader, item.type);
+  if (item.type != language::ItemType::number_list) {
     textio::write_lines(run.output, invalid_table_specification);
-    run.data.put_back_scratch(remembered_scratch);
     return;
   }
   const int table_list_count = item.result1;
   const int table_list = item.result2;
-  const shell::Qualifiers qualifiers = shell::read_level_qualifiers(run, shell::next_item(run, item.type));
-  if (qualifiers.end.type == shell::ItemType::error_item || !workspace::prepare_selection(run)) {
-    run.data.put_back_scratch(remembered_scratch);
+  const language::Qualifiers qualifiers = language::read_level_qualifiers(run.reader, language::next_item(run.reader, item.type));
+  if (qualifiers.end.type == language::ItemType::error_item ||
+      !workspace::prepare_selection(run.data, run.directory, run.output))
     return;
-  }
   // The levels named first decide; then the order the last READ made. Only the
   // first level matters, and a single precinct is always reported precinct first.
-  const std::array<int, 3> order = shell::order_levels(qualifiers.order, run.directory.level_order);
+  const std::array<int, 3> order = language::order_levels(qualifiers.order, run.directory.level_order);
   const bool precinct_first = run.directory.precincts_loaded == 1 || order[0] == workspace::division_level;
 
   for (int i = 1; i <= table_list_count; ++i) {
-    const int v = shell::list_integer(run, table_list, i);
+    const int v = language::list_integer(run.data, table_list, i);
     if (v >= 1 && v <= table_count) {
       if (run.run_name_set == 1) textio::write_lines(run.output, run_name_line, {run.run_name});
       if (run.directory.database_title_set == 1)
@@ -347,7 +342,6 @@ void disp_command(shell::Run& run) {
     }
     textio::write_lines(run.output, table_separator);
   }
-  run.data.put_back_scratch(remembered_scratch);
 }
 
 }  // namespace reports

@@ -25,10 +25,10 @@ std::string name8(std::string name) {
 HandArea::HandArea(const AreaHead& head) {
   report_path_ = truv_testing::new_directory() + "/report.txt";
   EXPECT_TRUE(run.output.create_new_file(report_path_));
-  shell::build_keyword_texts(run.keywords);
+  language::build_keyword_texts(run.keywords);
   run.keywords.text[workspace::tour_level] = name8(head.tour_word);
   run.keywords.text[workspace::precinct_level] = name8(head.precinct_word);
-  shell::set_keyword_kinds(run);
+  language::set_keyword_kinds(run.keywords, run.output);
 
   workspace::CurrentData& data = run.data;
   workspace::Directory& dir = run.directory;
@@ -127,8 +127,8 @@ HandArea::HandArea(const AreaHead& head) {
 
 int HandArea::precinct(int i) const { return run.directory.precinct_base + run.directory.precinct_stride * (i - 1); }
 int HandArea::day(int i, int d) const { return precinct(i) + pr::words + run.directory.day_stride * (d - 1); }
-int HandArea::tour(int i, int d, int t) const { return workspace::tour_record(run, day(i, d), t); }
-int HandArea::period(int i, int d, int q) const { return workspace::period_record(run, day(i, d), q); }
+int HandArea::tour(int i, int d, int t) const { return workspace::tour_record(run.directory, day(i, d), t); }
+int HandArea::period(int i, int d, int q) const { return workspace::period_record(run.data, run.directory, day(i, d), q); }
 
 void HandArea::set_period(int i, int d, int q, const PeriodValues& v) {
   const int r = period(i, d, q);
@@ -172,14 +172,14 @@ void HandArea::command(std::string_view line) {
   ASSERT_TRUE(run.input.open_existing_file(path));
   run.console_ends = 2;
   const int remembered_scratch = run.data.scratch_base();
-  const shell::Item item = shell::next_item(run, shell::ItemType::end_item);
-  ASSERT_EQ(shell::ItemType::command_item, item.type) << line;
+  const language::Item item = language::next_item(run.reader, language::ItemType::end_item);
+  ASSERT_EQ(language::ItemType::command_item, item.type) << line;
   const std::string& word = run.keywords.text[static_cast<std::size_t>(item.result1)];
   if (word == "LIST    ") reports::list_command(run);
   else if (word == "DISP    ") reports::disp_command(run);
   else ADD_FAILURE() << "not a report command: " << line;
-  // Every command gives its lists back.
-  EXPECT_EQ(remembered_scratch, run.data.scratch_base()) << line;
+  // As the command loop's dispatch does.
+  run.data.put_back_scratch(remembered_scratch);
 }
 
 std::string HandArea::report() const { return truv_testing::read_file(report_path_); }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/model.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 namespace reports_test {
 
@@ -73,7 +73,7 @@ class HandArea {
   std::istringstream in;
   std::ostringstream screen;
   textio::Console console{in, screen};
-  shell::Run run{console};
+  state::Run run{console};
 
  private:
   std::string report_path_;

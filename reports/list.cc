@@ -1,7 +1,7 @@
 // LIST: the loaded inputs and the per-tour model inputs derived from them,
 // precinct by precinct, for the planner to check what READ loaded. Reads only.
 #include "reports/reports.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "textio/textio.h"
 #include "workspace/workspace.h"
 
@@ -28,21 +28,19 @@ constexpr std::string_view tour_row = "6X,A8,6(2X,F4.1),3(2X,F5.3)";
 
 // One tour row: the cars, speeds and priority fractions as loaded, with the
 // tour's average service time, call rate and effective cars.
-void list_tour(shell::Run& run, int day, int record, int t) {
+void list_tour(state::Run& run, int day, int record, int t) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
-  const int f = data.at(dir.tour_first_hour, t);
-  const int l = data.at(dir.tour_last_hour, t);
-  const float n = static_cast<float>(l - f + 1);
+  const workspace::Hours hours = workspace::tour_hours(data, dir, t);
+  const float n = static_cast<float>(hours.count());
   float service = 0.0f;
-  for (int h = f; h <= l; ++h) service += data.get(day, dr::hourly_service(h));
+  for (int h = hours.first; h <= hours.last; ++h) service += data.get(day, dr::hourly_service(h));
   const float service_minutes = 60.0f * service / n;
   const float call_rate = data.get(record, tr::calls) / n;
   float cars = 0.0f;
-  for (const int q : {data.at(dir.tour_first_period, t), data.at(dir.tour_last_period, t)}) {
-    if (q < 1) continue;
-    const float hours = static_cast<float>(data.at(dir.period_last_hour, q) - data.at(dir.period_first_hour, q) + 1);
-    cars += data.get(workspace::period_record(run, day, q), pd::effective_cars) * hours;
+  for (const int q : workspace::tour_periods(data, dir, t)) {
+    const float period_hours = static_cast<float>(workspace::period_hours(data, dir, q).count());
+    cars += data.get(workspace::period_record(data, dir, day, q), pd::effective_cars) * period_hours;
   }
   textio::write_lines(run.output, tour_row,
                       {data.name(dir.tour_names, t), data.get(record, tr::actual_cars), cars / n,
@@ -51,15 +49,14 @@ void list_tour(shell::Run& run, int day, int record, int t) {
                        data.get(record, tr::p3_fraction)});
 }
 
-void list_day(shell::Run& run, int precinct, int day) {
+void list_day(state::Run& run, int precinct, int day) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
-  const int d = data.at(dir.loaded_day, workspace::day_position(run, precinct, day));
+  const int d = data.at(dir.loaded_day, workspace::day_position(dir, precinct, day));
   textio::write_lines(run.output, day_block,
                       {data.name(dir.day_names, d), data.get(day, dr::call_rate), data.get(day, dr::service_time),
                        run.keywords.level_word(workspace::tour_level)});
-  for (workspace::TourStep step = workspace::next_tour(run, day, 0); step.record != 0;
-       step = workspace::next_tour(run, day, step.record)) {
+  for (const workspace::TourStep step : workspace::tours(data, dir, day)) {
     if (data.get(step.record, tr::status) == tr::overlay) {
       // The overlay tour is the last tour of a day: its cars alone end the block.
       textio::write_lines(run.output, overlay_row,
@@ -72,29 +69,24 @@ void list_day(shell::Run& run, int precinct, int day) {
 
 }  // namespace
 
-void list_command(shell::Run& run) {
-  const int remembered_scratch = run.data.scratch_base();
+void list_command(state::Run& run) {
   // The headings come before the rest of the line is read: a rejected LIST prints them too.
   if (run.run_name_set == 1) textio::write_lines(run.output, run_name_line, {run.run_name});
   if (run.directory.database_title_set == 1)
     textio::write_lines(run.output, file_name_line, {run.directory.database_title});
-  const shell::Qualifiers qualifiers =
-      shell::read_level_qualifiers(run, shell::next_item(run, shell::ItemType::command_item));
-  if (qualifiers.end.type == shell::ItemType::error_item || !workspace::prepare_selection(run)) {
-    run.data.put_back_scratch(remembered_scratch);
+  const language::Qualifiers qualifiers =
+      language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::command_item));
+  if (qualifiers.end.type == language::ItemType::error_item ||
+      !workspace::prepare_selection(run.data, run.directory, run.output))
     return;
-  }
   const workspace::CurrentData& data = run.data;
-  for (int precinct = workspace::next_precinct(run, 0); precinct != 0;
-       precinct = workspace::next_precinct(run, precinct)) {
+  for (const int precinct : workspace::precincts(data, run.directory)) {
     textio::write_lines(run.output, precinct_line,
                         {run.keywords.level_word(workspace::precinct_level), data.name(precinct + pr::name),
                          data.get(precinct, pr::area), data.get(precinct, pr::street_miles),
                          data.get(precinct, pr::b2), data.get(precinct, pr::b1)});
-    for (int day = workspace::next_day(run, precinct, 0); day != 0; day = workspace::next_day(run, precinct, day))
-      list_day(run, precinct, day);
+    for (const int day : workspace::days(data, run.directory, precinct)) list_day(run, precinct, day);
   }
-  run.data.put_back_scratch(remembered_scratch);
 }
 
 }  // namespace reports

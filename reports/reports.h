@@ -10,18 +10,16 @@
 
 #include <string>
 
-namespace shell {
-struct Run;
-}
+#include "state/state.h"
 
 namespace reports {
 
-void list_command(shell::Run& run);
-void disp_command(shell::Run& run);
+void list_command(state::Run& run);
+void disp_command(state::Run& run);
 // Opens the CSV export of DISP's rows on a new file and writes its header line;
 // false, leaving the file alone, when it exists or cannot be made. Once open,
 // every row DISP prints, AVERAGE rows included, is also a line of the file:
 // table,day,tour,precinct,row,column_1..column_8, values unrounded.
-bool open_csv(shell::Run& run, const std::string& path);
+bool open_csv(state::Run& run, const std::string& path);
 
 }  // namespace reports

@@ -4,7 +4,7 @@
 
 #include "model/model.h"
 #include "reports/tables.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "workspace/workspace.h"
 
 namespace reports {
@@ -20,8 +20,7 @@ namespace tr = workspace::tr;
 struct Period {
   int record = 0;
   int source = 0;  // the tour record giving the speeds and priority fractions
-  int first_hour = 0;
-  int last_hour = 0;
+  workspace::Hours hours;
   float h = 0;     // hours of the period
   float e = 0;     // effective cars
   float n = 0;     // actual cars
@@ -39,20 +38,18 @@ struct Period {
   }
 };
 
-Period period_of(const shell::Run& run, int day, int q, int source) {
+Period period_of(const state::Run& run, int day, int q, int source) {
   const workspace::CurrentData& data = run.data;
-  const workspace::Directory& dir = run.directory;
   Period p;
-  p.record = workspace::period_record(run, day, q);
+  p.record = workspace::period_record(data, run.directory, day, q);
   p.source = source;
-  p.first_hour = data.at(dir.period_first_hour, q);
-  p.last_hour = data.at(dir.period_last_hour, q);
-  p.h = static_cast<float>(p.last_hour - p.first_hour + 1);
+  p.hours = workspace::period_hours(data, run.directory, q);
+  p.h = static_cast<float>(p.hours.count());
   p.e = data.get(p.record, pd::effective_cars);
   p.n = data.get(p.record, pd::actual_cars);
   p.b = data.get(p.record, pd::busy_cars);
   p.c = data.get(p.record, pd::calls);
-  p.d = model::period_dispatch(run, p.record);
+  p.d = model::period_dispatch(run.data, p.record);
   p.f1 = data.get(source, tr::p1_fraction);
   p.f2 = data.get(source, tr::p2_fraction);
   p.f3 = data.get(source, tr::p3_fraction);
@@ -61,19 +58,8 @@ Period period_of(const shell::Run& run, int day, int q, int source) {
   return p;
 }
 
-model::MeasureRange range_of(const Period& p, int priority_class, int precinct, int day) {
-  model::MeasureRange range;
-  range.priority_class = priority_class;
-  range.first_hour = p.first_hour;
-  range.last_hour = p.last_hour;
-  range.precinct = precinct;
-  range.calls_base = day + dr::hourly_calls_offset;
-  range.service_base = day + dr::hourly_service_offset;
-  range.fractions_base = p.source + tr::fractions_offset;
-  range.speed = p.response_speed;
-  range.cars = p.e;
-  range.dispatch = p.d;
-  return range;
+model::MeasureRange range_of(const state::Run& run, const Period& p, int priority_class, int precinct, int day) {
+  return model::measure_range(run.data, p.hours, precinct, day, p.source, p.d, p.e, priority_class);
 }
 
 // The divisions by the actual cars, by the mean cars per call and by the
@@ -117,7 +103,7 @@ void add_time_allocation(ColumnMatrices& m, const Period& p, float cars, float n
 }
 
 // Table 3: average delays of calls, in minutes.
-void add_delays(shell::Run& run, ColumnMatrices& m, const Period& p, int precinct, int day) {
+void add_delays(state::Run& run, ColumnMatrices& m, const Period& p, int precinct, int day) {
   struct Column {
     int m;
     int priority_class;
@@ -129,16 +115,16 @@ void add_delays(shell::Run& run, ColumnMatrices& m, const Period& p, int precinc
       {6, 3, true, p.c * p.f3},  {7, 0, false, p.c},       {8, 0, true, p.c},
   };
   for (const Column& col : columns) {
-    const model::MeasureRange range = range_of(p, col.priority_class, precinct, day);
-    m.s(4, col.m) += col.response ? model::response_sum(run, range) : model::class_delay_sum(run, range);
+    const model::MeasureRange range = range_of(run, p, col.priority_class, precinct, day);
+    m.s(4, col.m) += col.response ? model::response_sum(run.evaluator, run.data, range) : model::class_delay_sum(run.evaluator, run.data, range);
     m.w(4, col.m) += col.weight;
   }
 }
 
 // Table 4: calls delayed and the patrol interval (hours).
-void add_calls_delayed(shell::Run& run, ColumnMatrices& m, const Period& p, int precinct, int day) {
+void add_calls_delayed(state::Run& run, ColumnMatrices& m, const Period& p, int precinct, int day) {
   // The model does not tell the priorities apart here: the four columns are equal.
-  const float delayed = 100.0f * model::calls_delayed(run, range_of(p, 0, precinct, day));
+  const float delayed = 100.0f * model::calls_delayed(run.evaluator, run.data, range_of(run, p, 0, precinct, day));
   for (int col = 3; col <= 6; ++col) {
     m.s(4, col) += delayed;
     m.w(4, col) += p.c;
@@ -151,7 +137,7 @@ void add_calls_delayed(shell::Run& run, ColumnMatrices& m, const Period& p, int 
 }
 
 // Table 5: statistics from the model's internal calculations.
-void add_statistics(shell::Run& run, ColumnMatrices& m, const Period& p, int precinct, int day) {
+void add_statistics(state::Run& run, ColumnMatrices& m, const Period& p, int precinct, int day) {
   for (int priority = 1; priority <= workspace::priority_classes; ++priority) {
     m.s(4, 2 + priority) += p.cars_per_call(priority) * p.h;
     m.w(4, 2 + priority) += p.h;
@@ -160,10 +146,10 @@ void add_statistics(shell::Run& run, ColumnMatrices& m, const Period& p, int pre
   const float f3 = 1.0f - p.f1 - p.f2;
   m.s(4, 6) += (p.cars_per_call(1) * p.f1 + p.cars_per_call(2) * p.f2 + p.cars_per_call(3) * f3) * p.h;
   m.w(4, 6) += p.h;
-  const model::MeasureRange range = range_of(p, 1, precinct, day);
-  m.s(4, 7) += model::class_delay_sum(run, range);
+  const model::MeasureRange range = range_of(run, p, 1, precinct, day);
+  m.s(4, 7) += model::class_delay_sum(run.evaluator, run.data, range);
   m.w(4, 7) += p.c * p.f1;
-  m.s(4, 8) += model::response_sum(run, range);
+  m.s(4, 8) += model::response_sum(run.evaluator, run.data, range);
   m.w(4, 8) += p.c * p.f1;
 }
 
@@ -176,12 +162,12 @@ void clear_level(ColumnMatrices& matrices, int level) {
   }
 }
 
-void table_row(shell::Run& run, ColumnMatrices& m, int t, int precinct, int day, int tour_record, int tour,
+void table_row(state::Run& run, ColumnMatrices& m, int t, int precinct, int day, int tour_record, int tour,
                int roll) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
   // 1-2. Cars and car hours, set rather than added.
-  const float n = static_cast<float>(data.at(dir.tour_last_hour, tour) - data.at(dir.tour_first_hour, tour) + 1);
+  const float n = static_cast<float>(workspace::tour_hours(data, dir, tour).count());
   const float cars = data.get(tour_record, tr::actual_cars);
   m.s(4, 1) = cars;
   m.w(4, 1) = 1.0f;
@@ -191,12 +177,12 @@ void table_row(shell::Run& run, ColumnMatrices& m, int t, int precinct, int day,
   // 3. The tour's first and last period. The overlay tour takes its speeds and
   // priority fractions period by period from the tours it bridges.
   const bool overlay = data.get(tour_record, tr::status) == tr::overlay;
-  const int periods[] = {data.at(dir.tour_first_period, tour), data.at(dir.tour_last_period, tour)};
+  const workspace::TourPeriods periods = workspace::tour_periods(data, dir, tour);
   for (int j = 1; j <= 2; ++j) {
-    const int q = periods[j - 1];
+    const int q = periods.periods[static_cast<std::size_t>(j - 1)];
     if (q < 1) continue;
     const int source =
-        !overlay ? tour_record : workspace::tour_record(run, day, j == 1 ? dir.overlap_tour_1 : dir.overlap_tour_2);
+        !overlay ? tour_record : workspace::tour_record(run.directory, day, j == 1 ? dir.overlap_tour_1 : dir.overlap_tour_2);
     const Period p = period_of(run, day, q, source);
     switch (t) {
       case 1:

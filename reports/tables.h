@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
-struct Run;
-}
+#include "state/state.h"
 
 namespace reports {
 
@@ -42,7 +40,7 @@ void clear_level(ColumnMatrices& matrices, int level);
 // NO. CARS and CAR HOURS, except in table 2, which always adds all five).
 // Level 4 must have been cleared. Tables 3, 4 and 5 run the queueing model,
 // whose car limit can stop the run.
-void table_row(shell::Run& run, ColumnMatrices& matrices, int t, int precinct, int day, int tour_record, int tour,
+void table_row(state::Run& run, ColumnMatrices& matrices, int t, int precinct, int day, int tour_record, int tour,
                int roll);
 
 // The time fields of tables 3, 4 and 5: H:MM from minutes or from hours, and
@@ -66,7 +64,7 @@ struct RowLabels {
 
 // One table being printed: its number, its mode and its column matrices.
 struct TablePrinter {
-  shell::Run& run;
+  state::Run& run;
   int table;
   int mode;
   ColumnMatrices matrices{};
@@ -75,11 +73,11 @@ struct TablePrinter {
 void print_header(TablePrinter& printer, std::string_view label);
 void print_row(TablePrinter& printer, int level, char mark, std::string_view name, const RowLabels& labels);
 void end_group(TablePrinter& printer, int level, int count, int roll, const RowLabels& labels);
-void day_first_table(shell::Run& run, int t, int mode);
-void precinct_first_table(shell::Run& run, int t, int mode);
+void day_first_table(state::Run& run, int t, int mode);
+void precinct_first_table(state::Run& run, int t, int mode);
 
 // The CSV export: a line per printed row, when the run has a CSV file open.
-void write_csv_row(shell::Run& run, int t, const RowLabels& labels, std::string_view name,
+void write_csv_row(state::Run& run, int t, const RowLabels& labels, std::string_view name,
                    const std::array<float, matrix_columns + 1>& values);
 
 }  // namespace reports

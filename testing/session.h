@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/shell.h"
+#include "state/state.h"
 
 namespace truv_testing {
 
@@ -33,7 +33,7 @@ struct ScreenRun {
   std::istringstream keyboard;
   std::ostringstream out;
   textio::Console console{keyboard, out};
-  shell::Run run{console};
+  state::Run run{console};
   ScreenRun() { run.output.attach_console(console); }
   std::string screen() {
     console.finish();
@@ -58,7 +58,7 @@ struct Workbench {
   std::istringstream keyboard;
   std::ostringstream screen;
   textio::Console console{keyboard, screen};
-  shell::Run run{console};
+  state::Run run{console};
   int status = -1;  // how the commands stopped: 1 at the end of the command input
 
   // The report goes to the screen; commands are read from a file, without echo.

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "shell/shell.h"
+#include "state/state.h"
 #include "testing/session.h"
 
 namespace {

@@ -19,9 +19,6 @@
 namespace textio {
 class Channel;
 }
-namespace shell {
-struct Run;
-}
 
 namespace workspace {
 
@@ -82,6 +79,8 @@ class CurrentData {
   void set(int base, CompanionField<T> field, T value) {
     companion_[checked(base + field.offset)] = std::bit_cast<std::uint32_t>(value);
   }
+  // Adds to a word in place.
+  void add(int base, Field<float> field, float amount) { set(base, field, get(base, field) + amount); }
   template <class T>
   T at(Table<T> table, int j) const {
     return std::bit_cast<T>(main_[checked(table.base + j - 1)]);
@@ -185,27 +184,97 @@ void copy_words(CurrentData& data, int from, int to, int count);
 
 // Iterators over the loaded data, restricted by the current command's selection.
 // Each returns the base word of the next record, 0 when none is left.
-int next_precinct(const shell::Run& run, int current);
-int next_day(const shell::Run& run, int precinct, int current);
+int next_precinct(const CurrentData& data, const Directory& dir, int current);
+int next_day(const CurrentData& data, const Directory& dir, int precinct, int current);
 struct TourStep {
   int record = 0;
   int tour = 0;  // its DATABASE tour number
 };
-TourStep next_tour(const shell::Run& run, int day, int current);
+TourStep next_tour(const CurrentData& data, const Directory& dir, int day, int current);
 
-// The position of a day record among its precinct's day records, from 1.
-int day_position(const shell::Run& run, int precinct, int day);
+// The same walks for range-for: for (int precinct : precincts(data, dir)) ...
+template <class Step, class Advance>
+class Walk {
+ public:
+  explicit Walk(Advance advance) : advance_(advance) {}
+  struct End {};
+  class Iterator {
+   public:
+    Iterator(const Advance* advance, Step step) : advance_(advance), step_(step) {}
+    Step operator*() const { return step_; }
+    Iterator& operator++() {
+      step_ = (*advance_)(step_);
+      return *this;
+    }
+    bool operator!=(End) const { return !finished(step_); }
+
+   private:
+    static bool finished(int record) { return record == 0; }
+    static bool finished(TourStep step) { return step.record == 0; }
+    const Advance* advance_;
+    Step step_;
+  };
+  Iterator begin() const { return Iterator(&advance_, advance_(Step{})); }
+  End end() const { return {}; }
+
+ private:
+  Advance advance_;
+};
+
+inline auto precincts(const CurrentData& data, const Directory& dir) {
+  auto advance = [&data, &dir](int current) { return next_precinct(data, dir, current); };
+  return Walk<int, decltype(advance)>(advance);
+}
+inline auto days(const CurrentData& data, const Directory& dir, int precinct) {
+  auto advance = [&data, &dir, precinct](int current) { return next_day(data, dir, precinct, current); };
+  return Walk<int, decltype(advance)>(advance);
+}
+// The selected tours that work this day, in DATABASE tour order.
+inline auto tours(const CurrentData& data, const Directory& dir, int day) {
+  auto advance = [&data, &dir, day](TourStep current) { return next_tour(data, dir, day, current.record); };
+  return Walk<TourStep, decltype(advance)>(advance);
+}
+
+// Record geometry.
+// A range of hours of the day, both ends included.
+struct Hours {
+  int first = 0;
+  int last = 0;
+  int count() const { return last - first + 1; }
+};
+// The one or two periods of a tour, first period first, for range-for.
+struct TourPeriods {
+  std::array<int, 2> periods{};  // the first, then the last: 0 when the tour is its first period alone
+  int first() const { return periods[0]; }
+  int last() const { return periods[1]; }
+  const int* begin() const { return periods.data(); }
+  const int* end() const { return periods.data() + (periods[1] == 0 ? 1 : 2); }
+};
+
+TourPeriods tour_periods(const CurrentData& data, const Directory& dir, int tour);
+// A tour's hours; its length is the car hours one car in it costs.
+Hours tour_hours(const CurrentData& data, const Directory& dir, int tour);
+Hours period_hours(const CurrentData& data, const Directory& dir, int period);
+
+// The day record at position i (from 1) of a precinct record, and back.
+int day_record(const Directory& dir, int precinct, int position);
+int day_position(const Directory& dir, int precinct, int day);
+// The precinct record that holds a day record.
+int precinct_of(const Directory& dir, int day);
 // The tour record of loaded position s, and the period record of period q.
-int tour_record(const shell::Run& run, int day, int slot);
-int period_record(const shell::Run& run, int day, int period);
+int tour_record(const Directory& dir, int day, int slot);
+int period_record(const CurrentData& data, const Directory& dir, int day, int period);
 // The r-th period record of a day record, r from 1 to PERIOD-RECORDS.
-int nth_period_record(const shell::Run& run, int day, int r);
+int nth_period_record(const Directory& dir, int day, int r);
 // The record of DATABASE tour t in a day record when the tour is loaded (selected
 // or not) and works that day; 0 otherwise.
-int worked_tour_record(const shell::Run& run, int day, int tour);
+int worked_tour_record(const CurrentData& data, const Directory& dir, int day, int tour);
 
 // Turns the current command's level qualifiers into the marks the iterators use.
-// Returns false, after " *** No prior READ command - REENTER.", when nothing is loaded.
-bool prepare_selection(shell::Run& run);
+// Returns false, after " *** No prior READ command - REENTER." on out, when nothing is loaded.
+bool prepare_selection(CurrentData& data, Directory& dir, textio::Channel& out);
+// The overlay tour and the two tours it bridges are selected together or not at
+// all; false, after " *** Invalid overlay tour specification - REENTER.", otherwise.
+bool check_overlay_selection(const CurrentData& data, const Directory& dir, textio::Channel& out);
 
 }  // namespace workspace

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <limits>
 
-#include "shell/shell.h"
+#include "language/language.h"
 
-namespace shell {
+namespace language {
 
 namespace {
 
@@ -19,8 +19,6 @@ constexpr std::string_view invalid_number_list = "/,' *** Invalid NUMBER LIST fo
 constexpr std::string_view invalid_name_list = "/,' *** Invalid NAME LIST element - REENTER.'";
 constexpr std::string_view invalid_specification = "/,' *** Invalid ',8A1,' specification - REENTER.'";
 constexpr std::string_view invalid_qualifier = "/,' *** Invalid qualifier - REENTER'";
-
-constexpr int line_columns = 80;
 
 struct Symbol {
   SymbolKind kind = SymbolKind::end_of_line;
@@ -40,18 +38,18 @@ bool is_word_character(char c) {
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-void read_command_line(Run& run) {
-  CommandLine& line = run.line;
-  const textio::Record record = textio::read_record(run.input, "80A1");
-  if (record.status != textio::Record::Status::ok) textio::fatal(run.output, end_of_commands);
+void read_command_line(const Reader& reader) {
+  CommandLine& line = reader.line;
+  const textio::Record record = textio::read_record(reader.input, "80A1");
+  if (record.status != textio::Record::Status::ok) textio::fatal(reader.output, end_of_commands);
   const std::string& text = record.values[0].text();
   for (int c = 1; c <= line_columns; ++c) line.columns[static_cast<std::size_t>(c)] = text[static_cast<std::size_t>(c - 1)];
-  if (run.console_ends != 2) textio::write_lines(run.output, echo_line, {text});
+  if (reader.console_ends != 2) textio::write_lines(reader.output, echo_line, {text});
   line.scan_position = 0;
 }
 
-char column(const Run& run, int c) {
-  return c >= 1 && c <= line_columns + 1 ? run.line.columns[static_cast<std::size_t>(c)] : ' ';
+char column(const Reader& reader, int c) {
+  return c >= 1 && c <= line_columns + 1 ? reader.line.columns[static_cast<std::size_t>(c)] : ' ';
 }
 
 Symbol name_symbol(std::string_view text) {
@@ -64,17 +62,17 @@ Symbol name_symbol(std::string_view text) {
 
 // A number: digits with an optional leading "-" and an optional point. The real
 // value is built as the command language always has, in single precision.
-Symbol number_symbol(Run& run) {
-  CommandLine& line = run.line;
+Symbol number_symbol(const Reader& reader) {
+  CommandLine& line = reader.line;
   Symbol s;
   s.kind = SymbolKind::number;
   long long value = 0;
   int sign = 1;
-  char c = column(run, line.scan_position);
+  char c = column(reader, line.scan_position);
   bool fraction = false;
   if (c == '-') {
     sign = -1;
-    if (column(run, line.scan_position + 1) == '*') {
+    if (column(reader, line.scan_position + 1) == '*') {
       line.scan_position += 2;
       return name_symbol("-*");
     }
@@ -84,7 +82,7 @@ Symbol number_symbol(Run& run) {
     value = c - '0';
   }
   while (!fraction) {
-    c = column(run, ++line.scan_position);
+    c = column(reader, ++line.scan_position);
     if (is_digit(c)) {
       // Beyond nine digits the integer part no longer fits a word; it stops growing.
       if (value < 100000000000000000LL) value = value * 10 + (c - '0');
@@ -103,7 +101,7 @@ Symbol number_symbol(Run& run) {
   }
   float real = static_cast<float>(value);
   float scale = 1.0f;
-  while (is_digit(c = column(run, ++line.scan_position))) {
+  while (is_digit(c = column(reader, ++line.scan_position))) {
     scale = scale * 10.0f;
     real = real + static_cast<float>(c - '0') / scale;
   }
@@ -111,14 +109,14 @@ Symbol number_symbol(Run& run) {
   return s;
 }
 
-Symbol next_symbol(Run& run, SymbolKind passed) {
-  CommandLine& line = run.line;
+Symbol next_symbol(const Reader& reader, SymbolKind passed) {
+  CommandLine& line = reader.line;
   line.columns[line_columns + 1] = ' ';
   bool read = passed == SymbolKind::end_of_line || line.scan_position > line_columns;
   bool advance = read;
   while (true) {
     if (read) {
-      read_command_line(run);
+      read_command_line(reader);
       read = false;
     }
     if (advance) {
@@ -128,7 +126,7 @@ Symbol next_symbol(Run& run, SymbolKind passed) {
       }
     }
     advance = true;
-    const char c = column(run, line.scan_position);
+    const char c = column(reader, line.scan_position);
     if (c == ' ') continue;
     if (!is_word_character(c)) {
       switch (c) {
@@ -150,63 +148,63 @@ Symbol next_symbol(Run& run, SymbolKind passed) {
     }
     if (c >= 'A' && c <= 'Z') {
       const int start = line.scan_position;
-      while (is_word_character(column(run, line.scan_position))) ++line.scan_position;
+      while (is_word_character(column(reader, line.scan_position))) ++line.scan_position;
       std::string text;
-      for (int i = start; i < line.scan_position && i < start + workspace::name_words; ++i) text += column(run, i);
+      for (int i = start; i < line.scan_position && i < start + workspace::name_words; ++i) text += column(reader, i);
       return name_symbol(text);
     }
-    return number_symbol(run);
+    return number_symbol(reader);
   }
 }
 
-Symbol next_remembered_symbol(Run& run) {
-  Symbol s = next_symbol(run, run.line.remembered_kind);
-  run.line.remembered_kind = s.kind;
+Symbol next_remembered_symbol(const Reader& reader) {
+  Symbol s = next_symbol(reader, reader.line.remembered_kind);
+  reader.line.remembered_kind = s.kind;
   return s;
 }
 
 int find_keyword(const KeywordTable& keywords, const std::string& name) {
-  for (int k = 1; k <= KeywordTable::keyword_count; ++k)
+  for (int k = 1; k <= keyword_count; ++k)
     if (keywords.text[static_cast<std::size_t>(k)] == name) return k;
   return 0;
 }
 
-int take_name(Run& run, const std::string& name) {
-  const int base = run.data.take_scratch(workspace::name_words);
-  run.data.set_name(base, name);
+int take_name(const Reader& reader, const std::string& name) {
+  const int base = reader.data.take_scratch(workspace::name_words);
+  reader.data.set_name(base, name);
   return base;
 }
 
-int take_number(Run& run, const Symbol& s) {
-  const int base = run.data.take_scratch(2);
-  run.data.set_integer(base, s.integer);
-  run.data.set_real(base + 1, s.real);
+int take_number(const Reader& reader, const Symbol& s) {
+  const int base = reader.data.take_scratch(2);
+  reader.data.set_integer(base, s.integer);
+  reader.data.set_real(base + 1, s.real);
   return base;
 }
 
-Item list_item(Run& run, int remembered_scratch) {
-  Symbol s = next_remembered_symbol(run);
+Item list_item(const Reader& reader, int remembered_scratch) {
+  Symbol s = next_remembered_symbol(reader);
   if (s.kind == SymbolKind::number) {
     int count = 0;
-    int base = run.data.scratch_base();
+    int base = reader.data.scratch_base();
     while (s.kind != SymbolKind::close) {
       if (s.kind != SymbolKind::number) {
-        textio::write_lines(run.output, invalid_number_list);
-        run.data.put_back_scratch(remembered_scratch);
+        textio::write_lines(reader.output, invalid_number_list);
+        reader.data.put_back_scratch(remembered_scratch);
         return {ItemType::error_item};
       }
-      base = take_number(run, s);
+      base = take_number(reader, s);
       ++count;
-      s = next_remembered_symbol(run);
+      s = next_remembered_symbol(reader);
     }
     // Taken downward, the first number typed lies highest; turn the list round.
     for (int i = 1; i <= count / 2; ++i) {
       const int low = base + 2 * (i - 1);
       const int high = base + 2 * (count - i);
       for (int w = 0; w < 2; ++w) {
-        const int keep = run.data.integer(low + w);
-        run.data.set_integer(low + w, run.data.integer(high + w));
-        run.data.set_integer(high + w, keep);
+        const int keep = reader.data.integer(low + w);
+        reader.data.set_integer(low + w, reader.data.integer(high + w));
+        reader.data.set_integer(high + w, keep);
       }
     }
     return {ItemType::number_list, count, base};
@@ -214,64 +212,64 @@ Item list_item(Run& run, int remembered_scratch) {
   if (s.kind == SymbolKind::name || s.kind == SymbolKind::close) {
     // Name lists stay as taken: the last name typed lies at the base.
     int count = 0;
-    int base = run.data.scratch_base();
+    int base = reader.data.scratch_base();
     while (s.kind != SymbolKind::close) {
       if (s.kind != SymbolKind::name) {
-        textio::write_lines(run.output, invalid_name_list);
-        run.data.put_back_scratch(remembered_scratch);
+        textio::write_lines(reader.output, invalid_name_list);
+        reader.data.put_back_scratch(remembered_scratch);
         return {ItemType::error_item};
       }
-      base = take_name(run, s.name);
+      base = take_name(reader, s.name);
       ++count;
-      s = next_remembered_symbol(run);
+      s = next_remembered_symbol(reader);
     }
     return {ItemType::name_list, count, base};
   }
-  textio::write_lines(run.output, imvalid_list);
+  textio::write_lines(reader.output, imvalid_list);
   return {ItemType::error_item};
 }
 
 }  // namespace
 
-Item next_item(Run& run, ItemType previous) {
-  const int remembered_scratch = run.data.scratch_base();
-  if (previous == ItemType::end_item) run.line.remembered_kind = SymbolKind::end_of_line;
+Item next_item(const Reader& reader, ItemType previous) {
+  const int remembered_scratch = reader.data.scratch_base();
+  if (previous == ItemType::end_item) reader.line.remembered_kind = SymbolKind::end_of_line;
   while (true) {
-    const Symbol s = next_remembered_symbol(run);
+    const Symbol s = next_remembered_symbol(reader);
     switch (s.kind) {
       case SymbolKind::end_of_line:
         return {ItemType::end_item};
       case SymbolKind::name: {
-        const int k = find_keyword(run.keywords, s.name);
-        if (k == 0) return {ItemType::name_list, 1, take_name(run, s.name)};
-        const int kind = run.keywords.kind[static_cast<std::size_t>(k)];
+        const int k = find_keyword(reader.keywords, s.name);
+        if (k == 0) return {ItemType::name_list, 1, take_name(reader, s.name)};
+        const int kind = reader.keywords.kind[static_cast<std::size_t>(k)];
         if (kind == qualifier_kind) continue;  // FOR, CARS, HOURS ... are noise outside lists
         return {static_cast<ItemType>(kind), k};
       }
       case SymbolKind::number:
-        return {ItemType::number_list, 1, take_number(run, s)};
+        return {ItemType::number_list, 1, take_number(reader, s)};
       case SymbolKind::close:
-        textio::write_lines(run.output, imvalid_list);
+        textio::write_lines(reader.output, imvalid_list);
         return {ItemType::error_item};
       case SymbolKind::open:
-        return list_item(run, remembered_scratch);
+        return list_item(reader, remembered_scratch);
     }
   }
 }
 
-Qualifiers read_level_qualifiers(Run& run, Item first) {
-  workspace::Directory& dir = run.directory;
-  const int remembered_scratch = run.data.scratch_base();
+Qualifiers read_level_qualifiers(const Reader& reader, Item first) {
+  workspace::Directory& dir = reader.directory;
+  const int remembered_scratch = reader.data.scratch_base();
   Qualifiers q;
   int n = 0;
   for (int l = 1; l <= 4; ++l) dir.selection_count[static_cast<std::size_t>(l)] = 0;
   Item item = first;
   while (item.type == ItemType::level_item) {
-    const int level = item.result1 - run.keywords.kind_start[level_kind];
-    item = next_item(run, item.type);
+    const int level = item.result1 - reader.keywords.kind_start[level_kind];
+    item = next_item(reader, item.type);
     if (item.type != ItemType::name_list) {
-      textio::write_lines(run.output, invalid_specification, {run.keywords.level_word(level)});
-      run.data.put_back_scratch(remembered_scratch);
+      textio::write_lines(reader.output, invalid_specification, {reader.keywords.level_word(level)});
+      reader.data.put_back_scratch(remembered_scratch);
       q.end = {ItemType::error_item};
       return q;
     }
@@ -283,13 +281,13 @@ Qualifiers read_level_qualifiers(Run& run, Item first) {
       if (std::find(q.order.begin(), q.order.end(), code) == q.order.end())
         q.order[static_cast<std::size_t>(n - 1)] = code;
     }
-    item = next_item(run, item.type);
+    item = next_item(reader, item.type);
   }
   if (item.type == ItemType::error_item || item.type == ItemType::table_item || item.type == ItemType::end_item) {
     q.end = item;
     return q;
   }
-  textio::write_lines(run.output, invalid_qualifier);
+  textio::write_lines(reader.output, invalid_qualifier);
   q.end = {ItemType::error_item};
   return q;
 }
@@ -315,10 +313,10 @@ std::array<int, 3> order_levels(const std::array<int, 3>& named, const std::arra
   return out;
 }
 
-int list_integer(const Run& run, int base, int i) { return run.data.integer(base + 2 * (i - 1)); }
-float list_real(const Run& run, int base, int i) { return run.data.real(base + 2 * (i - 1) + 1); }
-std::string list_name(const Run& run, int base, int i) {
-  return run.data.name(base + workspace::name_words * (i - 1));
+int list_integer(const workspace::CurrentData& data, int base, int i) { return data.integer(base + 2 * (i - 1)); }
+float list_real(const workspace::CurrentData& data, int base, int i) { return data.real(base + 2 * (i - 1) + 1); }
+std::string list_name(const workspace::CurrentData& data, int base, int i) {
+  return data.name(base + workspace::name_words * (i - 1));
 }
 
-}  // namespace shell
+}  // namespace language

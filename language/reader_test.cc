@@ -2,38 +2,39 @@
 
 #include <sstream>
 
-#include "shell/shell.h"
+#include "language/language.h"
+#include "state/state.h"
 #include "testing/session.h"
 
 namespace {
 
-using shell::Item;
-using shell::ItemType;
+using language::Item;
+using language::ItemType;
 
 // A run whose commands come from the given lines and whose report is a string.
 struct Reader {
   std::istringstream keyboard;
   std::ostringstream screen;
   textio::Console console{keyboard, screen};
-  shell::Run run{console};
+  state::Run run{console};
   explicit Reader(std::string_view lines, int console_ends = 2) {
     const std::string path = truv_testing::new_directory() + "/commands.txt";
     truv_testing::write_file(path, lines);
     EXPECT_TRUE(run.input.open_existing_file(path));
     run.output.attach_console(console);
     run.console_ends = console_ends;
-    shell::build_keyword_texts(run.keywords);
-    shell::set_keyword_kinds(run);
+    language::build_keyword_texts(run.keywords);
+    language::set_keyword_kinds(run.keywords, run.output);
   }
-  Item first() { return shell::next_item(run, ItemType::end_item); }
-  Item next(const Item& previous) { return shell::next_item(run, previous.type); }
+  Item first() { return language::next_item(run.reader, ItemType::end_item); }
+  Item next(const Item& previous) { return language::next_item(run.reader, previous.type); }
   std::string shown() {
     console.finish();
     return screen.str();
   }
-  int integer(const Item& item, int i = 1) { return shell::list_integer(run, item.result2, i); }
-  float real(const Item& item, int i = 1) { return shell::list_real(run, item.result2, i); }
-  std::string name(const Item& item, int i = 1) { return shell::list_name(run, item.result2, i); }
+  int integer(const Item& item, int i = 1) { return language::list_integer(run.data, item.result2, i); }
+  float real(const Item& item, int i = 1) { return language::list_real(run.data, item.result2, i); }
+  std::string name(const Item& item, int i = 1) { return language::list_name(run.data, item.result2, i); }
 };
 
 TEST(NextItem, NumbersFollowTheCommandLanguageRules) {
@@ -151,7 +152,7 @@ TEST(NextSymbol, AmpersandContinuesAndColumnEightyReadsOn) {
 
 TEST(LevelQualifiers, ListsOrderAndErrors) {
   Reader r("DAY MON DAY TUE PRECINCT (P1 P2) TOUR X T\nDAY 5\nDAY MON 7\nTOUR (A 1)\n");
-  shell::Qualifiers q = shell::read_level_qualifiers(r.run, r.first());
+  language::Qualifiers q = language::read_level_qualifiers(r.run.reader, r.first());
   EXPECT_EQ(ItemType::table_item, q.end.type);
   EXPECT_EQ(1, r.run.directory.selection_count[1]);
   EXPECT_EQ("TUE     ", r.run.data.name(r.run.directory.selection_list[1])) << "naming a level again replaces it";
@@ -159,11 +160,11 @@ TEST(LevelQualifiers, ListsOrderAndErrors) {
   EXPECT_EQ(1, r.run.directory.selection_count[2]);
   // DAY, then DAY again (its code is there already, so entry 2 stays empty), then PRECINCT.
   EXPECT_EQ((std::array<int, 3>{1, 0, 3}), q.order);
-  q = shell::read_level_qualifiers(r.run, r.first());
+  q = language::read_level_qualifiers(r.run.reader, r.first());
   EXPECT_EQ(ItemType::error_item, q.end.type);
-  q = shell::read_level_qualifiers(r.run, r.first());
+  q = language::read_level_qualifiers(r.run.reader, r.first());
   EXPECT_EQ(ItemType::error_item, q.end.type);
-  q = shell::read_level_qualifiers(r.run, r.first());
+  q = language::read_level_qualifiers(r.run.reader, r.first());
   EXPECT_EQ(ItemType::error_item, q.end.type);
   EXPECT_EQ(
       "\n*** Invalid DAY      specification - REENTER.\n"
@@ -174,10 +175,10 @@ TEST(LevelQualifiers, ListsOrderAndErrors) {
 }
 
 TEST(OrderLevels, NamedLevelsFirstThenTheFallbackOrder) {
-  EXPECT_EQ((std::array<int, 3>{3, 2, 1}), shell::order_levels({3, 0, 1}, {3, 2, 1}));
-  EXPECT_EQ((std::array<int, 3>{1, 3, 2}), shell::order_levels({1, 0, 0}, {3, 2, 1}));
-  EXPECT_EQ((std::array<int, 3>{2, 1, 3}), shell::order_levels({2, 1, 0}, {3, 2, 1}));
-  EXPECT_EQ((std::array<int, 3>{3, 2, 1}), shell::order_levels({0, 0, 0}, {3, 2, 1}));
+  EXPECT_EQ((std::array<int, 3>{3, 2, 1}), language::order_levels({3, 0, 1}, {3, 2, 1}));
+  EXPECT_EQ((std::array<int, 3>{1, 3, 2}), language::order_levels({1, 0, 0}, {3, 2, 1}));
+  EXPECT_EQ((std::array<int, 3>{2, 1, 3}), language::order_levels({2, 1, 0}, {3, 2, 1}));
+  EXPECT_EQ((std::array<int, 3>{3, 2, 1}), language::order_levels({0, 0, 0}, {3, 2, 1}));
 }
 
 }  // namespace

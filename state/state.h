@@ -1,0 +1,48 @@
+// The run state: one of each global record of a run (the console and the
+// channels, the workspace and its directory, the keyword table and the command
+// line, the evaluator of the model), passed by reference to every command handler.
+// Below the handlers, functions take the records they use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "language/language.h"
+#include "model/model.h"
+#include "textio/textio.h"
+#include "workspace/workspace.h"
+
+namespace state {
+
+struct Run {
+  explicit Run(textio::Console& console_in);
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  textio::Console& console;
+  textio::Channel keyboard{5};  // the console as a channel, for the questions of the dialogue
+  textio::Channel input{10};
+  textio::Channel output{11};
+  textio::Channel database{19};
+  textio::Channel csv{0};  // DISP's rows as CSV, when the --csv option names a file
+  int console_ends = 0;    // how many of output and input are the console
+  int keyboard_input = 0;  // 1 when commands are typed at the keyboard
+  int command_count = 0;
+  std::string run_name = std::string(60, ' ');
+  int run_name_set = 0;
+  workspace::CurrentData data{output};
+  workspace::Directory directory;
+  language::KeywordTable keywords;
+  language::CommandLine line;
+  language::Reader reader{input, output, data, directory, keywords, line, console_ends};
+  model::Evaluator evaluator{output};
+
+  // What model preparation of a loaded day works with.
+  model::Preparation preparation() { return {evaluator, data, directory, keywords, output}; }
+};
+
+// A question of the dialogue on the console: the first 50 characters of the
+// answer, without trailing blanks. The keyboard ending stops the run.
+std::string ask(Run& run, std::string_view question);
+
+}  // namespace state
