@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "database/format.h"
 #include "state/state.h"
 
 namespace database {
@@ -18,11 +19,6 @@ constexpr std::string_view two_blanks = "A";
 constexpr std::string_view smoothing_report = "/,A,A";
 constexpr std::string_view smoothing_advice = "A,A,8A1,/,A,A,/";
 
-constexpr std::string_view header_layout = "8A1,2X,8A1,2X,8A1,1X,I2,1X,I3,1X,I3,1X,I2,1X,I2,1X,I1,3(1X,I1)";
-constexpr std::string_view title_layout = "60A1";
-constexpr std::string_view day_names_layout = "80A1";
-constexpr std::string_view period_map_layout = "24(I2,1X)";
-constexpr std::string_view tour_layout = "8A1,1X,I2,1X,I2";
 
 constexpr int most_periods = 24;
 
@@ -38,7 +34,7 @@ void check_header(state::Run& run, int record) {
 
 void read_period_map(state::Run& run) {
   workspace::Directory& dir = run.directory;
-  const textio::Record map = read_database_record(run, period_map_layout, "the period map");
+  const textio::Record map = read_database_record(run, format::period_map_read(dir.period_count), "the period map");
   int previous = 0;
   for (int p = 1; p <= dir.period_count; ++p) {
     const int last = map.values[static_cast<std::size_t>(p - 1)].integer();
@@ -96,7 +92,7 @@ void read_tours(state::Run& run) {
   workspace::Directory& dir = run.directory;
   std::vector<int> records(static_cast<std::size_t>(dir.tour_count) + 1, 0);
   for (int t = 1; t <= dir.tour_count; ++t) {
-    const textio::Record tour = read_database_record(run, tour_layout, "a tour record");
+    const textio::Record tour = read_database_record(run, format::tour, "a tour record");
     const int first = tour.values[1].integer();
     const int last = tour.values[2].integer();
     // A tour runs from the start of its first period to the end of its last.
@@ -122,7 +118,7 @@ void open_database(state::Run& run) {
   textio::write_lines(run.output, model_title);
   language::build_keyword_texts(keywords);
   run.database.rewind();
-  const textio::Record header = read_database_record(run, header_layout, "the header record");
+  const textio::Record header = read_database_record(run, format::header_read, "the header record");
   keywords.text[workspace::division_level] = header.values[0].text();
   keywords.text[workspace::precinct_level] = header.values[1].text();
   keywords.text[workspace::tour_level] = header.values[2].text();
@@ -139,7 +135,7 @@ void open_database(state::Run& run) {
 
   textio::write_lines(run.output, information, {" Information about your input DATABASE:"});
   if (title_digit != 0) {
-    dir.database_title = read_database_record(run, title_layout, "the title record").values[0].text();
+    dir.database_title = read_database_record(run, format::title, "the title record").values[0].text();
     dir.database_title_set = 1;
     textio::write_lines(run.output, file_name_line, {" File Name: ", dir.database_title});
   }
@@ -159,11 +155,11 @@ void open_database(state::Run& run) {
 
   dir.day_names.base = data.allocate(workspace::name_words * dir.day_count);
   dir.day_slot.base = data.allocate(dir.day_count);
-  const int day_name_records = (dir.day_count - 1) / 10 + 1;
+  const int day_name_records = (dir.day_count - 1) / format::day_names_per_record + 1;
   for (int r = 1; r <= day_name_records; ++r) {
-    const std::string names = read_database_record(run, day_names_layout, "a day-name record").values[0].text();
-    for (int i = 0; i < 10; ++i) {
-      const int d = 10 * (r - 1) + i + 1;
+    const std::string names = read_database_record(run, format::day_names, "a day-name record").values[0].text();
+    for (int i = 0; i < format::day_names_per_record; ++i) {
+      const int d = format::day_names_per_record * (r - 1) + i + 1;
       if (d > dir.day_count) break;
       data.set_name(dir.day_names.entry(d), std::string_view(names).substr(static_cast<std::size_t>(8 * i), 8));
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "database/database.h"
+#include "database/format.h"
 #include "model/model.h"
 #include "state/state.h"
 
@@ -53,11 +54,6 @@ constexpr std::string_view speed_check =
     "/,' *** Response or patrol speed in',2(1X,8A1),' for',1X,8A1,1X,8A1,' on DAY ',8A1,' is <= 0',/,"
     "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
 
-constexpr std::string_view precinct_layout = "8A1,1X,8A1,1X,4(1X,F5.0)";
-constexpr std::string_view day_parameter_layout = "2(F5.0,1X),I1";
-constexpr std::string_view pattern_layout = "24F3.2";
-constexpr std::string_view tour_data_layout = "5(F5.0,1X),7(F5.0,1X)";
-constexpr std::string_view period_value_layout = "24F3.1";
 
 constexpr std::string_view trailing_records = "records follow the last precinct block: the header counts do not match the records";
 
@@ -174,12 +170,17 @@ int division_number(state::Run& run, const std::string& division) {
   return dir.division_count;
 }
 
+// The DATABASE's digit alone switches READ's checks: 0 on (and -1 once one failed), 1-9 off.
 bool checks_on(const state::Run& run) { return run.directory.error_checking <= 0; }
 void check_failed(state::Run& run) { run.directory.error_checking = -1; }
+// The values the model cannot work with are refused whatever the digit says; their
+// failure has a flag of its own, so that it never switches the checks on.
+void refuse(state::Run& run) { run.directory.values_refused = true; }
+bool read_failed(const state::Run& run) { return run.directory.error_checking < 0 || run.directory.values_refused; }
 
 void check_precinct(state::Run& run, const PrecinctBuffer& p) {
   const std::string word = run.keywords.level_word(ws::precinct_level);
-  bool unavailability_refused = false, geometry_refused = false;
+  bool unavailability_refused = false, street_miles_refused = false;
   if (checks_on(run)) {
     if (p.b1 < -0.999f || p.b1 > 0.999f || p.b2 < 0.0f || p.b2 > 0.999f) {
       textio::write_lines(run.output, unavailability_check, {word, p.name});
@@ -187,21 +188,22 @@ void check_precinct(state::Run& run, const PrecinctBuffer& p) {
       unavailability_refused = true;
     }
     // The street-miles test divides by the area: an area of 0 is refused below instead.
-    if (p.area > 0.0f && !(p.street_miles / p.area > 3.0f)) {
+    if (p.area != 0.0f && !(p.street_miles / p.area > 3.0f)) {
       textio::write_lines(run.output, street_miles_check, {word, p.name});
       check_failed(run);
-      geometry_refused = true;
+      // It says all there is to say of a positive area; a negative one is refused below too.
+      street_miles_refused = p.area > 0.0f;
     }
   }
   // Refused whether the checks are on or off: the travel model's street factor
   // (s - 1) / (s - 2) needs s above 2, and the effective cars must grow as cars are added.
-  if (!geometry_refused && !(p.area > 0.0f && p.street_miles / p.area > 2.0f)) {
+  if (!street_miles_refused && !(p.area > 0.0f && p.street_miles / p.area > 2.0f)) {
     textio::write_lines(run.output, travel_geometry_check, {word, p.name});
-    check_failed(run);
+    refuse(run);
   }
   if (!unavailability_refused && !(p.b2 < 1.0f)) {
     textio::write_lines(run.output, b2_check, {word, p.name});
-    check_failed(run);
+    refuse(run);
   }
 }
 
@@ -217,12 +219,12 @@ struct DayContext {
 
 void read_hours(state::Run& run, DayContext& c) {
   ws::CurrentData& data = run.data;
-  const textio::Record parameters = read_database_record(run, day_parameter_layout, "a day parameter record");
+  const textio::Record parameters = read_database_record(run, format::day_parameters_read, "a day parameter record");
   data.set(c.day, ws::dr::call_rate, parameters.values[0].real());
   data.set(c.day, ws::dr::service_time, parameters.values[1].real());
   data.set(c.day, ws::dr::overlay_day, parameters.values[2].integer());
-  const textio::Record calls = read_database_record(run, pattern_layout, "a call pattern record");
-  const textio::Record service = read_database_record(run, pattern_layout, "a service pattern record");
+  const textio::Record calls = read_database_record(run, format::pattern_read, "a call pattern record");
+  const textio::Record service = read_database_record(run, format::pattern_read, "a service pattern record");
   const std::string word = run.keywords.level_word(ws::precinct_level);
   const float call_rate = data.get(c.day, ws::dr::call_rate);
   const float service_time = data.get(c.day, ws::dr::service_time);
@@ -248,7 +250,7 @@ void read_hours(state::Run& run, DayContext& c) {
   }
   if (first_bad_service != 0) {
     textio::write_lines(run.output, service_time_check, {word, c.precinct_name, c.day_name, first_bad_service});
-    check_failed(run);
+    refuse(run);
   }
 }
 
@@ -280,7 +282,7 @@ void read_tour(state::Run& run, DayContext& c, int t) {
   const ws::Directory& dir = run.directory;
   const int tour = data.allocate(ws::tr::words);
   ++c.tours_read;
-  const textio::Record r = read_database_record(run, tour_data_layout, "a tour data record");
+  const textio::Record r = read_database_record(run, format::tour_data_read, "a tour data record");
   auto value = [&r](int field) { return r.values[static_cast<std::size_t>(field - 1)].real(); };
   data.set(tour, ws::tr::actual_cars, value(1));
   data.set(tour, ws::tr::response_speed, value(2));
@@ -327,7 +329,7 @@ void read_tour(state::Run& run, DayContext& c, int t) {
     textio::write_lines(run.output, speed_check,
                         {run.keywords.level_word(ws::precinct_level), c.precinct_name,
                          run.keywords.level_word(ws::tour_level), data.name(dir.tour_names, t), c.day_name});
-    check_failed(run);
+    refuse(run);
   }
 }
 
@@ -344,14 +346,19 @@ void read_day(state::Run& run, DayContext& c) {
     }
     read_tour(run, c, t);
   }
-  const textio::Record values = read_database_record(run, period_value_layout, "a period value record");
-  for (int p = 1; p <= dir.period_count; ++p) {
-    if (data.at(dir.period_slot, p) == 0) continue;
+  const textio::Record values = read_database_record(run, format::period_values, "a period value record");
+  // The period records are numbered in tour order (PERIOD-SLOT): period p's value
+  // goes to its own record, whatever the order of the periods.
+  for (int r = 1; r <= dir.period_records; ++r) {
     const int period = data.allocate(ws::pd::words);
-    data.set(period, ws::pd::file_value, values.values[static_cast<std::size_t>(p - 1)].real());
     data.set(period, ws::pd::constraint, -1);
   }
-  if (run.directory.error_checking >= 0) model::prepare_day(run.preparation(), c.precinct, c.day, 1);
+  for (int p = 1; p <= dir.period_count; ++p) {
+    if (data.at(dir.period_slot, p) == 0) continue;
+    data.set(ws::period_record(data, dir, c.day, p), ws::pd::file_value,
+             values.values[static_cast<std::size_t>(p - 1)].real());
+  }
+  if (!read_failed(run)) model::prepare_day(run.preparation(), c.precinct, c.day, 1);
 }
 
 void read_precinct_blocks(state::Run& run, int listed_divisions) {
@@ -359,7 +366,7 @@ void read_precinct_blocks(state::Run& run, int listed_divisions) {
   ws::Directory& dir = run.directory;
   const int day_records = dir.tour_count + 4;
   for (int block = 1; block <= dir.precinct_count; ++block) {
-    const textio::Record r = read_database_record(run, precinct_layout, "a precinct record");
+    const textio::Record r = read_database_record(run, format::precinct_read, "a precinct record");
     const PrecinctBuffer p{r.values[0].text(), r.values[1].text(), r.values[2].real(),
                            r.values[3].real(), r.values[4].real(), r.values[5].real()};
     const Loading loading = decide_loading(run, p, listed_divisions);
@@ -411,6 +418,7 @@ void read_command(state::Run& run) {
   dir.days_loaded = 0;
   dir.tours_loaded = 0;
   dir.period_records = 0;
+  dir.values_refused = false;
 
   const language::Qualifiers q = language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::command_item));
   if (q.end.type == language::ItemType::error_item) return;
@@ -445,10 +453,11 @@ void read_command(state::Run& run) {
   dir.division_count = listed_divisions;
 
   run.database.rewind();
-  skip_records(run, 3 + dir.database_title_set + (dir.day_count - 1) / 10 + dir.tour_count, "the head records");
+  skip_records(run, 3 + dir.database_title_set + (dir.day_count - 1) / format::day_names_per_record + dir.tour_count,
+               "the head records");
   read_precinct_blocks(run, listed_divisions);
 
-  if (dir.error_checking < 0) textio::stop_run(1);
+  if (read_failed(run)) textio::stop_run(1);
   if (dir.precincts_loaded == 0) {
     textio::write_lines(run.output, nothing_selected, {run.keywords.level_word(ws::precinct_level)});
     abandon(run);

@@ -350,3 +350,65 @@ TEST(Open, HeadsThatBreakTheFormatAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the checks off, a refused value stops the run without switching the checks
+// on: the later tour, consistent with the first, is not reported as inconsistent.
+TEST(Read, ARefusalLeavesTheChecksOffAsTheDatabaseSetsThem) {
+  Area area;
+  area.error_checking = 1;
+  area.precincts = {{"P1", "D1"}};
+  area.tour = [](int, int d, int t) {
+    truv_testing::TourRow row;
+    if (d == 0 && t == 0) row.response_speed = 0.0f;
+    return row;
+  };
+  const truv_testing::Session s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(has(s.report, " *** Response or patrol speed in PRECINCT P1       for TOUR     DAY      on DAY MON")) << s.report;
+  EXPECT_FALSE(has(s.report, "Inconsistent")) << s.report;
+  EXPECT_FALSE(has(s.report, "Service Time Pattern")) << s.report;
+}
+
+// The period records are numbered in tour order; each keeps its own period's value.
+TEST(Read, EachPeriodRecordKeepsItsOwnPeriodsValue) {
+  Area area;
+  area.precincts = {{"P1", "D1"}};
+  area.tours = {{"EVE", 2, 0}, {"DAY", 1, 0}, {"NIGHT", 3, 0}};
+  area.period_values = {0.1f, 0.2f, 0.3f};
+  Workbench w(area.text(), "READ\n");
+  const ws::Directory& dir = w.run.directory;
+  ASSERT_EQ(2, w.run.data.at(dir.period_slot, 1)) << "EVE's period comes first";
+  const int day = ws::day_record(dir, dir.precinct_base, 1);
+  for (int p = 1; p <= 3; ++p)
+    EXPECT_FLOAT_EQ(0.1f * static_cast<float>(p),
+                    w.run.data.get(ws::period_record(w.run.data, dir, day, p), ws::pd::file_value))
+        << "period " << p;
+}
+
+TEST(Open, ARemarkAfterThePeriodMapIsNotRead) {
+  Area area;
+  area.period_map_remark = "hours 1-8, 9-16, 17-24";
+  const truv_testing::Session s = run_session({area.text(), "END\n"});
+  EXPECT_EQ(0, s.status) << s.report;
+}
+
+// A negative area fails the street-miles check (its ratio is negative) and the
+// travel model's own refusal: both say so.
+TEST(Read, ANegativeAreaWithChecksOnGivesBothMessages) {
+  Area area;
+  area.precincts = {{"P1", "D1", -4.0f, 40.0f, 0.1f, 0.1f}};
+  const truv_testing::Session s = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(has(s.report, "\n *** (Street miles)/Area <= 3 FOR PRECINCT P1      \n")) << s.report;
+  EXPECT_TRUE(has(s.report, "\n *** Area and street miles of PRECINCT P1       do not fit the travel model:\n"))
+      << s.report;
+  // A positive area with too few street miles gets the check's message alone.
+  area.precincts = {{"P1", "D1", 4.0f, 8.0f, 0.1f, 0.1f}};
+  const truv_testing::Session sparse = run_session({area.text(), "READ\nEND\n"});
+  EXPECT_TRUE(has(sparse.report, "(Street miles)/Area <= 3")) << sparse.report;
+  EXPECT_FALSE(has(sparse.report, "do not fit the travel model")) << sparse.report;
+}
+
+}  // namespace

@@ -43,10 +43,9 @@ Fractions covering_fractions(const ws::CurrentData& data, const ws::Directory& d
   for (int t = 1; t <= dir.tour_count; ++t) {
     const int tour = ws::worked_tour_record(data, dir, day, t);
     if (tour == 0) continue;
-    const int first = data.at(dir.tour_first_period, t);
-    const int last = data.at(dir.tour_last_period, t);
-    if (data.at(dir.period_slot, first) == r || (last != 0 && data.at(dir.period_slot, last) == r))
-      return {data.get(tour, ws::tr::p1_fraction), data.get(tour, ws::tr::p2_fraction), true};
+    for (const int q : ws::tour_periods(data, dir, t))
+      if (data.at(dir.period_slot, q) == r)
+        return {data.get(tour, ws::tr::p1_fraction), data.get(tour, ws::tr::p2_fraction), true};
   }
   return {};
 }
@@ -64,6 +63,39 @@ struct PeriodOutcome {
   std::array<bool, most_period_records + 1> raised{};
 };
 
+// With smoothing on, each hour of a period but the 24th gives the next hour its
+// prior cars, the period's effective cars, and its all-busy probability: the next
+// hour's demand evaluated with those cars.
+void set_smoothing_state(const Preparation& preparation, int day, ws::Hours hours, float effective,
+                         const Fractions& fractions, const DispatchRows& k) {
+  ws::CurrentData& data = preparation.data;
+  for (int h = hours.first; h <= hours.last && h + 1 <= 24; ++h) {
+    data.set(day, ws::dr::hour_prior_cars(h + 1), effective);
+    const float all_busy = fractions.covered
+                               ? all_busy_probability(preparation.evaluator, data.get(day, ws::dr::hourly_calls(h + 1)),
+                                                      data.get(day, ws::dr::hourly_service(h + 1)), fractions.f1,
+                                                      fractions.f2, effective, k)
+                               : 0.0f;
+    data.set(day, ws::dr::hour_all_busy(h + 1), all_busy);
+  }
+}
+
+// After a raise the periods hold the final cars of their tours: the smoothing
+// state follows them, so that no hour keeps the congestion of cars it no longer has.
+void refresh_smoothing_state(const Preparation& preparation, int day) {
+  const ws::CurrentData& data = preparation.data;
+  const ws::Directory& dir = preparation.directory;
+  for (int q = 1; q <= dir.period_count; ++q) {
+    const int r = data.at(dir.period_slot, q);
+    if (r == 0) continue;
+    const Fractions fractions = covering_fractions(data, dir, day, r);
+    if (!fractions.covered) continue;  // keeps no cars, so nothing changed
+    const int period = ws::period_record(data, dir, day, q);
+    set_smoothing_state(preparation, day, ws::period_hours(data, dir, q), data.get(period, ws::pd::effective_cars),
+                        fractions, period_dispatch(data, period));
+  }
+}
+
 void prepare_period(const Preparation& preparation, int precinct, int day, int q, PeriodOutcome& outcome) {
   ws::CurrentData& data = preparation.data;
   const ws::Directory& dir = preparation.directory;
@@ -71,9 +103,9 @@ void prepare_period(const Preparation& preparation, int precinct, int day, int q
   if (r == 0) return;
   outcome.raised[static_cast<std::size_t>(r)] = false;
   const int period = ws::period_record(data, dir, day, q);
-  const int h1 = data.at(dir.period_first_hour, q);
-  const int h2 = data.at(dir.period_last_hour, q);
-  const int hours = h2 - h1 + 1;
+  const ws::Hours hours = ws::period_hours(data, dir, q);
+  const int h1 = hours.first;
+  const int h2 = hours.last;
   const float b1 = data.get(precinct, ws::pr::b1);
   const float b2 = data.get(precinct, ws::pr::b2);
 
@@ -95,7 +127,7 @@ void prepare_period(const Preparation& preparation, int precinct, int day, int q
     if (load > peak) peak = load;
     sum += load;
   }
-  const float busy = sum / static_cast<float>(hours);
+  const float busy = sum / static_cast<float>(hours.count());
   data.set(period, ws::pd::calls, calls);
   data.set(period, ws::pd::busy_cars, busy);
 
@@ -129,18 +161,7 @@ void prepare_period(const Preparation& preparation, int precinct, int day, int q
   data.set(period, ws::pd::effective_cars, effective);
   data.set(period, ws::pd::peak_busy_cars, peak);
 
-  if (data.smoothing_on() != 0) {
-    for (int h = h1; h <= h2 && h + 1 <= 24; ++h) {
-      data.set(day, ws::dr::hour_prior_cars(h + 1), effective);
-      // The next hour's demand with this period's effective cars.
-      const float all_busy = fractions.covered
-                                 ? all_busy_probability(preparation.evaluator, data.get(day, ws::dr::hourly_calls(h + 1)),
-                                                        data.get(day, ws::dr::hourly_service(h + 1)), f1, f2,
-                                                        effective, k)
-                                 : 0.0f;
-      data.set(day, ws::dr::hour_all_busy(h + 1), all_busy);
-    }
-  }
+  if (data.smoothing_on() != 0) set_smoothing_state(preparation, day, hours, effective, fractions, k);
 }
 
 }  // namespace
@@ -174,9 +195,9 @@ void prepare_day(const Preparation& preparation, int precinct, int day, int repo
     float calls = 0.0f;
     std::array<float, 3> cars{};  // by k: 1 the first period, 2 the last
     int raised = 0;               // 0 none, 1 first, 2 last, 3 both
-    const std::array<int, 3> periods = {0, data.at(dir.tour_first_period, t), data.at(dir.tour_last_period, t)};
+    const ws::TourPeriods periods = ws::tour_periods(data, dir, t);
     for (int k = 1; k <= 2; ++k) {
-      const int q = periods[static_cast<std::size_t>(k)];
+      const int q = periods.periods[static_cast<std::size_t>(k - 1)];
       if (q == 0) continue;
       const int r = data.at(dir.period_slot, q);
       if (r == 0) continue;
@@ -228,6 +249,7 @@ void prepare_day(const Preparation& preparation, int precinct, int day, int repo
   if (changed) {
     allocation::rebuild_period_cars(data, dir, day);
     allocation::rebuild_effective_cars(data, dir, precinct, day);
+    if (data.smoothing_on() != 0) refresh_smoothing_state(preparation, day);
   }
 }
 

@@ -227,3 +227,39 @@ TEST(PrepareDay, OverlayBridgedAndOverlayToursFollowTheirPeriods) {
 }
 
 }  // namespace
+
+TEST(PrepareDay, AfterARaiseTheSmoothingStateFollowsTheFinalCars) {
+  // Smoothing on; DAY covers periods 1 (hours 1-8, 1 call an hour) and 2 (hours
+  // 9-16, 3 calls an hour) with 2 cars, every call one car for one hour. Period 2
+  // needs 4 cars, so DAY is raised to 4 and period 1 ends with 4 cars as well.
+  Area area = smoothing_area({100, 100, 100}, 1);
+  area.period_ends = {8, 16, 24};
+  area.tours = {{"DAY", 1, 2}, {"NIGHT", 3, 0}};
+  area.day = [](int, int) {
+    DayRow row;
+    row.call_rate = 1.0f;
+    row.service_time = 60.0f;
+    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = h >= 8 && h < 16 ? 300 : 100;
+    return row;
+  };
+  area.tour = [](int, int, int) {
+    TourRow row;
+    row.cars = 2.0f;
+    return row;
+  };
+  Workbench w(area.text(), "READ\n");
+  ASSERT_EQ(4.0f, tour_cars(w, 1)) << w.report();
+  ASSERT_EQ(4.0f, period(w, 1).actual);
+  const int day = w.run.directory.precinct_base + ws::pr::words;
+  const ws::CurrentData& d = w.run.data;
+  // Hours 2-8 follow period 1: their demand, 1 call an hour, on the final 4 cars:
+  // Erlang's C(4, 1) = B / (1 - (1/4)(1 - B)) with B(4, 1) = (1/24) / (65/24) = 1/65, so 1/49
+  // (with the 2 cars period 1 had before the raise it would be C(2, 1) = 1/3).
+  EXPECT_EQ(4.0f, d.get(day, ws::dr::hour_prior_cars(2)));
+  EXPECT_NEAR(1.0 / 49.0, d.get(day, ws::dr::hour_all_busy(2)), 1e-6);
+  EXPECT_NEAR(1.0 / 49.0, d.get(day, ws::dr::hour_all_busy(8)), 1e-6);
+  // Hour 9, the first of period 2, with 3 calls on period 1's 4 cars: B(4, 3) = 27/131,
+  // C(4, 3) = (27/131) / (1 - (3/4)(104/131)) = 27/53 (2 cars would be saturated).
+  EXPECT_EQ(4.0f, d.get(day, ws::dr::hour_prior_cars(9)));
+  EXPECT_NEAR(27.0 / 53.0, d.get(day, ws::dr::hour_all_busy(9)), 1e-6);
+}

@@ -282,6 +282,7 @@ TEST(QueueMeasures, CarLimitAllowsBelowTwentyNineCarsAndStopsTheRunAt29) {
   EXPECT_EQ(1, model_test::stop_status([&] {
               model::all_busy_probability(light.f.evaluator, 0, 0.4f, 0.2f, 0.3f, 29.5f, one_car_per_call);
             }));
+  EXPECT_EQ(message, light.f.screen());
 }
 
 TEST(QueueMeasures, NegligibleTrafficReturnsZeroAndResetsTheCallerCallRate) {

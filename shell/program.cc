@@ -1,4 +1,6 @@
 // The program: its options, the start-up dialogue and the run of the command loop.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -53,7 +55,15 @@ bool names_console(state::Run& run, const std::string& answer) {
   return false;
 }
 
-void open_output(state::Run& run, const Options& options) {
+// A file an option names that cannot be opened after all (it was checked before
+// the dialogue, but the file system may have changed since): the run stops with
+// status 2 and says which file and why, on the error stream.
+[[noreturn]] void unusable_option_file(std::ostream& err, const std::string& what) {
+  err << "truv: " << what << "\n";
+  textio::stop_run(2);
+}
+
+void open_output(state::Run& run, const Options& options, std::ostream& err) {
   while (true) {
     const std::string answer = options.output ? *options.output : state::ask(run, output_question);
     run.console_ends = 0;
@@ -63,11 +73,11 @@ void open_output(state::Run& run, const Options& options) {
       return;
     }
     if (run.output.create_new_file(answer)) return;
-    if (options.output) textio::stop_run(2);  // checked before the dialogue began
+    if (options.output) unusable_option_file(err, "the report file " + answer + " cannot be created");
   }
 }
 
-void open_input(state::Run& run, const Options& options) {
+void open_input(state::Run& run, const Options& options, std::ostream& err) {
   while (true) {
     const std::string answer = options.input ? *options.input : state::ask(run, input_question);
     run.keyboard_input = 0;
@@ -78,39 +88,70 @@ void open_input(state::Run& run, const Options& options) {
       return;
     }
     if (run.input.open_existing_file(answer)) return;
-    if (options.input) textio::stop_run(2);
+    if (options.input) unusable_option_file(err, "the command file " + answer + " cannot be opened");
   }
 }
 
-void open_database_file(state::Run& run, const Options& options) {
+void open_database_file(state::Run& run, const Options& options, std::ostream& err) {
   while (true) {
     const std::string answer = options.database ? *options.database : state::ask(run, database_question);
     std::error_code error;
     if (!answer.empty() && std::filesystem::exists(answer, error) && !error &&
         run.database.open_existing_file(answer))
       return;
-    if (options.database) textio::stop_run(2);
+    if (options.database) unusable_option_file(err, "the DATABASE file " + answer + " cannot be opened");
   }
 }
 
-void start_and_loop(state::Run& run, const Options& options) {
+void start_and_loop(state::Run& run, const Options& options, std::ostream& err) {
   textio::write_lines(run.console, banner);
-  open_output(run, options);
-  open_input(run, options);
-  open_database_file(run, options);
-  if (options.csv && !reports::open_csv(run, *options.csv)) textio::stop_run(2);
+  open_output(run, options, err);
+  open_input(run, options, err);
+  open_database_file(run, options, err);
+  if (options.csv && !reports::open_csv(run, *options.csv)) {
+    // Nothing is left behind: the report file this run made is empty yet.
+    if (!run.output.is_console()) {
+      const std::string report = run.output.name();
+      run.output.close();
+      std::error_code error;
+      std::filesystem::remove(report, error);
+    }
+    unusable_option_file(err, "the CSV file " + *options.csv + " cannot be created");
+  }
   run.data.reset();
   database::open_database(run);
   command_loop(run);
 }
 
-// Options are checked before the dialogue, so that a script never meets a question.
+bool is_console(const std::string& name) { return name == "CON" || name == "con"; }
+
+// Why a new file of this name cannot be made, if it cannot: it exists (a file is
+// never overwritten), or its folder is missing or cannot be written.
+std::optional<std::string> cannot_create(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::exists(name, error)) return "exists; it is never overwritten";
+  fs::path folder = fs::path(name).parent_path();
+  if (folder.empty()) folder = ".";
+  if (!fs::is_directory(folder, error)) return "cannot be created: its folder " + folder.string() + " does not exist";
+  if (access(folder.c_str(), W_OK) != 0) return "cannot be created: its folder " + folder.string() + " cannot be written";
+  return std::nullopt;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const std::filesystem::path one = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
+  const std::filesystem::path two = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
+  return one == two;
+}
+
+// Every file an option names is checked before any file is made, so that a script
+// never meets a question and a refused run leaves nothing behind.
 std::optional<std::string> check_options(const Options& options) {
   std::error_code error;
-  auto is_console = [](const std::string& name) { return name == "CON" || name == "con"; };
   if (options.output && !is_console(*options.output)) {
     if (options.output->empty()) return "the report file name is empty";
-    if (std::filesystem::exists(*options.output, error)) return "the report file " + *options.output + " exists; it is never overwritten";
+    if (const auto why = cannot_create(*options.output)) return "the report file " + *options.output + " " + *why;
   }
   if (options.input && !is_console(*options.input)) {
     std::ifstream probe(*options.input);
@@ -125,8 +166,9 @@ std::optional<std::string> check_options(const Options& options) {
   }
   if (options.csv) {
     if (options.csv->empty()) return "the CSV file name is empty";
-    if (std::filesystem::exists(*options.csv, error))
-      return "the CSV file " + *options.csv + " exists; it is never overwritten";
+    if (const auto why = cannot_create(*options.csv)) return "the CSV file " + *options.csv + " " + *why;
+    if (options.output && !is_console(*options.output) && same_file(*options.csv, *options.output))
+      return "the CSV file " + *options.csv + " is the report file; they must be two files";
   }
   return std::nullopt;
 }
@@ -167,7 +209,7 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
   {
     state::Run run(console);
     try {
-      start_and_loop(run, options);
+      start_and_loop(run, options, err);
     } catch (const textio::RunStopped& stop) {
       status = stop.exit_status;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "shell/shell.h"
@@ -128,6 +129,15 @@ TEST(Dialogue, RefusedFilesAskAgainWithoutAMessage) {
   EXPECT_EQ(3, count("Where do you want program output"));  // an existing file, then blanks
   EXPECT_EQ(2, count("Where is program input coming from"));
   EXPECT_EQ(2, count("Name of DATABASE file?"));
+  // Each question comes again at once: nothing is written between them.
+  const std::string output = "Where do you want program output (CON=screen) ? ";
+  const std::string input = "\n\nWhere is program input coming from (CON=keyboard) ? ";
+  const std::string database = "\n\nName of DATABASE file? ";
+  const std::string questions =
+      output + "\n" + output + "\n" + output + input + input + database + database + "\n \nRunning...";
+  const std::size_t start = d.screen.find(output);
+  ASSERT_NE(std::string::npos, start);
+  EXPECT_EQ(questions, d.screen.substr(start, questions.size()));
   EXPECT_EQ("keep me\n", truv_testing::read_file(existing));
   EXPECT_NE(std::string::npos, truv_testing::read_file(dir + "/report.txt").find("Maximum size"));
   // With the keyboard for commands and a report file, the prompt shows; the report gets the echo.
@@ -174,6 +184,41 @@ TEST(Options, UnansweredQuestionsAreStillAsked) {
   EXPECT_EQ(std::string::npos, d.screen.find("Running"));
   const std::string report = truv_testing::read_file(dir + "/r.txt");
   EXPECT_NE(std::string::npos, report.find(" Command:\n" + echo("END") + "\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every file an option names is checked before any is made: a refusal says which
+// file and why on the error stream, and leaves no file behind.
+TEST(Options, FilesThatCannotBeMadeAreRefusedBeforeAnyIsMade) {
+  const std::string dir = truv_testing::new_directory();
+  truv_testing::write_file(dir + "/a.db", source_file("shell/testdata/titled.db"));
+  truv_testing::write_file(dir + "/commands.txt", "END\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const std::string report = dir + "/report.txt";
+  const Case cases[] = {
+      {{"--output", dir + "/none/report.txt"},
+       "the report file " + dir + "/none/report.txt cannot be created: its folder " + dir + "/none does not exist"},
+      {{"--output", report, "--csv", dir + "/none/rows.csv"},
+       "the CSV file " + dir + "/none/rows.csv cannot be created: its folder " + dir + "/none does not exist"},
+      {{"--output", report, "--csv", report}, "the CSV file " + report + " is the report file"},
+      {{"--output", report, "--csv", dir + "/../" + std::filesystem::path(dir).filename().string() + "/report.txt"},
+       "is the report file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--input", dir + "/commands.txt", "--database", dir + "/a.db"});
+    const Dialogue d = run_dialogue("", arguments);
+    EXPECT_EQ(2, d.status) << c.error;
+    EXPECT_NE(std::string::npos, d.errors.find(c.error)) << d.errors;
+    EXPECT_FALSE(std::filesystem::exists(report)) << c.error;
+    EXPECT_EQ("", d.screen) << "refused before the dialogue";
+  }
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::string Area::text() const {
   if (days.empty()) line("");
   std::string map;
   for (int end : period_ends) map += integer(end, 2) + " ";
-  line(map);
+  line(map + period_map_remark);
   for (const TourHead& t : tours) line(name8(t.name) + " " + integer(t.first_period, 2) + " " + integer(t.last_period, 2));
   for (std::size_t p = 0; p < precincts.size(); ++p) {
     const PrecinctRow& r = precincts[p];
@@ -78,7 +78,8 @@ std::string Area::text() const {
         line(record);
       }
       std::string values;
-      for (std::size_t q = 0; q < period_ends.size(); ++q) values += " .5";
+      for (std::size_t q = 0; q < period_ends.size(); ++q)
+        values += period_values.empty() ? " .5" : field(period_values[q], 3);
       line(values);
     }
   }

@@ -60,6 +60,8 @@ struct Area {
   std::function<DayRow(int precinct, int day)> day = [](int, int) { return DayRow{}; };
   std::function<TourRow(int precinct, int day, int tour)> tour = [](int, int, int) { return TourRow{}; };
   int precinct_count = -1;  // the header's count; -1: the number of precinct rows
+  std::vector<float> period_values;  // per period, in tenths; empty: .5 for every period
+  std::string period_map_remark;     // written after the period map's values
 
   std::string text() const;
 };

@@ -2,17 +2,31 @@
 
 #include <sstream>
 
-#include "state/state.h"
 #include "testing/session.h"
+#include "textio/textio.h"
+#include "workspace/workspace.h"
 
 namespace {
 
-using Fixture = truv_testing::ScreenRun;
 using truv_testing::stop_status;
+
+// A workspace whose storage messages go to the screen, held in a string.
+struct Fixture {
+  std::istringstream keyboard;
+  std::ostringstream out;
+  textio::Console console{keyboard, out};
+  textio::Channel report{11};
+  workspace::CurrentData data{report};
+  Fixture() { report.attach_console(console); }
+  std::string screen() {
+    console.finish();
+    return out.str();
+  }
+};
 
 TEST(Allocate, ClearsMainAndCompanionWordsAndTracksTheHighWaterMark) {
   Fixture f;
-  workspace::CurrentData& data = f.run.data;
+  workspace::CurrentData& data = f.data;
   const int first = data.allocate(10);
   EXPECT_EQ(1, first);
   data.set(first, workspace::dr::call_rate, 2.5f);
@@ -27,7 +41,7 @@ TEST(Allocate, ClearsMainAndCompanionWordsAndTracksTheHighWaterMark) {
 
 TEST(Allocate, ExactlyTheWordsLeftFailsWithTheStorageMessage) {
   Fixture f;
-  workspace::CurrentData& data = f.run.data;
+  workspace::CurrentData& data = f.data;
   data.take_scratch(100);                    // scratch base now 29901
   data.allocate(workspace::current_data_size - 101);  // next free 29900: one word below scratch
   EXPECT_EQ(1, stop_status([&] { data.allocate(1); }));
@@ -36,7 +50,7 @@ TEST(Allocate, ExactlyTheWordsLeftFailsWithTheStorageMessage) {
 
 TEST(TakeScratch, GrowsDownwardAndFailsWhenItMeetsTheTables) {
   Fixture f;
-  workspace::CurrentData& data = f.run.data;
+  workspace::CurrentData& data = f.data;
   EXPECT_EQ(workspace::current_data_size - 7, data.take_scratch(8));
   const int remembered = data.scratch_base();
   data.take_scratch(2);
@@ -49,13 +63,16 @@ TEST(TakeScratch, GrowsDownwardAndFailsWhenItMeetsTheTables) {
 
 TEST(Words, OutsideTheWorkspaceStopsTheRun) {
   Fixture f;
-  EXPECT_EQ(1, stop_status([&] { f.run.data.real(workspace::current_data_size + 1); }));
-  EXPECT_EQ(1, stop_status([&] { f.run.data.set_integer(0, 1); }));
+  EXPECT_EQ(1, stop_status([&] { f.data.real(workspace::current_data_size + 1); }));
+  EXPECT_EQ(1, stop_status([&] { f.data.set_integer(0, 1); }));
+  EXPECT_EQ("\n***INTERNAL ERROR: WORD  30001 IS OUTSIDE CURRENT-DATA - EXECUTION TERMINATED\n"
+            "\n***INTERNAL ERROR: WORD      0 IS OUTSIDE CURRENT-DATA - EXECUTION TERMINATED\n",
+            f.screen());
 }
 
 TEST(Words, NamesAreBlankFilledAndFoundWhole) {
   Fixture f;
-  workspace::CurrentData& data = f.run.data;
+  workspace::CurrentData& data = f.data;
   const int table = data.allocate(24);
   data.set_name(table, "MON");
   data.set_name(table + 8, "TUESDAYS");

@@ -173,6 +173,7 @@ struct Directory {
 
   // Header switches and the title.
   int error_checking = 0;  // 0 checks on, 1-9 off, -1 a check failed in this READ
+  bool values_refused = false;  // this READ met a value the model cannot work with
   int database_title_set = 0;
   std::string database_title = std::string(60, ' ');
 };

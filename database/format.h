@@ -1,0 +1,72 @@
+// The DATABASE file format: fixed-column text records, read by counting (no
+// record says what it is). Each record's layout for reading and for writing; the
+// reader takes every numeric field more widely than the writer makes it (F5.0 for
+// F5.2, F3.2 from written integers), and the columns always agree.
+//
+//   header       1 record
+//   title        1 record, when the header's title digit is not 0
+//   day names    ten a record: (DAY-COUNT - 1) / 10 + 1 records
+//   period map   1 record
+//   tours        TOUR-COUNT records
+//   precincts    PRECINCT-COUNT blocks: the precinct record, then per day of the
+//                DATABASE the day parameters, the call and service patterns, a
+//                tour data record per tour (in tour order) and the period values:
+//                TOUR-COUNT + 4 records a day.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace database::format {
+
+// Header. Columns 1-8 the DIVISION level word, 11-18 the PRECINCT word, 21-28 the
+// TOUR word; 30-31 DIVISION-LIMIT, 33-35 PRECINCT-COUNT, 37-39 DAY-COUNT,
+// 41-42 PERIOD-COUNT (1..24), 44-45 TOUR-COUNT; digits in 47 overlay in use (the
+// last tour is the overlay tour), 49 error checking (0 on), 51 smoothing (1 on),
+// 53 title follows. The writer adds a blank in column 54.
+inline constexpr std::string_view header_read = "8A1,2X,8A1,2X,8A1,1X,I2,1X,I3,1X,I3,1X,I2,1X,I2,1X,I1,3(1X,I1)";
+inline constexpr std::string_view header_write = "2(8A1,2X),8A1,1X,I2,1X,I3,1X,I3,1X,2(I2,1X),4(I1,1X)";
+
+// Title: columns 1-60.
+inline constexpr std::string_view title = "60A1";
+
+// Day names: 8 columns each, ten a record; the writer writes only the columns used.
+inline constexpr std::string_view day_names = "80A1";
+inline constexpr int day_names_per_record = 10;
+
+// Period map: per period its last hour, in columns 1-2, 4-5, ... (the first period
+// starts at hour 1, each later one an hour after the end of the one before).
+inline constexpr std::string_view period_map = "24(I2,1X)";
+// Only the DATABASE's own periods are read: what follows them on the record is a remark.
+inline std::string period_map_read(int period_count) { return std::to_string(period_count) + "(I2,1X)"; }
+
+// Tour: 1-8 name, 10-11 first period, 13-14 last period (0: the first period alone).
+inline constexpr std::string_view tour = "8A1,1X,I2,1X,I2";
+
+// Precinct: 1-8 name, 10-17 its division's name, 20-24 area, 26-30 street miles,
+// 32-36 B1, 38-42 B2.
+inline constexpr std::string_view precinct_read = "8A1,1X,8A1,1X,4(1X,F5.0)";
+inline constexpr std::string_view precinct_write = "8A1,1X,8A1,2X,F5.2,1X,F5.1,2(1X,F5.3)";
+
+// Day parameters: 1-5 call rate, 7-11 service time (minutes), 13 the overlay digit.
+inline constexpr std::string_view day_parameters_read = "2(F5.0,1X),I1";
+inline constexpr std::string_view day_parameters_write = "2(F5.2,1X),I1";
+
+// Call pattern and service pattern: per hour 1..24 a share (a factor) in hundredths,
+// 3 columns each. The writer writes the 24 call values and the 24 service values as
+// one list: two records.
+inline constexpr std::string_view pattern_read = "24F3.2";
+inline constexpr std::string_view patterns_write = "24I3";
+
+// Tour data: twelve fields of 5 columns, each followed by a blank: actual cars,
+// response speed, patrol speed, the fractions of priority-1 and priority-2 calls,
+// extra officers per car (per cent), then per priority 1, 2, 3 the fractions of its
+// calls answered by 2 and by 3 cars. A record holding one blank reads as twelve zeros.
+inline constexpr std::string_view tour_data_read = "5(F5.0,1X),7(F5.0,1X)";
+inline constexpr std::string_view tour_data_write = "3(F5.1,1X),2(F5.3,1X),F5.1,1X,6(F5.3,1X)";
+inline constexpr std::string_view blank_tour_data = "' '";
+
+// Period values: per period one value, 3 columns each.
+inline constexpr std::string_view period_values = "24F3.1";
+
+}  // namespace database::format
