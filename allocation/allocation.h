@@ -13,6 +13,11 @@ namespace allocation {
 float effective_cars(float cars, float b1, float b2, float busy);
 // The smallest whole number not below x, as a real.
 float ceiling(float x);
+// The fewest cars with which the cars free for calls exceed a load: m, the whole
+// part of the load plus 1 (a load within 0.0001 below a whole number counts as
+// that number), then CEILING((m + B1 x busy) / (1 - B2)). The load is the peak
+// busy cars of a period, or with smoothing on its average busy cars.
+float minimum_cars(float load, float b1, float b2, float busy);
 
 // Every period record of the day gets the cars of the worked tours covering it
 // and the dispatch fractions of its covering ordinary tour.

@@ -16,6 +16,11 @@ float ceiling(float x) {
   return t >= x ? t : t + 1.0f;
 }
 
+float minimum_cars(float load, float b1, float b2, float busy) {
+  const float m = std::trunc(load + 1.0001f);
+  return ceiling((m + b1 * busy) / (1.0f - b2));
+}
+
 void rebuild_period_cars(ws::CurrentData& data, const ws::Directory& dir, int day) {
   for (int r = 1; r <= dir.period_records; ++r) data.set(ws::nth_period_record(dir, day, r), ws::pd::actual_cars, 0.0f);
   for (int t = 1; t <= dir.tour_count; ++t) {

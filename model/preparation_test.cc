@@ -48,14 +48,14 @@ struct Period {
   float effective, actual, busy, calls, peak;
 };
 Period period(Workbench& w, int q) {
-  const int day = w.run.directory.precinct_base + ws::pr::words;
+  const int day = ws::day_record(w.run.directory, w.run.directory.precinct_base, 1);
   const int r = ws::period_record(w.run.data, w.run.directory, day, q);
   const ws::CurrentData& d = w.run.data;
   return {d.get(r, ws::pd::effective_cars), d.get(r, ws::pd::actual_cars), d.get(r, ws::pd::busy_cars),
           d.get(r, ws::pd::calls), d.get(r, ws::pd::peak_busy_cars)};
 }
 float tour_cars(Workbench& w, int slot, int day_position = 1) {
-  const int day = w.run.directory.precinct_base + ws::pr::words + w.run.directory.day_stride * (day_position - 1);
+  const int day = ws::day_record(w.run.directory, w.run.directory.precinct_base, day_position);
   return w.run.data.get(ws::tour_record(w.run.directory, day, slot), ws::tr::actual_cars);
 }
 
@@ -80,7 +80,7 @@ TEST(PrepareDay, CarRuleWithOneCarPerCall) {
   EXPECT_FLOAT_EQ(3.2f, night.peak);
   EXPECT_EQ(5.0f, period(w, 2).effective);
   // Tours get their calls and priority-3 share: 1 - (0.2 + 0.3).
-  const int day = w.run.directory.precinct_base + ws::pr::words;
+  const int day = ws::day_record(w.run.directory, w.run.directory.precinct_base, 1);
   EXPECT_FLOAT_EQ(8 * 4.0f, w.run.data.get(ws::tour_record(w.run.directory, day, 2), ws::tr::calls));
   EXPECT_FLOAT_EQ(0.5f, w.run.data.get(ws::tour_record(w.run.directory, day, 2), ws::tr::p3_fraction));
 }
@@ -131,7 +131,7 @@ TEST(PrepareDay, OtherReportValuesShowOnlyTheRaiseLinesAndNameTheDayFromItsPosit
   area.days = {"MON", "TUE"};
   Workbench w(area.text(), "READ\n");
   const std::size_t before = w.report().size();
-  const int tue = w.run.directory.precinct_base + ws::pr::words + w.run.directory.day_stride;
+  const int tue = ws::day_record(w.run.directory, w.run.directory.precinct_base, 2);
   w.run.data.set(ws::tour_record(w.run.directory, tue, 1), ws::tr::actual_cars, 3.0f);
   // A DAY qualifier of another command may have left no day number at this position.
   w.run.data.put(w.run.directory.loaded_day, 2, 0);
@@ -175,7 +175,7 @@ TEST(PrepareDay, WithSmoothingTheThresholdIsTheLastHourOrTheMean) {
 
 TEST(PrepareDay, SmoothingStoresThePrecedingHourOfEveryHour) {
   Workbench w(smoothing_area({100, 100, 100}, 1).text(), "READ\n");
-  const int day = w.run.directory.precinct_base + ws::pr::words;
+  const int day = ws::day_record(w.run.directory, w.run.directory.precinct_base, 1);
   const ws::CurrentData& d = w.run.data;
   EXPECT_EQ(-1.0f, d.get(day, ws::dr::hour_prior_cars(1))) << "hour 1 has no preceding hour";
   EXPECT_EQ(0.0f, d.get(day, ws::dr::hour_all_busy(1)));
@@ -250,7 +250,7 @@ TEST(PrepareDay, AfterARaiseTheSmoothingStateFollowsTheFinalCars) {
   Workbench w(area.text(), "READ\n");
   ASSERT_EQ(4.0f, tour_cars(w, 1)) << w.report();
   ASSERT_EQ(4.0f, period(w, 1).actual);
-  const int day = w.run.directory.precinct_base + ws::pr::words;
+  const int day = ws::day_record(w.run.directory, w.run.directory.precinct_base, 1);
   const ws::CurrentData& d = w.run.data;
   // Hours 2-8 follow period 1: their demand, 1 call an hour, on the final 4 cars:
   // Erlang's C(4, 1) = B / (1 - (1/4)(1 - B)) with B(4, 1) = (1/24) / (65/24) = 1/65, so 1/49
@@ -263,3 +263,57 @@ TEST(PrepareDay, AfterARaiseTheSmoothingStateFollowsTheFinalCars) {
   EXPECT_EQ(4.0f, d.get(day, ws::dr::hour_prior_cars(9)));
   EXPECT_NEAR(27.0 / 53.0, d.get(day, ws::dr::hour_all_busy(9)), 1e-6);
 }
+
+namespace {
+
+// The margin is 0.15 whole cars, no more and no less: with 1.5 cars per call, 4 cars
+// carry 2.55 calls an hour (3.825 busy cars: 4 > 3.8251 + 0.15) but not 2.58 calls
+// (3.87 busy cars: 4 < 3.8701 + 0.15). A margin of 0.1 would pass both, 0.2 neither.
+TEST(PrepareDay, TheMarginForCallsNeedingMoreCarsIsFifteenHundredths) {
+  Area area = flat_area({255, 258, 100}, {4.0f, 4.0f, 4.0f});
+  area.tour = [](int, int, int) {
+    TourRow row;
+    row.k12 = row.k22 = row.k32 = 0.5f;
+    return row;
+  };
+  Workbench w(area.text(), "READ\n");
+  EXPECT_FLOAT_EQ(3.825f, period(w, 1).peak);
+  EXPECT_FLOAT_EQ(3.87f, period(w, 2).peak);
+  EXPECT_FALSE(has(w.report(), "TOUR     DAY ")) << w.report();
+  EXPECT_TRUE(has(w.report(), raise_lines("EVE", "MON", "   5."))) << w.report();
+}
+
+// The overlay tour's need can come from its second period: DAY (periods 1 and 2)
+// and EVE (3 and 4) have 2 cars, OVL (2 and 3) 1. Period 3 carries 4.5 busy cars
+// and needs 5 cars; EVE only follows its own last period, so OVL takes
+// max(1, 3 - 2, 5 - 2) = 3, what period 3 needs beyond EVE's cars.
+TEST(PrepareDay, AnOverlayToursNeedMaySetItsSecondPeriod) {
+  Area area;
+  area.overlay = 1;
+  area.days = {"MON"};
+  area.period_ends = {6, 12, 18, 24};
+  area.tours = {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}};
+  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}};
+  area.day = [](int, int) {
+    DayRow row;
+    row.call_rate = 1.0f;
+    row.service_time = 60.0f;
+    row.overlay = 1;
+    const int loads[4] = {150, 150, 450, 150};
+    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = loads[h / 6];
+    return row;
+  };
+  area.tour = [](int, int, int t) {
+    TourRow row;
+    row.cars = t == 2 ? 1.0f : 2.0f;
+    return row;
+  };
+  Workbench w(area.text(), "READ\n");
+  const std::string report = w.report();
+  EXPECT_TRUE(has(report, raise_lines("OVL", "MON", "   3.") + "***  1.0 actual cars were input.\n")) << report;
+  EXPECT_FALSE(has(report, "TOUR     EVE ")) << report;
+  EXPECT_EQ(5.0f, period(w, 3).actual);
+  EXPECT_EQ(5.0f, period(w, 2).actual) << "DAY 2 + OVL 3";
+}
+
+}  // namespace

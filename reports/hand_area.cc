@@ -126,7 +126,7 @@ HandArea::HandArea(const AreaHead& head) {
 }
 
 int HandArea::precinct(int i) const { return run.directory.precinct_base + run.directory.precinct_stride * (i - 1); }
-int HandArea::day(int i, int d) const { return precinct(i) + pr::words + run.directory.day_stride * (d - 1); }
+int HandArea::day(int i, int d) const { return workspace::day_record(run.directory, precinct(i), d); }
 int HandArea::tour(int i, int d, int t) const { return workspace::tour_record(run.directory, day(i, d), t); }
 int HandArea::period(int i, int d, int q) const { return workspace::period_record(run.data, run.directory, day(i, d), q); }
 

@@ -222,3 +222,16 @@ TEST(Options, FilesThatCannotBeMadeAreRefusedBeforeAnyIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dispatch gives back the lists of every command, whichever way it returned.
+TEST(CommandLoop, EveryCommandGivesItsListsBack) {
+  truv_testing::Workbench w(source_file("reports/testdata/several.db"),
+                            "READ DAY (MON TUE)\nLIST PRECINCT (P1 P2)\nDISP T (1 2) DAY MON\nLIST 5\nDISP T 1 1\n"
+                            "READ DAY (MON XYZ)\n");
+  EXPECT_EQ(1, w.status) << "the command input ended";
+  EXPECT_EQ(workspace::current_data_size + 1, w.run.data.scratch_base()) << w.report();
+}
+
+}  // namespace
