@@ -22,6 +22,10 @@ void open_database(state::Run& run);
 // and precincts. Stops the run after its check messages when a check fails.
 void read_command(state::Run& run);
 
+// WRITE: saves the selected loaded data, as they now stand, as a new DATABASE
+// whose name and title are asked on the console.
+void write_command(state::Run& run);
+
 // Reads the records one layout takes. `what` names the record for the messages.
 textio::Record read_database_record(state::Run& run, std::string_view layout, std::string_view what);
 // Reads and discards n records.

@@ -1,0 +1,20 @@
+// The commands that decide the cars: ALOC and ADD spend a budget of car hours
+// (ALOC from the minimum deployment, ADD on top of the cars deployed now), MEET
+// finds the fewest cars that meet a list of service standards, SET changes model
+// parameters of the loaded data and prepares the model again.
+//
+// Each reads the rest of its command line, answers a wrong one, or a run without
+// data, with a REENTER message and changes nothing then. They evaluate the
+// queueing model, whose car limit can stop the run.
+#pragma once
+
+#include "state/state.h"
+
+namespace deployment {
+
+// ALOC (mode 0, or any mode of 1 or less) and ADD (mode 2 or more).
+void aloc_add_command(state::Run& run, int mode);
+void meet_command(state::Run& run);
+void set_command(state::Run& run);
+
+}  // namespace deployment
