@@ -27,6 +27,9 @@ class Evaluator {
  public:
   explicit Evaluator(textio::Channel& out) : out_(out) {}
   textio::Channel& out() const { return out_; }
+  // Stops the run with the car-limit message when `cars` are more than the model
+  // can evaluate (29 or more); a search that adds cars checks each count with it.
+  void check_car_limit(double cars) const;
 
  private:
   textio::Channel& out_;

@@ -63,9 +63,6 @@ struct Pass {
   std::array<double, 4> delay{};  // D(class, m) in minutes, class 0 (all calls) .. 3
 };
 
-void check_car_limit(Evaluator& evaluator, double cars) {
-  if (std::trunc(cars + 2) >= car_limit + 2) textio::fatal(evaluator.out(), car_limit_message);
-}
 
 bool empty_class(int priority_class, const ByPriority& fraction) {
   return priority_class >= 1 && priority_class <= 3 && fraction[priority_class] < negligible;
@@ -285,10 +282,15 @@ QueueOutcome saturation_exit(const QueueInput& input, TravelContext& travel, dou
 
 }  // namespace
 
+// An evaluation of n cars uses the states up to trunc(n) + 1 busy cars.
+void Evaluator::check_car_limit(double cars) const {
+  if (std::trunc(cars + 2) >= car_limit + 2) textio::fatal(out_, car_limit_message);
+}
+
 QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input) {
   const double n = input.cars;
   // Car limit.
-  check_car_limit(evaluator, n);
+  evaluator.check_car_limit(n);
 
   // Start values: copies of the dispatch rows.
   CallMix mix;
