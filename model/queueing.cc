@@ -18,31 +18,29 @@ constexpr double negligible = 0.0001;
 using Row = std::array<double, state_count>;
 // Indexed by priority p = 1..3 or cars per call k = 1..3, as planners number them.
 using ByPriority = std::array<double, 4>;
+// The moves up from a state: a call needing k cars, k = 1..3.
+using Up = std::array<double, 4>;
 
 // The working storage of one evaluation, for the most states the car limit allows.
-// Every evaluation makes its own, on the stack, and zeroes the states it uses
-// (so the reset costs what the passes cost, not the full limit): nothing is
-// allocated and nothing of one evaluation reaches the next.
+// The embedded chain is banded: from i busy cars the next event frees one car
+// (to i - 1) or brings a call that takes 1, 2 or 3 (to i + 1 .. i + 3), so the
+// chain and its elimination are kept as bands, and the waits H(i, j) only for
+// the j = 1..3 cars a call can wait for. Every entry is written before it is read:
+// nothing needs clearing, and nothing of one evaluation reaches the next.
 struct Chain {
-  std::array<Row, state_count> move;        // P(i, j): the event after state i leads to state j
-  std::array<Row, state_count> eliminated;  // A = I - P, reduced to upper triangular form
-  std::array<Row, state_count> wait;        // H(i, j): expected time until j of i busy cars are free
-  Row sojourn;                              // R(i): mean time in state i
-  Row visits;                               // V(i): visits to state i per queue phase
-  Row share;                                // pi(i): fraction of the time outside the queue phase with i busy
-  Row delayed;                              // X(i): probability that a call arriving in state i waits
-  std::array<Row, 4> class_delayed;         // Xp(i): the same for a priority-p call
-  Row cumulative;                           // C(i) = pi(1) + ... + pi(i)
-
-  // Zeroes the states 0..top.
-  void reset(int top) {
-    for (int i = 0; i <= top; ++i) {
-      for (auto* matrix : {&move, &eliminated, &wait}) std::fill_n((*matrix)[i].begin(), top + 1, 0.0);
-      for (Row* row : {&sojourn, &visits, &share, &delayed, &cumulative, &class_delayed[1], &class_delayed[2],
-                       &class_delayed[3]})
-        (*row)[i] = 0;
-    }
-  }
+  Row down;                  // P(i, i - 1): the event after state i frees a car
+  std::array<Up, state_count> up;  // P(i, i + k): it brings a call that takes k cars
+  Row sojourn;               // R(i): mean time in state i
+  std::array<Up, state_count> wait;  // H(i, j), j = 1..3: expected time until j of i busy cars are free
+  // The elimination of A = I - P over the states 0..nc + 1, which both passes share:
+  // a pass at m cars uses the states 0..m, and no column above m reaches one below.
+  Row pivot;                 // A(i, i) after the elimination
+  std::array<Up, state_count> upper;  // A(i, i + k) after the elimination
+  Row factor;                // f(i) = -A(i + 1, i) / A(i, i), the multiplier of row i
+  Row visits;                // V(i) before the division by A(m, m): the product f(i) ... f(m - 1)
+  Row share;                 // pi(i): fraction of the time outside the queue phase with i busy
+  Row delayed;               // X(i): probability that a call arriving in state i waits
+  std::array<Row, 4> class_delayed;  // Xp(i): the same for a priority-p call
 };
 
 // The calls as the chain sees them, after the reduction for fewer than three cars.
@@ -94,60 +92,90 @@ void reduce_for_few_cars(CallMix& mix, int whole_cars) {
   }
 }
 
+// 1/k for k = 0..state_count (1/0 is never read), correctly rounded as a division is.
+constexpr std::array<double, state_count + 1> reciprocals() {
+  std::array<double, state_count + 1> r{};
+  for (int k = 1; k <= state_count; ++k) r[static_cast<std::size_t>(k)] = 1.0 / k;
+  return r;
+}
+constexpr std::array<double, state_count + 1> reciprocal = reciprocals();
+
 // The embedded chain over 0..top busy cars: at each event either a car frees
 // (rate i mu) or a call arrives (rate lambda) and takes the cars it needs.
 void build_chain(Chain& chain, const CallMix& mix, double lambda, double mu, int top) {
   const int most = mix.most_cars;
   chain.sojourn[0] = 1 / lambda;
-  for (int k = 1; k <= most; ++k) chain.move[0][k] = mix.need[k];
+  chain.down[0] = 0;
+  for (int k = 1; k <= 3; ++k) chain.up[0][k] = k <= most ? mix.need[k] : 0;
   for (int i = 1; i <= top; ++i) {
     chain.sojourn[i] = 1 / (i * mu + lambda);
-    chain.move[i][i - 1] = i * mu * chain.sojourn[i];
+    chain.down[i] = i * mu * chain.sojourn[i];
     const double arrival = lambda * chain.sojourn[i];
-    for (int j = i + 1; j <= top && j - i <= most; ++j)
-      if (mix.need[j - i] >= negligible && arrival >= negligible) chain.move[i][j] = arrival * mix.need[j - i];
+    for (int k = 1; k <= 3; ++k) {
+      const bool moves = k <= most && i + k <= top && mix.need[k] >= negligible && arrival >= negligible;
+      chain.up[i][k] = moves ? arrival * mix.need[k] : 0;
+    }
     // One of i busy cars frees at rate i mu, so waiting for j of them takes
     // S (1/i + 1/(i-1) + ... + 1/(i-j+1)).
     double harmonic = 0;
-    for (int j = 1; j <= i; ++j) {
-      harmonic += 1.0 / (i - j + 1);
-      chain.wait[i][j] = mix.service_time * harmonic;
+    for (int j = 1; j <= 3; ++j) {
+      if (j <= i) harmonic += reciprocal[i - j + 1];
+      chain.wait[i][j] = j <= i ? mix.service_time * harmonic : 0;
     }
   }
 }
 
-// One pass over the states 0..m: arrivals that would need more than the m cars
-// start the queue phase.
-Pass solve_pass(Chain& chain, const CallMix& mix, double lambda, double mu, int m) {
+// Solves the chain over 0..top once for both passes: the only move down from a
+// state is to the state below, so eliminating the subdiagonal of I - P row by row
+// gives the visits state by state. Row i + 1 takes f(i) times row i, which reaches
+// no further than column i + 3.
+void eliminate(Chain& chain, int top) {
+  for (int i = 0; i <= top; ++i) {
+    chain.pivot[i] = 1;
+    for (int k = 1; k <= 3; ++k) chain.upper[i][k] = -chain.up[i][k];
+  }
+  for (int i = 0; i < top; ++i) {
+    const double f = chain.pivot[i] != 0 ? -(-chain.down[i + 1]) / chain.pivot[i] : 0;
+    chain.factor[i] = f;
+    chain.pivot[i + 1] += f * chain.upper[i][1];
+    chain.upper[i + 1][1] += f * chain.upper[i][2];
+    chain.upper[i + 1][2] += f * chain.upper[i][3];
+  }
+}
+
+// The visits of the pass at m cars before their division by A(m, m): V(i) is the
+// product f(i) f(i+1) ... f(m-1), taken in that order, and V(m) = 1. The pass at
+// m + 1 has each of them times f(m).
+void products_of_factors(Chain& chain, int m) {
+  for (int i = 0; i <= m; ++i) chain.visits[i] = 1;
+  for (int i = 0; i < m; ++i)
+    for (int l = 0; l <= i; ++l) chain.visits[l] *= chain.factor[i];
+}
+
+void next_products(Chain& chain, int m) {
+  for (int l = 0; l <= m; ++l) chain.visits[l] *= chain.factor[m];
+  chain.visits[m + 1] = 1;
+}
+
+// One pass over the states 0..m, whose visits (before their division by A(m, m))
+// stand in the chain: arrivals that would need more than the m cars start the
+// queue phase.
+Pass solve_pass(Chain& chain, const CallMix& mix, double lambda, double mu, int m, int mode) {
   const int most = mix.most_cars;
   const auto& k_need = mix.needs;
   const auto& q = mix.need;
-  auto& a = chain.eliminated;
-  auto& v = chain.visits;
   auto& pi = chain.share;
   const auto& r = chain.sojourn;
   const auto& h = chain.wait;
 
-  // Solve the chain: the only move down from a state is to the state below, so
-  // eliminating the subdiagonal of I - P gives the visits state by state.
-  for (int i = 0; i <= m; ++i) {
-    for (int j = 0; j <= m; ++j) a[i][j] = -chain.move[i][j];
-    a[i][i] = 1;
-    v[i] = 1;
-  }
-  for (int i = 0; i < m; ++i) {
-    const double f = a[i][i] != 0 ? -a[i + 1][i] / a[i][i] : 0;
-    for (int j = i + 1; j <= m; ++j) a[i + 1][j] += f * a[i][j];
-    for (int l = 0; l <= i; ++l) v[l] *= f;
-  }
-  if (a[m][m] != 0)
-    for (int i = 0; i <= m; ++i) v[i] /= a[m][m];
+  Row v;
+  const double last_pivot = chain.pivot[m];
+  for (int i = 0; i <= m; ++i) v[i] = last_pivot != 0 ? chain.visits[i] / last_pivot : chain.visits[i];
   double cycle = 0;  // T, time outside the queue phase per queue phase
   for (int i = 0; i <= m; ++i) cycle += v[i] * r[i];
   const double arrivals = lambda * cycle;                  // Lambda, calls per cycle
   const double per_arrival = arrivals != 0 ? 1 / arrivals : 0;  // G
   for (int i = 0; i <= m; ++i) pi[i] = cycle != 0 ? r[i] * v[i] / cycle : 0;
-
   // Delay probabilities: with m - i free cars a call waits when it needs more.
   const int low = m - most;  // the highest state in which no call waits
   auto& x = chain.delayed;
@@ -168,15 +196,19 @@ Pass solve_pass(Chain& chain, const CallMix& mix, double lambda, double mu, int 
   // for j = k - (m - i) of them to free.
   ByPriority wait_delayed{};  // WDp
   double initial_work = 0;    // U
-  auto& cumulative = chain.cumulative;
-  cumulative[0] = 0;
-  for (int i = 1; i <= m; ++i) {
+  for (int i = std::max(1, low + 1); i <= m; ++i) {
     for (int j = 1; j <= most + i - m; ++j) {
       const int k = m - i + j;
       for (int p = 1; p <= 3; ++p) wait_delayed[p] += k_need[p][k] * pi[i] * h[i][j];
       if (per_arrival != 0) initial_work += q[k] * h[i][j] * pi[i] * arrivals;
     }
-    cumulative[i] = cumulative[i - 1] + pi[i];
+  }
+  // C(i) = pi(1) + ... + pi(i), of which C(m - MAXK) and C(m) are read.
+  double cumulative = 0;
+  double cumulative_low = 0;
+  for (int i = 1; i <= m; ++i) {
+    cumulative += pi[i];
+    if (i == low) cumulative_low = cumulative;
   }
   // A priority whose calls need no cars is never delayed and has no wait.
   for (int p = 1; p <= 3; ++p) wait_delayed[p] = delayed[p] > 0 ? wait_delayed[p] / delayed[p] : 0;
@@ -203,8 +235,11 @@ Pass solve_pass(Chain& chain, const CallMix& mix, double lambda, double mu, int 
     return pass;
   }
 
+  // The all-busy probability needs no delays.
+  if (mode != delay_mode) return pass;
+
   // Priority delays.
-  double in_reach = cumulative[m] - cumulative[low];  // F
+  double in_reach = cumulative - cumulative_low;  // F
   ByPriority wait_queued{};  // WQp
   double last_start = 0;     // g(m)
   for (int i = low + 1; i <= m; ++i) {
@@ -325,12 +360,14 @@ QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const Q
 
   // Embedded chain, then the passes at nc and nc + 1 cars.
   Chain chain;
-  chain.reset(upper_cars);
   build_chain(chain, mix, lambda, mu, upper_cars);
-  const Pass lower = solve_pass(chain, mix, lambda, mu, whole_cars);
+  eliminate(chain, upper_cars);
+  products_of_factors(chain, whole_cars);
+  const Pass lower = solve_pass(chain, mix, lambda, mu, whole_cars, input.mode);
   if (lower.end == Pass::End::saturated) return saturation_exit(input, travel, lambda);
   if (lower.end == Pass::End::low_traffic) return empty_class_exit(input, travel, lambda, lower.busy_cars);
-  const Pass upper = solve_pass(chain, mix, lambda, mu, upper_cars);
+  next_products(chain, whole_cars);
+  const Pass upper = solve_pass(chain, mix, lambda, mu, upper_cars, input.mode);
   if (upper.end == Pass::End::saturated) return saturation_exit(input, travel, lambda);
 
   // Interpolation for fractional cars; w = 1 for a whole number.
