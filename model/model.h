@@ -4,11 +4,12 @@
 //
 // Every measure evaluates each hour of its range with the queueing model; with
 // smoothing on it also reads and rewrites the day's hourly all-busy companion
-// words. Any evaluation with 29 or more cars stops the run with the car-limit
-// message on the evaluator's channel.
+// words. Any evaluation with as many cars as the car limit (29) or more stops
+// the run with the car-limit message on the evaluator's channel.
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "language/language.h"
 #include "textio/textio.h"
@@ -22,17 +23,45 @@ inline constexpr int delay_mode = 2;
 // Fraction of priority-p calls that need c cars: rows[p-1][c-1].
 using DispatchRows = std::array<std::array<float, 3>, 3>;
 
-// Evaluates precinct-hours; the car limit stops the run on its channel.
+// Evaluations must stay below this many cars unless a run is started with a higher limit.
+inline constexpr int default_car_limit = 29;
+
+struct Chain;
+class EvaluationCache;
+
+// Evaluates precinct-hours; the car limit stops the run on its channel. It owns
+// the working storage of an evaluation, sized once for its car limit, and the
+// evaluations already made: an hour asked for again with the same inputs (its
+// calls, service time, priority and dispatch fractions and cars) is served from
+// them. The inputs are the key, so a command that changes a word the evaluation
+// reads (SET, READ, the smoothing state) asks for another evaluation by itself.
 class Evaluator {
  public:
-  explicit Evaluator(textio::Channel& out) : out_(out) {}
+  explicit Evaluator(textio::Channel& out, int car_limit = default_car_limit);
+  ~Evaluator();
+  Evaluator(const Evaluator&) = delete;
+  Evaluator& operator=(const Evaluator&) = delete;
+
   textio::Channel& out() const { return out_; }
+  int car_limit() const { return car_limit_; }
   // Stops the run with the car-limit message when `cars` are more than the model
-  // can evaluate (29 or more); a search that adds cars checks each count with it.
+  // can evaluate (the car limit or more); a search that adds cars checks each
+  // count with it.
   void check_car_limit(double cars) const;
+
+  // For the queueing core.
+  Chain& chain() { return *chain_; }
+  EvaluationCache& cache() { return *cache_; }
+  // Serving evaluations again is on; a benchmark turns it off to compare.
+  void set_caching(bool on) { caching_ = on; }
+  bool caching() const { return caching_; }
 
  private:
   textio::Channel& out_;
+  int car_limit_;
+  std::unique_ptr<Chain> chain_;
+  std::unique_ptr<EvaluationCache> cache_;
+  bool caching_ = true;
 };
 
 // The all-busy probability of one hour (model preparation stores HOUR-ALL-BUSY with it).

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <vector>
 
 #include "textio/textio.h"
 
@@ -15,33 +17,57 @@ namespace {
 // treated as absent, and a low-traffic indicator at or below it as no queueing.
 constexpr double negligible = 0.0001;
 
-using Row = std::array<double, state_count>;
 // Indexed by priority p = 1..3 or cars per call k = 1..3, as planners number them.
 using ByPriority = std::array<double, 4>;
 // The moves up from a state: a call needing k cars, k = 1..3.
 using Up = std::array<double, 4>;
 
-// The working storage of one evaluation, for the most states the car limit allows.
-// The embedded chain is banded: from i busy cars the next event frees one car
-// (to i - 1) or brings a call that takes 1, 2 or 3 (to i + 1 .. i + 3), so the
-// chain and its elimination are kept as bands, and the waits H(i, j) only for
-// the j = 1..3 cars a call can wait for. Every entry is written before it is read:
-// nothing needs clearing, and nothing of one evaluation reaches the next.
+}  // namespace
+
+// The working storage of one evaluation, made once with the evaluator for the
+// states its car limit allows, in one block so that the states an evaluation
+// uses lie close together. The embedded chain is banded: from i busy cars the
+// next event frees one car (to i - 1) or brings a call that takes 1, 2 or 3 (to
+// i + 1 .. i + 3), so the chain and its elimination are kept as bands, and the
+// waits H(i, j) only for the j = 1..3 cars a call can wait for. Every entry is
+// written before it is read: nothing needs clearing, and nothing of one
+// evaluation reaches the next.
 struct Chain {
-  Row down;                  // P(i, i - 1): the event after state i frees a car
-  std::array<Up, state_count> up;  // P(i, i + k): it brings a call that takes k cars
-  Row sojourn;               // R(i): mean time in state i
-  std::array<Up, state_count> wait;  // H(i, j), j = 1..3: expected time until j of i busy cars are free
+  explicit Chain(int states) : rows_(static_cast<std::size_t>(states) * 14 + 1), ups_(static_cast<std::size_t>(states) * 3) {
+    double* next = rows_.data();
+    for (double** row : {&down, &sojourn, &pivot, &factor, &visits, &normalised, &share, &delayed, &class_delayed[0],
+                         &class_delayed[1], &class_delayed[2], &class_delayed[3]}) {
+      *row = next;
+      next += states;
+    }
+    reciprocal = next;  // states + 1 entries
+    for (int k = 1; k <= states; ++k) reciprocal[k] = 1.0 / k;
+    up = ups_.data();
+    wait = up + states;
+    upper = wait + states;
+  }
+  double* down;         // P(i, i - 1): the event after state i frees a car
+  Up* up;               // P(i, i + k): it brings a call that takes k cars
+  double* sojourn;      // R(i): mean time in state i
+  Up* wait;             // H(i, j), j = 1..3: expected time until j of i busy cars are free
   // The elimination of A = I - P over the states 0..nc + 1, which both passes share:
   // a pass at m cars uses the states 0..m, and no column above m reaches one below.
-  Row pivot;                 // A(i, i) after the elimination
-  std::array<Up, state_count> upper;  // A(i, i + k) after the elimination
-  Row factor;                // f(i) = -A(i + 1, i) / A(i, i), the multiplier of row i
-  Row visits;                // V(i) before the division by A(m, m): the product f(i) ... f(m - 1)
-  Row share;                 // pi(i): fraction of the time outside the queue phase with i busy
-  Row delayed;               // X(i): probability that a call arriving in state i waits
-  std::array<Row, 4> class_delayed;  // Xp(i): the same for a priority-p call
+  double* pivot;        // A(i, i) after the elimination
+  Up* upper;            // A(i, i + k) after the elimination
+  double* factor;       // f(i) = -A(i + 1, i) / A(i, i), the multiplier of row i
+  double* visits;       // V(i) before the division by A(m, m): the product f(i) ... f(m - 1)
+  double* normalised;   // V(i) of the pass
+  double* share;        // pi(i): fraction of the time outside the queue phase with i busy
+  double* delayed;      // X(i): probability that a call arriving in state i waits
+  std::array<double*, 4> class_delayed;  // Xp(i): the same for a priority-p call
+  double* reciprocal;   // 1/k, correctly rounded as the division is
+
+ private:
+  std::vector<double> rows_;
+  std::vector<Up> ups_;
 };
+
+namespace {
 
 // The calls as the chain sees them, after the reduction for fewer than three cars.
 struct CallMix {
@@ -92,14 +118,6 @@ void reduce_for_few_cars(CallMix& mix, int whole_cars) {
   }
 }
 
-// 1/k for k = 0..state_count (1/0 is never read), correctly rounded as a division is.
-constexpr std::array<double, state_count + 1> reciprocals() {
-  std::array<double, state_count + 1> r{};
-  for (int k = 1; k <= state_count; ++k) r[static_cast<std::size_t>(k)] = 1.0 / k;
-  return r;
-}
-constexpr std::array<double, state_count + 1> reciprocal = reciprocals();
-
 // The embedded chain over 0..top busy cars: at each event either a car frees
 // (rate i mu) or a call arrives (rate lambda) and takes the cars it needs.
 void build_chain(Chain& chain, const CallMix& mix, double lambda, double mu, int top) {
@@ -119,7 +137,7 @@ void build_chain(Chain& chain, const CallMix& mix, double lambda, double mu, int
     // S (1/i + 1/(i-1) + ... + 1/(i-j+1)).
     double harmonic = 0;
     for (int j = 1; j <= 3; ++j) {
-      if (j <= i) harmonic += reciprocal[i - j + 1];
+      if (j <= i) harmonic += chain.reciprocal[i - j + 1];
       chain.wait[i][j] = j <= i ? mix.service_time * harmonic : 0;
     }
   }
@@ -168,7 +186,7 @@ Pass solve_pass(Chain& chain, const CallMix& mix, double lambda, double mu, int 
   const auto& r = chain.sojourn;
   const auto& h = chain.wait;
 
-  Row v;
+  double* const v = chain.normalised;
   const double last_pivot = chain.pivot[m];
   for (int i = 0; i <= m; ++i) v[i] = last_pivot != 0 ? chain.visits[i] / last_pivot : chain.visits[i];
   double cycle = 0;  // T, time outside the queue phase per queue phase
@@ -315,31 +333,36 @@ QueueOutcome saturation_exit(const QueueInput& input, TravelContext& travel, dou
   return finish(input, travel, call_rate, saturated_delay, 1, input.cars, travel_distance(0.0));
 }
 
-}  // namespace
-
-// An evaluation of n cars uses the states up to trunc(n) + 1 busy cars.
-void Evaluator::check_car_limit(double cars) const {
-  if (std::trunc(cars + 2) >= car_limit + 2) textio::fatal(out_, car_limit_message);
+// Nothing queues: delay 0 and all-busy 0 for every class, with these busy cars.
+QueueCore quiet(double call_rate, double busy_cars) {
+  QueueCore core;
+  core.call_rate = call_rate;
+  core.busy_cars = busy_cars;
+  core.has_delays = true;
+  return core;
 }
 
-QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input) {
-  const double n = input.cars;
-  // Car limit.
-  evaluator.check_car_limit(n);
+QueueCore saturated(double call_rate, double cars) {
+  QueueCore core;
+  core.call_rate = call_rate;
+  core.all_busy = 1;
+  core.busy_cars = cars;
+  core.delay = {saturated_delay, saturated_delay, saturated_delay, saturated_delay};
+  core.saturated = true;
+  core.has_delays = true;
+  return core;
+}
 
-  // Start values: copies of the dispatch rows.
+// Everything of an evaluation of at least one car that does not depend on the
+// class asked for: the reduction for few cars, the chain, the two passes and
+// their interpolation. All-busy mode leaves the delays out.
+QueueCore evaluate_core(Chain& chain, const QueueInput& input) {
+  const double n = input.cars;
   CallMix mix;
   mix.service_time = input.service_time;
   mix.fraction = {0, input.f1, input.f2, 1 - (input.f1 + input.f2)};
   for (int p = 1; p <= 3; ++p)
     for (int k = 1; k <= 3; ++k) mix.needs[p][k] = input.dispatch[p - 1][k - 1];
-
-  // Empty class.
-  if (empty_class(input.priority_class, mix.fraction)) return empty_class_exit(input, travel, input.call_rate, 0);
-
-  // Below one car (or no number at all) there is no state to stand on: the
-  // calls cannot be served, as in a saturated hour.
-  if (!(n >= 1)) return saturation_exit(input, travel, input.call_rate);
 
   // Fewer than three cars.
   const int whole_cars = static_cast<int>(n);  // nc
@@ -352,41 +375,126 @@ QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const Q
   const double mu = mix.service_time > 0 ? 1 / mix.service_time : 0;
   if (mu == 0 || lambda / (n * mu) < negligible) lambda = 0;
   // Without calls nothing queues: delay 0, all-busy 0, and no car is busy.
-  if (lambda == 0) return empty_class_exit(input, travel, 0, 0);
+  if (lambda == 0) return quiet(0, 0);
 
   // Call mix.
   for (int k = 1; k <= mix.most_cars; ++k)
     for (int p = 1; p <= 3; ++p) mix.need[k] += mix.fraction[p] * mix.needs[p][k];
 
   // Embedded chain, then the passes at nc and nc + 1 cars.
-  Chain chain;
   build_chain(chain, mix, lambda, mu, upper_cars);
   eliminate(chain, upper_cars);
   products_of_factors(chain, whole_cars);
   const Pass lower = solve_pass(chain, mix, lambda, mu, whole_cars, input.mode);
-  if (lower.end == Pass::End::saturated) return saturation_exit(input, travel, lambda);
-  if (lower.end == Pass::End::low_traffic) return empty_class_exit(input, travel, lambda, lower.busy_cars);
+  if (lower.end == Pass::End::saturated) return saturated(lambda, n);
+  if (lower.end == Pass::End::low_traffic) return quiet(lambda, lower.busy_cars);
   next_products(chain, whole_cars);
   const Pass upper = solve_pass(chain, mix, lambda, mu, upper_cars, input.mode);
-  if (upper.end == Pass::End::saturated) return saturation_exit(input, travel, lambda);
+  if (upper.end == Pass::End::saturated) return saturated(lambda, n);
 
   // Interpolation for fractional cars; w = 1 for a whole number.
   const double w = upper_cars - n;
-  // Callers pass classes 0..3; any other number is read as all calls rather than
-  // reaching past the class delays.
-  const int c = input.priority_class >= 1 && input.priority_class <= 3 ? input.priority_class : 0;
-  const double busy_cars = upper.busy_cars + (lower.busy_cars - upper.busy_cars) * w;
+  QueueCore core;
+  core.call_rate = lambda;
+  core.has_delays = input.mode == delay_mode;
+  core.busy_cars = upper.busy_cars + (lower.busy_cars - upper.busy_cars) * w;
   if (upper.end == Pass::End::low_traffic) {
     // No queueing at the upper point: delay and all-busy fall linearly to 0
     // there. Its busy cars are known all the same (close to the load), so they
     // are interpolated as usual; taking 0 for them would make the busy cars fall
     // as cars are added, and the travel time jump at every whole car.
-    return finish(input, travel, lambda, lower.delay[c] * w, lower.all_busy * w, busy_cars,
-                  travel_distance(n - busy_cars));
+    core.all_busy = lower.all_busy * w;
+    for (int c = 0; c <= 3; ++c) core.delay[c] = lower.delay[c] * w;
+    return core;
   }
-  const double all_busy = upper.all_busy + (lower.all_busy - upper.all_busy) * w;
-  const double delay = upper.delay[c] + (lower.delay[c] - upper.delay[c]) * w;
-  return finish(input, travel, lambda, delay, all_busy, busy_cars, travel_distance(n - busy_cars));
+  core.all_busy = upper.all_busy + (lower.all_busy - upper.all_busy) * w;
+  for (int c = 0; c <= 3; ++c) core.delay[c] = upper.delay[c] + (lower.delay[c] - upper.delay[c]) * w;
+  return core;
+}
+
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+}  // namespace
+
+Evaluator::Evaluator(textio::Channel& out, int car_limit)
+    : out_(out),
+      car_limit_(car_limit),
+      chain_(std::make_unique<Chain>(car_limit + 1)),
+      cache_(std::make_unique<EvaluationCache>()) {}
+
+Evaluator::~Evaluator() = default;
+
+// An evaluation of n cars uses the states up to trunc(n) + 1 busy cars.
+void Evaluator::check_car_limit(double cars) const {
+  if (std::trunc(cars + 2) >= car_limit_ + 2) {
+    textio::write_lines(out_, car_limit_message);
+    if (car_limit_ != default_car_limit) textio::write_lines(out_, car_limit_of_the_run, {car_limit_});
+    textio::stop_run(1);
+  }
+}
+
+EvaluationCache::Key EvaluationCache::key_of(const QueueInput& input) {
+  Key key;
+  key.words = {bits(input.call_rate), bits(input.service_time), bits(input.f1), bits(input.f2), bits(input.cars)};
+  for (int p = 0; p < 3; ++p)
+    for (int k = 0; k < 3; ++k) key.dispatch[static_cast<std::size_t>(3 * p + k)] = std::bit_cast<std::uint32_t>(input.dispatch[p][k]);
+  return key;
+}
+
+std::size_t EvaluationCache::slot_of(const Key& key) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+  const auto mix = [&h](std::uint64_t word) {
+    h ^= word + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  };
+  for (const std::uint64_t w : key.words) mix(w);
+  for (const std::uint32_t w : key.dispatch) mix(w);
+  return static_cast<std::size_t>(h % slots);
+}
+
+const QueueCore* EvaluationCache::find(const Key& key, bool delays) const {
+  const Slot& slot = table_[slot_of(key)];
+  if (!slot.used || !(slot.key == key) || (delays && !slot.core.has_delays)) return nullptr;
+  return &slot.core;
+}
+
+void EvaluationCache::store(const Key& key, const QueueCore& core) {
+  Slot& slot = table_[slot_of(key)];
+  slot.used = true;
+  slot.key = key;
+  slot.core = core;
+}
+
+QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input) {
+  const double n = input.cars;
+  // Car limit.
+  evaluator.check_car_limit(n);
+
+  // Empty class.
+  const ByPriority fraction{0, input.f1, input.f2, 1 - (input.f1 + input.f2)};
+  if (empty_class(input.priority_class, fraction)) return empty_class_exit(input, travel, input.call_rate, 0);
+
+  // Below one car (or no number at all) there is no state to stand on: the
+  // calls cannot be served, as in a saturated hour.
+  if (!(n >= 1)) return saturation_exit(input, travel, input.call_rate);
+
+  EvaluationCache& cache = evaluator.cache();
+  ++cache.evaluations;
+  const bool delays = input.mode == delay_mode;
+  const EvaluationCache::Key key = EvaluationCache::key_of(input);
+  QueueCore core;
+  if (const QueueCore* known = evaluator.caching() ? cache.find(key, delays) : nullptr) {
+    ++cache.served;
+    core = *known;
+  } else {
+    core = evaluate_core(evaluator.chain(), input);
+    if (evaluator.caching()) cache.store(key, core);
+  }
+
+  // Callers pass classes 0..3; any other number is read as all calls rather than
+  // reaching past the class delays.
+  const int c = input.priority_class >= 1 && input.priority_class <= 3 ? input.priority_class : 0;
+  const double distance = core.saturated ? travel_distance(0.0) : travel_distance(n - core.busy_cars);
+  return finish(input, travel, core.call_rate, core.delay[c], core.all_busy, core.busy_cars, distance);
 }
 
 QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode, int priority_class, float& call_rate,

@@ -7,21 +7,24 @@
 // The evaluation computes in double precision: in single precision the
 // elimination of the embedded chain loses up to about 3e-4 of the all-busy
 // probability in light traffic, by cancellation. Results are rounded to single
-// precision only where they become words. An evaluation with 29 or more cars stops
-// the run with the car-limit message.
+// precision only where they become words. An evaluation with as many cars as the
+// car limit or more stops the run with the car-limit message.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "model/model.h"
 
 namespace model {
 
-// Cars must stay below this count: an evaluation of n cars uses the states 0..trunc(n) + 1
-// busy cars, so the working storage holds car_limit + 1 states.
-inline constexpr int car_limit = 29;
-inline constexpr int state_count = car_limit + 1;
+// Cars must stay below the car limit: an evaluation of n cars uses the states
+// 0..trunc(n) + 1 busy cars, so the working storage holds car limit + 1 states.
+// A run may raise the limit up to this many cars.
+inline constexpr int most_car_limit = 1000;
 
 inline constexpr double saturated_delay = 9.0e35;  // minutes, the delay of an hour whose queue grows without bound
 
@@ -34,6 +37,8 @@ inline constexpr std::string_view car_limit_message =
     "'       smoothing again to get your final DISP tables.',/,"
     "'   2.  Order the \"50 car\" version of TRUV85 (it is s-l-o-w-e-r).',/,"
     "'   3.  Retry your Commands with a smaller number of cars.',/";
+// After the message when a run was started with a limit of its own.
+inline constexpr std::string_view car_limit_of_the_run = "' (This run has a limit of ',I0,' cars.)',/";
 
 // The travel record the measures share with the evaluation. The measures create
 // it, fill the precinct's geometry and the speed, and sum the travel minutes;
@@ -87,5 +92,45 @@ struct QueueWords {
 // so callers weight by the variable they passed, after the call.
 QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode, int priority_class, float& call_rate,
                           float service_time, float f1, float f2, float cars, const DispatchRows& dispatch);
+
+// The class-independent outcome of an evaluation, which the class and the
+// travel context then read: the interpolated all-busy probability, busy cars and
+// the delays of all calls and of each class (minutes), the call rate as the
+// caller must use it afterwards, and whether the queue grows without bound.
+struct QueueCore {
+  double call_rate = 0;
+  double all_busy = 0;
+  double busy_cars = 0;
+  std::array<double, 4> delay{};
+  bool saturated = false;
+  bool has_delays = false;  // an all-busy evaluation needs none
+};
+
+// The evaluations already made, by their inputs: a table of fixed size, each
+// input in the one slot its bits choose, a later input taking the slot over.
+class EvaluationCache {
+ public:
+  static constexpr int slots = 8192;
+  struct Key {
+    std::array<std::uint64_t, 5> words{};  // call rate, service time, f1, f2, cars
+    std::array<std::uint32_t, 9> dispatch{};
+    bool operator==(const Key&) const = default;
+  };
+  static Key key_of(const QueueInput& input);
+  // The stored outcome of these inputs, or nullptr; with delays when asked for.
+  const QueueCore* find(const Key& key, bool delays) const;
+  void store(const Key& key, const QueueCore& core);
+  long long evaluations = 0;  // asked for
+  long long served = 0;       // of which served from the table
+
+ private:
+  static std::size_t slot_of(const Key& key);
+  struct Slot {
+    bool used = false;
+    Key key;
+    QueueCore core;
+  };
+  std::vector<Slot> table_ = std::vector<Slot>(slots);
+};
 
 }  // namespace model

@@ -3,7 +3,8 @@
 // that give the same outputs when every call takes one car: Erlang's C for the
 // all-busy probability, Cobham's priority waits for the class delays, the load
 // for the busy cars, the travel step, each at the whole cars below and above and
-// interpolated. The ratio of the two is the price of the general chain.
+// interpolated. The ratio of the two is the price of the general chain. Last, an
+// hour asked for again, served from the evaluations already made.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,9 +24,11 @@ model::QueueInput input_for(const benchmark::State& state, const model::Dispatch
   return {model::delay_mode, 0, 0.7 * cars / (service * mean_cars), service, 0.2, 0.3, cars, rows};
 }
 
-void evaluate(benchmark::State& state, const model::DispatchRows& rows) {
+void evaluate(benchmark::State& state, const model::DispatchRows& rows, bool caching = false) {
   textio::Channel report{11};  // never written: no evaluation here reaches the car limit
   model::Evaluator evaluator{report};
+  // The evaluation itself, each time; with caching, an hour asked for again is served.
+  evaluator.set_caching(caching);
   model::TravelContext travel{2.0f, 4.0f / 3.0f, 20.0f, 0.0f, 0.0f};
   const model::QueueInput input = input_for(state, rows);
   for (auto _ : state) benchmark::DoNotOptimize(model::evaluate_queue(evaluator, travel, input));
@@ -74,10 +77,12 @@ void closed_forms(benchmark::State& state) {
 
 void one_car_per_call(benchmark::State& state) { evaluate(state, one_car); }
 void mixed_needs(benchmark::State& state) { evaluate(state, mixed); }
+void served_again(benchmark::State& state) { evaluate(state, mixed, true); }
 
 BENCHMARK(one_car_per_call)->Arg(5)->Arg(15)->Arg(28);
 BENCHMARK(closed_forms)->Arg(5)->Arg(15)->Arg(28);
 BENCHMARK(mixed_needs)->Arg(5)->Arg(15)->Arg(28);
+BENCHMARK(served_again)->Arg(15);
 
 }  // namespace
 

@@ -11,10 +11,12 @@ constexpr std::string_view word_outside =
 constexpr std::uint32_t blank = ' ';
 }  // namespace
 
-CurrentData::CurrentData(textio::Channel& out) : out_(out) {}
+CurrentData::CurrentData(textio::Channel& out, int size)
+    : out_(out), size_(size), scratch_base_(size + 1), main_(static_cast<std::size_t>(size) + 1),
+      companion_(static_cast<std::size_t>(size) + 1) {}
 
 void CurrentData::reset() {
-  scratch_base_ = current_data_size + 1;
+  scratch_base_ = size_ + 1;
   next_free_ = 1;
   data_start_ = 1;
   maximum_used_ = 0;
@@ -44,7 +46,7 @@ int CurrentData::take_scratch(int size) {
 }
 
 int CurrentData::checked(int word) const {
-  if (word < 1 || word > current_data_size) textio::fatal(out_, word_outside, {word});
+  if (word < 1 || word > size_) textio::fatal(out_, word_outside, {word});
   return word;
 }
 

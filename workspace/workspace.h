@@ -43,8 +43,11 @@ struct NameTable {
 
 class CurrentData {
  public:
-  // out: where the storage messages go (the report channel).
-  explicit CurrentData(textio::Channel& out);
+  // out: where the storage messages go (the report channel); size: the main words,
+  // 30000 unless a larger workspace was asked for.
+  explicit CurrentData(textio::Channel& out, int size = current_data_size);
+
+  int size() const { return size_; }
 
   int allocate(int size);
   int take_scratch(int size);
@@ -111,14 +114,15 @@ class CurrentData {
   int checked(int word) const;
 
   textio::Channel& out_;
-  int scratch_base_ = current_data_size + 1;
+  int size_;
+  int scratch_base_;
   int next_free_ = 1;
   int data_start_ = 1;
   int maximum_used_ = 0;
   int smoothing_on_ = 0;
   // Word 0 is never used: word numbers count from 1, as stored.
-  std::vector<std::uint32_t> main_ = std::vector<std::uint32_t>(current_data_size + 1);
-  std::vector<std::uint32_t> companion_ = std::vector<std::uint32_t>(current_data_size + 1);
+  std::vector<std::uint32_t> main_;
+  std::vector<std::uint32_t> companion_;
 };
 
 // Levels, everywhere: 1 DAY, 2 TOUR, 3 DIVISION, 4 PRECINCT.
