@@ -59,6 +59,15 @@ TEST(Read, SevenDaysThreeToursThreePeriodsAndTheStorageLimit) {
   EXPECT_EQ(1, big.status);
   EXPECT_TRUE(has(big.report, "\n *** INSUFFICIENT STORAGE FOR TABLES OR DATA - EXECUTION TERMINATED\n"));
   EXPECT_FALSE(has(big.report, "Maximum size"));
+
+  // A larger workspace holds them: DATA-START 128 + 80 division names' words more than
+  // above (a limit of 40 divisions), the lists, forty records and 40 division marks.
+  const truv_testing::Session larger = run_session({area.text(), "READ\nEND\n", {}, {"--workspace-words=40000"}});
+  EXPECT_EQ(0, larger.status) << larger.report;
+  EXPECT_TRUE(has(larger.report, maximum_size(128 + 8 * 38 + 7 + 3 + 40 * 832 + 40))) << larger.report;
+  // Past five digits, the figure keeps its digits.
+  const truv_testing::Session huge = run_session({area.text(), "END\n", {}, {"--workspace-words", "200000"}});
+  EXPECT_TRUE(has(huge.report, " Maximum size of CURRENT-DATA was    432 Words")) << huge.report;
 }
 
 TEST(Read, DaysLoadInDatabaseOrderWhateverTheListSays) {

@@ -380,3 +380,34 @@ TEST(TravelDistance, PiecesMeetAtOneFreeCarAndStepDownSlightlyAtTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run started with a higher car limit evaluates more cars, by the same chain:
+// with one car per call, 45 cars at a load of 38 give Erlang's C and Cobham's waits.
+TEST(QueueMeasures, AHigherCarLimitEvaluatesMoreCars) {
+  model_test::Fixture f;
+  model::Evaluator evaluator{f.report, 60};
+  model::TravelContext travel{2.0f, 1.5f, 20.0f, 0.0f, 0.0f};
+  const double lambda = 95, service = 0.4;  // load 38
+  const model::DispatchRows one_car{{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}};
+  const model::QueueOutcome all =
+      model::evaluate_queue(evaluator, travel, {model::all_busy_mode, 0, lambda, service, 0.2, 0.3, 45, one_car});
+  EXPECT_NEAR(model_test::erlang_c(45, 38), all.result, 1e-9 * model_test::erlang_c(45, 38));
+  const model::QueueOutcome third =
+      model::evaluate_queue(evaluator, travel, {model::delay_mode, 3, lambda, service, 0.2, 0.3, 45, one_car});
+  const double cobham = 60 * model_test::cobham_wait(45, lambda, service, 0.5, 1.0);
+  EXPECT_NEAR(cobham, third.result, 1e-9 * cobham);
+  EXPECT_NEAR(38.0, third.busy_cars, 1e-9);
+
+  // 60 cars are too many for it, and the message names the run's limit.
+  EXPECT_EQ(1, model_test::stop_status([&] {
+              model::evaluate_queue(evaluator, travel, {model::all_busy_mode, 0, lambda, service, 0.2, 0.3, 60, one_car});
+            }));
+  const std::string screen = f.screen();
+  EXPECT_NE(std::string::npos, screen.find("This program has a limit on the number of cars it can consider at once.\n"))
+      << screen;
+  EXPECT_NE(std::string::npos, screen.find("\n(This run has a limit of 60 cars.)\n")) << screen;
+}
+
+}  // namespace

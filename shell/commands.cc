@@ -1,5 +1,6 @@
 // The command loop and its dispatch, and the two smallest commands, HEADR and END.
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "database/database.h"
@@ -34,7 +35,12 @@ void headr_command(state::Run& run) {
 }
 
 void end_command(state::Run& run) {
-  textio::write_lines(run.output, maximum_size, {run.data.maximum_used()});
+  // A workspace larger than the program's own has its figure in a field wide enough for it.
+  const std::size_t digits = std::to_string(run.data.size()).size();
+  const std::string layout = digits <= 5 ? std::string(maximum_size)
+                                         : "/,' Maximum size of CURRENT-DATA was ',I" + std::to_string(digits) +
+                                               ",' Words',/";
+  textio::write_lines(run.output, layout, {run.data.maximum_used()});
   textio::stop_run(0);
 }
 

@@ -7,7 +7,10 @@
 #include <optional>
 #include <ostream>
 
+#include <CLI/CLI.hpp>
+
 #include "database/database.h"
+#include "model/queueing.h"
 #include "reports/reports.h"
 #include "shell/shell.h"
 
@@ -24,25 +27,18 @@ constexpr std::string_view database_question = "/,' Name of DATABASE file? ',\\"
 constexpr std::string_view upper_case_reminder = "/,' OKAY.  BUT CHANGE TO UPPER CASE LETTERS.',/";
 constexpr std::string_view stop_line = "' Stop - Program terminated.'";
 
-constexpr std::string_view usage =
-    "Usage: truv [--output FILE|CON] [--input FILE|CON] [--database FILE] [--csv FILE]\n"
-    "\n"
+constexpr std::string_view description =
     "TRUV, an interactive planning model for deploying police patrol cars.\n"
     "Without options it asks where the report goes, where commands come from and\n"
-    "which DATABASE to open. Each option answers its question for scripted runs:\n"
-    "  --output FILE|CON  the report: a new file (never an existing one), or CON the screen\n"
-    "  --input FILE|CON   the commands: a command file, or CON the keyboard\n"
-    "  --database FILE    the DATABASE file to open\n"
-    "  --csv FILE         also write every row DISP prints to FILE as CSV (a new file)\n"
-    "  --help             this text\n"
-    "  --version          the version\n"
-    "Exit status: 0 after END, 1 after a stop on an error, 2 for unusable options.\n";
+    "which DATABASE to open; each option answers its question for scripted runs.\n"
+    "Exit status: 0 after END, 1 after a stop on an error, 2 for unusable options.";
 
 struct Options {
   std::optional<std::string> output;
   std::optional<std::string> input;
   std::optional<std::string> database;
   std::optional<std::string> csv;
+  state::Limits limits;
 };
 
 // "CON" is the console; "con" too, with a reminder to type in upper case.
@@ -178,26 +174,35 @@ std::optional<std::string> check_options(const Options& options) {
 int run_program(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err,
                 bool interactive) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--help" || a == "-h") {
-      out << usage;
-      return 0;
-    }
-    if (a == "--version") {
-      out << "truv " << TRUV_VERSION << "\n";
-      return 0;
-    }
-    std::optional<std::string>* target = a == "--output"     ? &options.output
-                                         : a == "--input"    ? &options.input
-                                         : a == "--database" ? &options.database
-                                         : a == "--csv"      ? &options.csv
-                                                             : nullptr;
-    if (target == nullptr || i + 1 >= arguments.size()) {
-      err << "truv: " << (target == nullptr ? "unknown option " + a : "missing file name after " + a) << "\n" << usage;
-      return 2;
-    }
-    *target = arguments[++i];
+  CLI::App app{std::string(description), "truv"};
+  app.set_version_flag("--version", std::string("truv ") + TRUV_VERSION);
+  app.add_option("--output", options.output, "the report: a new file (never an existing one), or CON the screen")
+      ->type_name("FILE|CON");
+  app.add_option("--input", options.input, "the commands: a command file, or CON the keyboard")->type_name("FILE|CON");
+  app.add_option("--database", options.database, "the DATABASE file to open")->type_name("FILE");
+  app.add_option("--csv", options.csv, "also write every row DISP prints to FILE as CSV (a new file)")
+      ->type_name("FILE");
+  app.add_option("--workspace-words", options.limits.workspace_words,
+                 "main words of the workspace CURRENT-DATA, 30000 to 50000000 (the program's own size is 30000)")
+      ->check(CLI::Range(workspace::current_data_size, 50000000))
+      ->type_name("N");
+  app.add_option("--car-limit", options.limits.car_limit,
+                 "evaluations must stay below this many cars, 29 to 1000 (the program's own limit is 29)")
+      ->check(CLI::Range(model::default_car_limit, model::most_car_limit))
+      ->type_name("N");
+  try {
+    // The parser takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    out << app.version() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "truv: " << error.what() << "\n" << "Run with --help for the options.\n";
+    return 2;
   }
   if (std::optional<std::string> problem = check_options(options)) {
     err << "truv: " << *problem << "\n";
@@ -207,7 +212,7 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
   textio::Console console(in, out, interactive);
   int status = 0;
   {
-    state::Run run(console);
+    state::Run run(console, options.limits);
     try {
       start_and_loop(run, options, err);
     } catch (const textio::RunStopped& stop) {

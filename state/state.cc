@@ -13,7 +13,10 @@ std::string trimmed(std::string text) {
 }
 }  // namespace
 
-Run::Run(textio::Console& console_in) : console(console_in) { keyboard.attach_console(console); }
+Run::Run(textio::Console& console_in, const Limits& limits)
+    : console(console_in), data(output, limits.workspace_words), evaluator(output, limits.car_limit) {
+  keyboard.attach_console(console);
+}
 
 std::string ask(Run& run, std::string_view question) {
   textio::write_lines(run.console, question);

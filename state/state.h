@@ -14,8 +14,15 @@
 
 namespace state {
 
+// The sizes a run is started with: the workspace's main words and the car limit
+// of the model. The defaults are the program's own.
+struct Limits {
+  int workspace_words = workspace::current_data_size;
+  int car_limit = model::default_car_limit;
+};
+
 struct Run {
-  explicit Run(textio::Console& console_in);
+  explicit Run(textio::Console& console_in, const Limits& limits = {});
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -30,12 +37,12 @@ struct Run {
   int command_count = 0;
   std::string run_name = std::string(60, ' ');
   int run_name_set = 0;
-  workspace::CurrentData data{output};
+  workspace::CurrentData data;
   workspace::Directory directory;
   language::KeywordTable keywords;
   language::CommandLine line;
   language::Reader reader{input, output, data, directory, keywords, line, console_ends};
-  model::Evaluator evaluator{output};
+  model::Evaluator evaluator;
 
   // What model preparation of a loaded day works with.
   model::Preparation preparation() { return {evaluator, data, directory, keywords, output}; }
