@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 
 #include "textio/textio.h"
 
@@ -143,7 +144,18 @@ class LayoutParser {
   std::size_t at_ = 0;
 };
 
-std::vector<Item> parse_layout(std::string_view layout) { return LayoutParser(layout).parse_all(); }
+// Layouts are the program's own constants, and few: each is parsed the first
+// time it is used and kept, as a pure function's answers can be.
+struct LayoutHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+const std::vector<Item>& parse_layout(std::string_view layout) {
+  static std::unordered_map<std::string, std::vector<Item>, LayoutHash, std::equal_to<>> parsed;
+  if (const auto known = parsed.find(layout); known != parsed.end()) return known->second;
+  return parsed.emplace(std::string(layout), LayoutParser(layout).parse_all()).first->second;
+}
 
 std::string asterisks(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
 
