@@ -182,6 +182,9 @@ void HandArea::command(std::string_view line) {
   run.data.put_back_scratch(remembered_scratch);
 }
 
-std::string HandArea::report() const { return truv_testing::read_file(report_path_); }
+std::string HandArea::report() {
+  run.output.flush();
+  return truv_testing::read_file(report_path_);
+}
 
 }  // namespace reports_test

@@ -68,7 +68,7 @@ class HandArea {
   // LIST or DISP on it.
   void command(std::string_view line);
 
-  std::string report() const;
+  std::string report();
 
   std::istringstream in;
   std::ostringstream screen;

@@ -86,6 +86,9 @@ void dispatch(state::Run& run, const Command& command) {
   // The lists of a command live exactly as long as the command.
   run.data.put_back_scratch(remembered_scratch);
   if (!command.after.empty() && run.console_ends < 2) textio::write_lines(run.output, command.after);
+  // A command's lines reach the files when it ends, whole.
+  run.output.flush();
+  run.csv.flush();
 }
 
 }  // namespace

@@ -125,6 +125,10 @@ bool Channel::open_existing_file(const std::string& name) {
   return true;
 }
 
+void Channel::flush() {
+  if (output_ != nullptr) std::fflush(output_);
+}
+
 void Channel::close() {
   if (output_ != nullptr) {
     if (output_open_line_) std::fputc('\n', output_);
@@ -142,10 +146,10 @@ void Channel::write_line(std::string_view text, bool open) {
   if (console_ != nullptr) {
     console_->write_line(text, open);
   } else if (output_ != nullptr) {
+    // Buffered: a report file is flushed at the end of each command and when the run stops.
     std::fwrite(text.data(), 1, text.size(), output_);
     if (!open) std::fputc('\n', output_);
     output_open_line_ = open;
-    std::fflush(output_);
   }
 }
 

@@ -105,6 +105,8 @@ class Channel {
   bool create_new_file(const std::string& name);
   bool open_existing_file(const std::string& name);
   void close();
+  // Writes out what a file channel holds back; the console shows every line at once.
+  void flush();
   bool is_console() const { return console_ != nullptr; }
   bool is_open() const { return console_ != nullptr || output_ != nullptr || input_.is_open(); }
   const std::string& name() const { return name_; }
