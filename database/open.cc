@@ -30,6 +30,34 @@ void check_header(state::Run& run, int record) {
     database_error(run, record, "a count of the header is negative");
   if (dir.period_count < 1 || dir.period_count > most_periods)
     database_error(run, record, "the number of periods must be 1 to 24");
+  // No READ could load anything from a DATABASE without days, tours or precincts,
+  // or with room for no division.
+  if (dir.day_count == 0 || dir.tour_count == 0 || dir.precinct_count == 0 || dir.division_limit == 0)
+    database_error(run, record, "the header must count at least one day, one tour, one precinct and one division");
+}
+
+// The DATABASE's words for its levels become keywords: each must be a name a
+// command line can hold (a capital letter, then capitals, digits, "." or "-"),
+// and no other keyword, or the commands could not name the level, or the keyword.
+void check_level_words(state::Run& run, int record) {
+  const language::KeywordTable& keywords = run.keywords;
+  for (const int level : {workspace::division_level, workspace::precinct_level, workspace::tour_level}) {
+    const std::string& word = keywords.level_word(level);
+    const std::size_t end = word.find_last_not_of(' ');
+    bool readable = end != std::string::npos && word[0] >= 'A' && word[0] <= 'Z';
+    for (std::size_t i = 1; readable && i <= end; ++i) {
+      const char c = word[i];
+      readable = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    }
+    if (!readable)
+      database_error(run, record,
+                     "the level word '" + word + "' cannot be typed in a command: it must be a capital letter "
+                     "followed by capitals, digits, '.' or '-'");
+    for (int k = 1; k <= language::keyword_count; ++k)
+      if (k != level && keywords.text[static_cast<std::size_t>(k)] == word)
+        database_error(run, record,
+                       "the level word '" + word.substr(0, end + 1) + "' is a word of the command language");
+  }
 }
 
 void read_period_map(state::Run& run) {
@@ -132,6 +160,7 @@ void open_database(state::Run& run) {
   data.set_smoothing_on(header.values[10].integer());
   const int title_digit = header.values[11].integer();
   check_header(run, header.record_number);
+  check_level_words(run, header.record_number);
 
   textio::write_lines(run.output, information, {" Information about your input DATABASE:"});
   if (title_digit != 0) {

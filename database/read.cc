@@ -2,6 +2,7 @@
 // and precincts from the DATABASE, checks them, and prepares every loaded day.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "database/database.h"
 #include "database/format.h"
@@ -50,6 +51,11 @@ constexpr std::string_view b2_check =
 constexpr std::string_view service_time_check =
     "/,' *** Service time in',2(1X,8A1),' is <= 0 for day ',8A1,' from hour ',I2,/,"
     "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+constexpr std::string_view too_large_check =
+    "/,' *** ',A,' of',2(1X,8A1),A,/,'     give a figure too large or too small for any number of the model.',/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+constexpr std::string_view on_day_from_hour = "' on DAY ',8A1,' from hour ',I2";
+constexpr std::string_view for_tour_on_day = "' for',1X,8A1,1X,8A1,' on DAY ',8A1";
 constexpr std::string_view speed_check =
     "/,' *** Response or patrol speed in',2(1X,8A1),' for',1X,8A1,1X,8A1,' on DAY ',8A1,' is <= 0',/,"
     "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
@@ -200,6 +206,9 @@ void check_precinct(state::Run& run, const PrecinctBuffer& p) {
   if (!street_miles_refused && !(p.area > 0.0f && p.street_miles / p.area > 2.0f)) {
     textio::write_lines(run.output, travel_geometry_check, {word, p.name});
     refuse(run);
+  } else if (!street_miles_refused && !model::travel_figures_finite(p.area, p.street_miles)) {
+    textio::write_lines(run.output, too_large_check, {"The area and street miles", word, p.name, ""});
+    refuse(run);
   }
   if (!unavailability_refused && !(p.b2 < 1.0f)) {
     textio::write_lines(run.output, b2_check, {word, p.name});
@@ -229,6 +238,8 @@ void read_hours(state::Run& run, DayContext& c) {
   const float call_rate = data.get(c.day, ws::dr::call_rate);
   const float service_time = data.get(c.day, ws::dr::service_time);
   int first_bad_service = 0;
+  int first_too_large = 0;
+  const float b1 = data.get(c.precinct, ws::pr::b1);
   for (int h = 1; h <= 24; ++h) {
     const float share = calls.values[static_cast<std::size_t>(h - 1)].real();
     const float factor = service.values[static_cast<std::size_t>(h - 1)].real();
@@ -247,9 +258,18 @@ void read_hours(state::Run& run, DayContext& c) {
       }
     }
     if (!(hourly_service > 0.0f) && first_bad_service == 0) first_bad_service = h;
+    if (!model::hour_figures_finite(data.get(c.day, ws::dr::hourly_calls(h)), hourly_service, b1) &&
+        first_too_large == 0)
+      first_too_large = h;
   }
   if (first_bad_service != 0) {
     textio::write_lines(run.output, service_time_check, {word, c.precinct_name, c.day_name, first_bad_service});
+    refuse(run);
+  }
+  if (first_too_large != 0) {
+    textio::write_lines(run.output, too_large_check,
+                        {"The calls and service time", word, c.precinct_name,
+                         textio::format_line(on_day_from_hour, {c.day_name, first_too_large})});
     refuse(run);
   }
 }
@@ -330,6 +350,16 @@ void read_tour(state::Run& run, DayContext& c, int t) {
                         {run.keywords.level_word(ws::precinct_level), c.precinct_name,
                          run.keywords.level_word(ws::tour_level), data.name(dir.tour_names, t), c.day_name});
     refuse(run);
+  } else if (data.get(tour, ws::tr::status) != ws::tr::not_worked &&
+             !model::tour_figures_finite(data.get(tour, ws::tr::actual_cars), data.get(tour, ws::tr::extra),
+                                         data.get(tour, ws::tr::response_speed),
+                                         data.get(tour, ws::tr::patrol_speed))) {
+    textio::write_lines(run.output, too_large_check,
+                        {"The cars, extra officers or speeds", run.keywords.level_word(ws::precinct_level),
+                         c.precinct_name,
+                         textio::format_line(for_tour_on_day, {run.keywords.level_word(ws::tour_level),
+                                                               data.name(dir.tour_names, t), c.day_name})});
+    refuse(run);
   }
 }
 
@@ -407,11 +437,54 @@ void read_precinct_blocks(state::Run& run, int listed_divisions) {
   }
 }
 
+// Every name of a DIVISION list must be the division of some precinct of the
+// DATABASE; otherwise " *** DIVISION name Not in data - REENTER", as for days and
+// tours. Only the precinct records are read, the rest skipped by counting.
+bool listed_divisions_are_in_data(state::Run& run) {
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  const int listed = dir.selection_count[ws::division_level];
+  if (listed == 0) return true;
+  // The refusals that come before the divisions are left to their own steps.
+  const auto all_found = [&](int level, ws::NameTable names, int count) {
+    for (int i = 1; i <= dir.selection_count[static_cast<std::size_t>(level)]; ++i)
+      if (ws::find_name(data, language::list_name(data, dir.selection_list[static_cast<std::size_t>(level)], i),
+                        names.base, count) == 0)
+        return false;
+    return true;
+  };
+  if (!all_found(ws::day_level, dir.day_names, dir.day_count) ||
+      !all_found(ws::tour_level, dir.tour_names, dir.tour_count) || listed > dir.division_limit ||
+      dir.selection_count[ws::precinct_level] > dir.precinct_count)
+    return true;
+  const int list = dir.selection_list[ws::division_level];
+  std::vector<bool> found(static_cast<std::size_t>(listed) + 1, false);
+  run.database.rewind();
+  skip_records(run, 3 + dir.database_title_set + (dir.day_count - 1) / format::day_names_per_record + dir.tour_count,
+               "the head records");
+  for (int block = 1; block <= dir.precinct_count; ++block) {
+    const std::string division = read_database_record(run, format::precinct_read, "a precinct record").values[1].text();
+    for (int i = 1; i <= listed; ++i)
+      if (language::list_name(data, list, i) == division) found[static_cast<std::size_t>(i)] = true;
+    skip_records(run, (dir.tour_count + 4) * dir.day_count, "a record of a precinct block");
+  }
+  for (int i = 1; i <= listed; ++i) {
+    if (found[static_cast<std::size_t>(i)]) continue;
+    textio::write_lines(run.output, not_in_data,
+                        {run.keywords.level_word(ws::division_level), language::list_name(data, list, i)});
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void read_command(state::Run& run) {
   ws::CurrentData& data = run.data;
   ws::Directory& dir = run.directory;
+  // The data loaded before, should the command name a division the DATABASE does not have.
+  const ws::Directory before = dir;
+  const int loaded_up_to = data.next_free();
   data.discard_data();
   dir.division_count = 0;
   dir.precincts_loaded = 0;
@@ -422,6 +495,18 @@ void read_command(state::Run& run) {
 
   const language::Qualifiers q = language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::command_item));
   if (q.end.type == language::ItemType::error_item) return;
+  if (!listed_divisions_are_in_data(run)) {
+    // A mistyped name costs nothing: the data loaded before stay, unless the
+    // command's lists have reached into them.
+    if (data.scratch_base() >= loaded_up_to) {
+      const std::array<int, 5> selection_list = dir.selection_list, selection_count = dir.selection_count;
+      dir = before;
+      dir.selection_list = selection_list;
+      dir.selection_count = selection_count;
+      data.restore_data(loaded_up_to);
+    }
+    return;
+  }
   dir.level_order = language::order_levels(q.order, {3, 2, 1});
 
   if (!select_level(run, ws::day_level, dir.day_count, dir.day_names, dir.day_slot, dir.loaded_day,

@@ -351,6 +351,29 @@ TEST(Open, HeadsThatBreakTheFormatAreRefused) {
   Area overlay = overlay_area();
   overlay.tours = {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 4}};
   cases.push_back({"overlay", overlay, ", record 6: the overlay OVL      must cover the last period of one tour"});
+  // Heads no command could use.
+  const std::string empty = ", record 1: the header must count at least one day, one tour, one precinct";
+  Area no_days;
+  no_days.days.clear();
+  cases.push_back({"no days", no_days, empty});
+  Area no_tours;
+  no_tours.tours.clear();
+  cases.push_back({"no tours", no_tours, empty});
+  Area no_precincts;
+  no_precincts.precincts.clear();
+  cases.push_back({"no precincts", no_precincts, empty});
+  Area lower;
+  lower.tour_word = "Tour";
+  cases.push_back({"lower case", lower, ", record 1: the level word 'Tour    ' cannot be typed in a command"});
+  Area command;
+  command.division_word = "END";
+  cases.push_back({"a command", command, ", record 1: the level word 'END' is a word of the command language"});
+  Area qualifier;
+  qualifier.precinct_word = "HOURS";
+  cases.push_back({"a qualifier", qualifier, ", record 1: the level word 'HOURS' is a word of the command language"});
+  Area twice;
+  twice.tour_word = "DAY";
+  cases.push_back({"the day level", twice, ", record 1: the level word 'DAY' is a word of the command language"});
   for (const Case& c : cases) {
     const truv_testing::Session s = run_session({c.area.text(), "END\n"});
     EXPECT_EQ(1, s.status) << c.what;
@@ -418,6 +441,69 @@ TEST(Read, ANegativeAreaWithChecksOnGivesBothMessages) {
   const truv_testing::Session sparse = run_session({area.text(), "READ\nEND\n"});
   EXPECT_TRUE(has(sparse.report, "(Street miles)/Area <= 3")) << sparse.report;
   EXPECT_FALSE(has(sparse.report, "do not fit the travel model")) << sparse.report;
+}
+
+}  // namespace
+
+namespace {
+
+// A division name the DATABASE does not have is a typo in the command, not a
+// fault of the DATABASE: it is answered as an unknown day is, and the data loaded
+// before stay loaded.
+TEST(Read, AnUnknownDivisionIsAnsweredAndLosesNothing) {
+  Area area;  // P1 and P2 in D1, P3 in D2; at most 2 divisions
+  Workbench w(area.text(), "READ PRECINCT (P1 P2)\nREAD DIVISION (D9) PRECINCT (P1 P3)\nLIST DAY MON\n");
+  EXPECT_EQ(1, w.status) << "the command input ended";
+  const std::string report = w.report();
+  EXPECT_TRUE(has(report, "\n*** DIVISION D9       Not in data - REENTER\n")) << report;
+  EXPECT_FALSE(has(report, "DATA BASE ERROR")) << report;
+  EXPECT_EQ(2, w.run.directory.precincts_loaded);
+  EXPECT_EQ(2, count(report, "\nPRECINCT: P")) << "LIST still finds the two precincts of the first READ\n" << report;
+  // Named beside an unknown day, the day is answered first, as READ has always done.
+  Workbench day(area.text(), "READ\nREAD DAY XYZ DIVISION D9\n");
+  EXPECT_TRUE(has(day.report(), "\n*** DAY      XYZ      Not in data - REENTER\n")) << day.report();
+  EXPECT_EQ(0, day.run.directory.precincts_loaded);
+}
+
+}  // namespace
+
+namespace {
+
+// A value can be a number and still make the model's figures overflow: each is
+// refused, checks on or off, and no table ever shows the infinity or the NaN.
+TEST(Read, ValuesWhoseFiguresOverflowAreRefused) {
+  Area area;
+  area.error_checking = 1;
+  area.days = {"MON"};
+  area.precincts = {{"P1", "D1"}};
+  const std::string text = area.text();
+  // The precinct record, MON's day parameters and DAY's tour data of one precinct.
+  const std::string precinct = "P1       D1        4.000 40.00";
+  const std::string day = "\n2.000 30.00 0\n";
+  const std::string tour = "\n4.000 20.00 10.00";
+  struct Case {
+    std::string what, from, to, message;
+  };
+  const Case cases[] = {
+      {"a tiny area", precinct, "P1       D1        1E-38 40.00",
+       " *** The area and street miles of PRECINCT P1      \n     give a figure too large or too small"},
+      {"cars beyond a number's hours", tour, "\n 1E38 20.00 10.00",
+       " *** The cars, extra officers or speeds of PRECINCT P1       for TOUR     DAY      on DAY MON     \n"},
+      {"a crawling speed", tour, "\n4.000 1E-38 10.00", " *** The cars, extra officers or speeds of PRECINCT P1"},
+      {"a call rate beyond counting", day, "\n 1E38 30.00 0\n",
+       " *** The calls and service time of PRECINCT P1       on DAY MON      from hour  1\n"},
+  };
+  for (const Case& c : cases) {
+    std::string changed = text;
+    const std::size_t at = changed.find(c.from);
+    ASSERT_NE(std::string::npos, at) << c.what;
+    changed.replace(at, c.from.size(), c.to);
+    const truv_testing::Session s = run_session({changed, "READ\nDISP T (1 2 3 4 5)\nEND\n"});
+    EXPECT_EQ(1, s.status) << c.what << "\n" << s.report;
+    EXPECT_TRUE(has(s.report, c.message)) << c.what << "\n" << s.report;
+    EXPECT_TRUE(has(s.report, "     PROGRAM WILL STOP AFTER ERROR CHECKS.\n")) << c.what;
+    EXPECT_FALSE(has(s.report, "TABLE 1")) << c.what;
+  }
 }
 
 }  // namespace

@@ -118,6 +118,14 @@ float objective_value(Evaluator& evaluator, workspace::CurrentData& data, const 
 DispatchRows tour_dispatch(const workspace::CurrentData& data, int tour_record);
 DispatchRows period_dispatch(const workspace::CurrentData& data, int period_record);
 
+// Whether the figures the model and its tables make from these values stay finite
+// numbers (each value is a number already): the travel geometry of a precinct,
+// an hour's calls and service time with the precinct's B1, a tour's cars, extra
+// officers and speeds.
+bool travel_figures_finite(float area, float street_miles);
+bool hour_figures_finite(float calls, float service_time, float b1);
+bool tour_figures_finite(float cars, float extra, float response_speed, float patrol_speed);
+
 // What model preparation reads and writes: the loaded data, the level words its
 // raise messages name and the report channel they go to.
 struct Preparation {

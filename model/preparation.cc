@@ -18,9 +18,9 @@ constexpr std::string_view raised_cars =
     "' *** Increased to ',F5.0,' for TRUV calculations.'";
 constexpr std::string_view input_cars = "' ***',F5.1,' actual cars were input.'";
 constexpr std::string_view total_added = "' ***',F5.1,' TOTAL  CARS WERE ADDED IN',1X,A8,1X,A8,' ON DAY ',A8";
-constexpr std::string_view cars_beyond_counting =
+constexpr std::string_view cars_beyond_the_limit =
     "/,' *** The load of',1X,A8,1X,A8,' on DAY ',A8,' in hours ',I2,' to ',I2,/,"
-    "'     needs more cars than can be counted - EXECUTION TERMINATED'";
+    "'     needs ',I0,' cars or more, more than the model can evaluate - EXECUTION TERMINATED'";
 
 constexpr int most_period_records = 24;
 
@@ -141,13 +141,14 @@ void prepare_period(const Preparation& preparation, int precinct, int day, int q
       outcome.raised[static_cast<std::size_t>(r)] = true;
       cars = allocation::ceiling((b1 * busy + effective) / (1.0f - b2));
       while (true) {
+        // A count the model cannot evaluate ends the raise at once: every measure
+        // of the period would stop the run at the car limit anyway.
+        if (!(std::trunc(cars + 2.0f) < static_cast<float>(preparation.evaluator.car_limit() + 2)))
+          textio::fatal(preparation.out, cars_beyond_the_limit,
+                        {preparation.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
+                         day_name(data, dir, precinct, day), h1, h2, preparation.evaluator.car_limit()});
         effective = allocation::effective_cars(cars, b1, b2, busy);
         if (adequate(effective, threshold, cars_per_call)) break;
-        // Past 2^24 one car more is the same number: no count of cars can carry the load.
-        if (!std::isfinite(cars) || cars + 1.0f == cars || !std::isfinite(threshold))
-          textio::fatal(preparation.out, cars_beyond_counting,
-                        {preparation.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
-                         day_name(data, dir, precinct, day), h1, h2});
         cars = cars + 1.0f;
       }
       data.set(period, ws::pd::actual_cars, cars);

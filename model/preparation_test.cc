@@ -122,8 +122,28 @@ TEST(PrepareDay, ALoadNoCountOfCarsCanCarryStopsTheRun) {
   Workbench w(area.text(), "READ\n");
   EXPECT_EQ(1, w.status);
   EXPECT_TRUE(has(w.report(), "\n*** The load of PRECINCT P1       on DAY MON      in hours  1 to  8\n"
-                              "    needs more cars than can be counted - EXECUTION TERMINATED\n"))
+                              "    needs 29 cars or more, more than the model can evaluate - EXECUTION TERMINATED\n"))
       << w.report();
+}
+
+// A tour of no cars whose load needs millions stops the raise at once, at the car
+// limit, rather than adding one car at a time: ten such days read in no time.
+TEST(PrepareDay, ALoadBeyondTheCarLimitStopsTheRaiseAtOnce) {
+  Area area = flat_area({999, 999, 999}, {0.0f, 4.0f, 4.0f});
+  area.days = {"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "D10"};
+  area.day = [](int, int) {
+    DayRow row;
+    row.call_rate = 999.0f;  // 9990 calls an hour, each an hour long: about 10000 busy cars
+    row.service_time = 60.0f;
+    row.call_pattern = std::vector<int>(24, 999);
+    return row;
+  };
+  Workbench w(area.text(), "READ\n");
+  EXPECT_EQ(1, w.status);
+  EXPECT_TRUE(has(w.report(), "\n*** The load of PRECINCT P1       on DAY D1       in hours  1 to  8\n"
+                              "    needs 29 cars or more"))
+      << w.report();
+  EXPECT_FALSE(has(w.report(), "Increased to")) << "nothing is raised before the stop";
 }
 
 TEST(PrepareDay, OtherReportValuesShowOnlyTheRaiseLinesAndNameTheDayFromItsPosition) {

@@ -60,6 +60,8 @@ class CurrentData {
   void fix_data_start() { data_start_ = next_free_; }
   // Discards every table above DATA-START (READ starts again from there).
   void discard_data() { next_free_ = data_start_; }
+  // Takes back a discard: the tables up to `next_free`, still as they were, stay.
+  void restore_data(int next_free) { next_free_ = next_free; }
   int maximum_used() const { return maximum_used_; }
   int smoothing_on() const { return smoothing_on_; }
   void set_smoothing_on(int value) { smoothing_on_ = value; }
