@@ -161,16 +161,16 @@ TEST(MeetSession, BeforeAnyReadThereIsNothingToMeet) {
 }
 
 // single.db (reports/testdata), whose tours are SHIFTs: the overlay OVL bridges
-// DAYTIME and NIGHT on MON.
-// Every period's minimum is 4 cars or fewer, so MEET C 6 4 gives each 4: EARLY (4
-// hours), DAYTIME (8) and NIGHT (12) 4 cars each, 96 car hours a day, and OVL none,
-// since the bridged tours carry the shared periods' 4 cars: 192 for MON and TUE.
+// DAYTIME and NIGHT on MON. No period's minimum is above 4 cars (the largest, TUE's
+// third period: load 2.1, m = 3, CEILING((3 + .2 x 2.1) / .9) = 4), so MEET C 6 4
+// gives each period 4: EARLY (4 hours), DAYTIME (8) and NIGHT (12) 4 cars each, 96
+// car hours a day, and OVL none, since the bridged tours carry the shared periods'
+// 4 cars: 192 for MON and TUE.
 TEST(MeetSession, TheOverlayTourTakesWhatTheBridgedToursCannotCarry) {
   const truv_testing::Session s = truv_testing::run_session(
-      {truv_testing::source_file("reports/testdata/single.db"), "READ\nMEET C 6 4 SHIFT OVL\nMEET C 6 4\nLIST DAY MON SHIFT OVL\n"});
-  expect_same_lines(command("READ") + command("MEET C 6 4 SHIFT OVL") +
-                        "\n *** Invalid overlay tour specification - REENTER.\n" + meet("MEET C 6 4", " 192") +
-                        command("LIST DAY MON SHIFT OVL") + marked(R"( File Name: SINGLE SECTOR TEST AREA                                     |
+      {truv_testing::source_file("reports/testdata/single.db"),
+       "READ\nMEET C 6 4 SHIFT OVL\nMEET C 6 4\nLIST DAY MON SHIFT OVL\n"});
+  const std::string overlay_row = marked(R"( File Name: SINGLE SECTOR TEST AREA                                     |
 |
  SECTOR  : S1      ; Area=  4.0; Street Miles= 40.0; B2= .100; B1= .200|
 |
@@ -180,7 +180,12 @@ TEST(MeetSession, TheOverlayTourTakesWhatTheBridgedToursCannotCarry) {
                 Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3|
       SHIFT     Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls|
       OVL         .0|
-)") + std::string(after_list) + std::string(end_of_input),
+)");
+  // The overlay tour is met with the tours it bridges, or not at all.
+  expect_same_lines(command("READ") + command("MEET C 6 4 SHIFT OVL") +
+                        "\n *** Invalid overlay tour specification - REENTER.\n" + meet("MEET C 6 4", " 192") +
+                        command("LIST DAY MON SHIFT OVL") + overlay_row + std::string(after_list) +
+                        std::string(end_of_input),
                     from_first_command(s.report));
 }
 
@@ -268,7 +273,8 @@ TEST(MeetSearch, TheFewestCarsMeetTheStandardByTheClosedForms) {
        }},
       {"MEET C 10 3\n", 10, 3.0,
        [&](int c, double lambda) {
-         return saturated(c, lambda) ? std::numeric_limits<double>::infinity() : 60.0 * model_test::mmc_wait(c, lambda, service_hours);
+         return saturated(c, lambda) ? std::numeric_limits<double>::infinity()
+                                     : 60.0 * model_test::mmc_wait(c, lambda, service_hours);
        }},
   };
   for (const Case& c : cases) {

@@ -47,7 +47,8 @@ Area what_if_area(float monday_rate = 120.0f, int error_checking = 0) {
   return area;
 }
 
-constexpr std::string_view precinct_line = "|\n PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .000; B1= .000|\n";
+constexpr std::string_view precinct_line =
+    "|\n PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .000; B1= .000|\n";
 constexpr std::string_view tour_heading = R"(|
                       Avg.              Avg.  Avg.  Frac.  Frac.  Frac.|
                 Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3|
