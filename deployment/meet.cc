@@ -81,16 +81,12 @@ void meet_period(state::Run& run, const Standards& standards, const PeriodPlace&
   const float busy = data.get(place.period, ws::pd::busy_cars);
   const auto effective = [&](float cars) { return allocation::effective_cars(cars, b1, b2, busy); };
 
-  float n = 0.0f;
-  float e = 0.0f;
   if (data.get(place.period, ws::pd::constraint) < 0) {
-    n = minimum_period_cars(data, place.precinct, place.period);
-    e = data.get(place.period, ws::pd::effective_cars);
+    minimum_period_cars(data, place.precinct, place.period);
     data.set(place.period, ws::pd::constraint, 0);
-  } else {
-    n = data.get(place.period, ws::pd::actual_cars);
-    e = data.get(place.period, ws::pd::effective_cars);
   }
+  float n = data.get(place.period, ws::pd::actual_cars);
+  float e = data.get(place.period, ws::pd::effective_cars);
 
   for (int i = 1; i <= standards.count; ++i) {
     const int c = language::list_integer(data, standards.constraints, i);
@@ -125,10 +121,8 @@ float meet_day(state::Run& run, const Standards& standards, int precinct, int da
   for (const ws::TourStep step : ws::tours(data, dir, day)) {
     // The overlay tour comes last; its periods are the bridged tours' and met with them.
     if (data.get(step.record, ws::tr::status) == ws::tr::overlay) break;
-    for (const int q : ws::tour_periods(data, dir, step.tour)) {
-      if (q == 0) continue;
+    for (const int q : ws::tour_periods(data, dir, step.tour))
       meet_period(run, standards, {precinct, day, step.record, ws::period_record(data, dir, day, q), q});
-    }
   }
   const float hours = set_minimum_tour_cars(data, dir, day);
   allocation::rebuild_period_cars(data, dir, day);
