@@ -253,11 +253,15 @@ TEST(MeetSearch, EachPeriodRecordsTheStandardThatLastRaisedIt) {
   }
 }
 
-// The standards of calls delayed (7) and of the average delay of a call (10) on
-// the M/M/c periods: every period meets the standard, and one car fewer in a
-// period the standard raised would not. The fewest cars are found from the closed
-// forms: Erlang's C for the share of calls that find all cars busy, and the M/M/c
-// wait C / (c mu - lambda) for the mean delay of all calls.
+// The standards of calls delayed (7), of the average delay of a call (10) and of
+// its average response time (13) on the M/M/c periods: every period meets the
+// standard, and one car fewer in a period the standard raised would not. The
+// fewest cars are found from the closed forms: Erlang's C for the share of calls
+// that find all cars busy, the M/M/c wait C / (c mu - lambda) for the mean delay
+// of all calls, and for the response that wait plus the travel minutes with
+// c - lambda S cars free: 1.125 x 2 x r / 20 x 60 = 6.75 r (street factor 9 / 8,
+// root area 2, speed 20), with r = .711 / root(a) for a >= 2 free cars, .598 /
+// root(a) + .08 from 1 to 2, .678 below 1.
 TEST(MeetSearch, TheFewestCarsMeetTheStandardByTheClosedForms) {
   struct Case {
     std::string line;
@@ -266,6 +270,11 @@ TEST(MeetSearch, TheFewestCarsMeetTheStandardByTheClosedForms) {
     std::function<double(int cars, double lambda)> quantity;  // infinite when the queue grows without bound
   };
   const auto saturated = [](int cars, double lambda) { return lambda * service_hours >= cars; };
+  const auto travel_minutes = [](int c, double lambda) {
+    const double a = c - lambda * service_hours;
+    const double r = a < 1 ? 0.678 : a < 2 ? 0.598 / std::sqrt(a) + 0.08 : 0.711 / std::sqrt(a);
+    return 6.75 * r;
+  };
   const Case cases[] = {
       {"MEET C 7 10\n", 7, 10.0,
        [&](int c, double lambda) {
@@ -275,6 +284,11 @@ TEST(MeetSearch, TheFewestCarsMeetTheStandardByTheClosedForms) {
        [&](int c, double lambda) {
          return saturated(c, lambda) ? std::numeric_limits<double>::infinity()
                                      : 60.0 * model_test::mmc_wait(c, lambda, service_hours);
+       }},
+      {"MEET C 13 5.5\n", 13, 5.5,
+       [&](int c, double lambda) {
+         return saturated(c, lambda) ? std::numeric_limits<double>::infinity()
+                                     : 60.0 * model_test::mmc_wait(c, lambda, service_hours) + travel_minutes(c, lambda);
        }},
   };
   for (const Case& c : cases) {
