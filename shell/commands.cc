@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "database/database.h"
+#include "deployment/deployment.h"
 #include "reports/reports.h"
 #include "shell/shell.h"
 
@@ -65,9 +66,9 @@ constexpr std::array<Command, language::kind_sizes[language::command_kind - 1]> 
     {"END", end_command},
     {"HEADR", headr_command},
     {"LIST", reports::list_command, nullptr, 0, after_list},
-    {"MEET"},
+    {"MEET", deployment::meet_command},
     {"READ", database::read_command},
-    {"SET"},
+    {"SET", deployment::set_command},
     {"WRITE"},
 }};
 

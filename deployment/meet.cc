@@ -1,0 +1,163 @@
+// MEET: the fewest cars with which every selected period meets a list of service
+// standards, turned into cars per tour, and the car hours that deployment uses.
+// A period's cars only grow here, except that a period untouched since READ starts
+// again from its minimum.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "allocation/allocation.h"
+#include "deployment/constraints.h"
+#include "deployment/deployment.h"
+#include "deployment/minimum.h"
+#include "language/language.h"
+#include "textio/textio.h"
+
+namespace deployment {
+
+namespace {
+
+namespace ws = workspace;
+
+constexpr std::string_view invalid_constraint_specification = "/,' *** Invalid constraint specification - REENTER'";
+constexpr std::string_view invalid_constraint_number = "/,' *** Invalid constraint number : ',I4,' - REENTER'";
+constexpr std::string_view invalid_constraint_values = "/,' *** Invalid constraint value(s) - REENTER'";
+constexpr std::string_view values_do_not_match =
+    "/,' *** Number of VALUES does not match number of CONS','TRAINTS - REENTER'";
+constexpr std::string_view car_hours_allocated = "/,'  ',I4,' Car Hours allocated.'";
+
+// The two lists of the command line, in scratch storage: constraint i is the
+// integer part of element i of the first, its value the real part of element i
+// of the second.
+struct Standards {
+  int count = 0;
+  int constraints = 0;  // base words of the lists
+  int values = 0;
+};
+
+// MEET C constraints values: the table letter and the two lists, with their
+// messages; the item after the values is left for the level qualifiers.
+std::optional<Standards> read_standards(state::Run& run, language::Item& item) {
+  item = language::next_item(run.reader, language::ItemType::command_item);
+  if (item.type != language::ItemType::table_item || item.result1 != language::letter_c) {
+    textio::write_lines(run.output, invalid_constraint_specification);
+    return std::nullopt;
+  }
+  item = language::next_item(run.reader, item.type);
+  if (item.type != language::ItemType::number_list) {
+    textio::write_lines(run.output, invalid_constraint_specification);
+    return std::nullopt;
+  }
+  Standards standards{item.result1, item.result2, 0};
+  for (int i = 1; i <= standards.count; ++i) {
+    const int c = language::list_integer(run.data, standards.constraints, i);
+    if (c < first_constraint || c > last_constraint) {
+      textio::write_lines(run.output, invalid_constraint_number, {c});
+      return std::nullopt;
+    }
+  }
+  item = language::next_item(run.reader, item.type);
+  if (item.type != language::ItemType::number_list) {
+    textio::write_lines(run.output, invalid_constraint_values);
+    return std::nullopt;
+  }
+  if (item.result1 != standards.count) {
+    textio::write_lines(run.output, values_do_not_match);
+    return std::nullopt;
+  }
+  standards.values = item.result2;
+  item = language::next_item(run.reader, item.type);
+  return standards;
+}
+
+// The cars one period needs: its minimum when untouched since READ, else its
+// present cars, raised by each standard in list order. The period keeps the most
+// cars any standard asked for, and records the standard that last raised it.
+void meet_period(state::Run& run, const Standards& standards, const PeriodPlace& place) {
+  ws::CurrentData& data = run.data;
+  const float b1 = data.get(place.precinct, ws::pr::b1);
+  const float b2 = data.get(place.precinct, ws::pr::b2);
+  const float busy = data.get(place.period, ws::pd::busy_cars);
+  const auto effective = [&](float cars) { return allocation::effective_cars(cars, b1, b2, busy); };
+
+  if (data.get(place.period, ws::pd::constraint) < 0) {
+    minimum_period_cars(data, place.precinct, place.period);
+    data.set(place.period, ws::pd::constraint, 0);
+  }
+  float n = data.get(place.period, ws::pd::actual_cars);
+  float e = data.get(place.period, ws::pd::effective_cars);
+
+  for (int i = 1; i <= standards.count; ++i) {
+    const int c = language::list_integer(data, standards.constraints, i);
+    const float v = language::list_real(data, standards.values, i);
+    if (c == passed_over_constraint) continue;
+    if (c == cars_constraint) {
+      n = v;
+      e = effective(n);
+    } else {
+      // A standard no number of cars can meet (a share of busy time or a travel
+      // time of 0, say) ends at the car limit instead of searching without end.
+      while (!constraint_met(run.evaluator, data, run.directory, place, c, v, n, e)) {
+        n = n + 1.0f;
+        run.evaluator.check_car_limit(n);
+        e = effective(n);
+      }
+    }
+    if (data.get(place.period, ws::pd::actual_cars) < n) {
+      data.set(place.period, ws::pd::actual_cars, n);
+      data.set(place.period, ws::pd::effective_cars, e);
+      data.set(place.period, ws::pd::constraint, c);
+    }
+  }
+}
+
+// One day of a precinct: every period of the selected working tours meets the
+// standards, then the tours take the cars their periods need, and the periods
+// follow the tours. Returns the car hours of the day's deployment.
+float meet_day(state::Run& run, const Standards& standards, int precinct, int day) {
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  for (const ws::TourStep step : ws::tours(data, dir, day)) {
+    // The overlay tour comes last; its periods are the bridged tours' and met with them.
+    if (data.get(step.record, ws::tr::status) == ws::tr::overlay) break;
+    for (const int q : ws::tour_periods(data, dir, step.tour))
+      meet_period(run, standards, {precinct, day, step.record, ws::period_record(data, dir, day, q), q});
+  }
+  const float hours = set_minimum_tour_cars(data, dir, day);
+  allocation::rebuild_period_cars(data, dir, day);
+  allocation::rebuild_effective_cars(data, dir, precinct, day);
+  return hours;
+}
+
+// The total as its word holds it. A total beyond a word (cars of standard 6 in
+// the millions) is held at the word's largest value, which the I4 field shows
+// as asterisks like any total too wide for it.
+int total_word(double total) {
+  constexpr double largest = std::numeric_limits<int>::max();
+  constexpr double smallest = std::numeric_limits<int>::min();
+  if (!(total < largest)) return std::numeric_limits<int>::max();
+  if (!(total > smallest)) return std::numeric_limits<int>::min();
+  return static_cast<int>(total);
+}
+
+}  // namespace
+
+void meet_command(state::Run& run) {
+  language::Item item;
+  const std::optional<Standards> standards = read_standards(run, item);
+  if (!standards) return;
+  const language::Qualifiers qualifiers = language::read_level_qualifiers(run.reader, item);
+  if (qualifiers.end.type == language::ItemType::error_item) return;
+  if (!ws::prepare_selection(run.data, run.directory, run.output)) return;
+  if (!ws::check_overlay_selection(run.data, run.directory, run.output)) return;
+
+  // Summed day by day as the whole car hours of each day.
+  double total = 0.0;
+  for (const int precinct : ws::precincts(run.data, run.directory))
+    for (const int day : ws::days(run.data, run.directory, precinct))
+      total += std::trunc(static_cast<double>(meet_day(run, *standards, precinct, day)));
+  textio::write_lines(run.output, car_hours_allocated, {total_word(total)});
+}
+
+}  // namespace deployment

@@ -1,0 +1,311 @@
+// MEET in whole sessions, compared line by line from the first command on, and
+// its searches checked against the closed forms of the M/M/c queue.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "deployment/test_support.h"
+#include "model/test_support.h"
+#include "testing/area.h"
+#include "testing/session.h"
+
+namespace {
+
+namespace ws = workspace;
+using deployment_test::after_list;
+using deployment_test::command;
+using deployment_test::end_of_input;
+using deployment_test::from_first_command;
+using deployment_test::marked;
+using truv_testing::Area;
+using truv_testing::DayRow;
+using truv_testing::expect_same_lines;
+using truv_testing::TourRow;
+using truv_testing::Workbench;
+
+// Every period an M/M/c queue: one precinct without unavailability (effective cars
+// = cars), area 4 and 40 street miles, MON only, tours DAY, EVE and NIGHT of one
+// 8-hour period each (so a period's cars are its tour's), every call one car for
+// 30 minutes. Calls an hour: 2 on DAY, 6 on EVE, 4 on NIGHT, the same every hour,
+// so busy cars L = 1, 3 and 2. The minimum, the whole part of the peak load plus
+// 1, is 2, 4 and 3 cars. READ loads 6 cars in every tour; speeds 20 and 10 miles
+// an hour; priorities 20, 30 and 50 per cent (p2 of 0 in no_p2).
+constexpr float service_hours = 0.5f;
+constexpr float calls_an_hour[] = {2.0f, 6.0f, 4.0f};
+
+Area queue_area(bool no_p2 = false, bool night_without_calls = false) {
+  Area area;
+  area.days = {"MON"};
+  // A night without calls needs READ's checks off.
+  area.error_checking = night_without_calls ? 1 : 0;
+  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}};
+  area.day = [night_without_calls](int, int) {
+    DayRow row;
+    row.call_rate = 1.0f;
+    row.service_time = 60.0f * service_hours;
+    for (int h = 0; h < 24; ++h)
+      row.call_pattern[static_cast<std::size_t>(h)] = h < 8 ? 200 : h < 16 ? 600 : night_without_calls ? 0 : 400;
+    return row;
+  };
+  area.tour = [no_p2](int, int, int) {
+    TourRow row;
+    row.cars = 6.0f;
+    if (no_p2) {
+      row.p1 = 0.5f;
+      row.p2 = 0.0f;
+    }
+    return row;
+  };
+  return area;
+}
+
+std::string allocated(std::string_view total) { return "\n  " + std::string(total) + " Car Hours allocated.\n"; }
+
+std::string listing(int day_cars, int eve_cars, int night_cars) {
+  const auto row = [](std::string_view name, int cars, std::string_view rate) {
+    const std::string c = std::to_string(cars) + ".0";
+    const std::string field = std::string(4 - c.size(), ' ') + c;
+    return std::string("      ") + std::string(name) + "  " + field + "  " + field + "  20.0  10.0  30.0   " +
+           std::string(rate) + "   .200   .300   .500\n";
+  };
+  return command("LIST") + marked(R"(|
+ PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .000; B1= .000|
+|
+   DAY: MON     ; Call Rate Param= 1.00; Service Time Param=30.00|
+|
+                      Avg.              Avg.  Avg.  Frac.  Frac.  Frac.|
+                Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3|
+      TOUR      Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls|
+)") + row("DAY     ", day_cars, "2.0") +
+         row("EVE     ", eve_cars, "6.0") + row("NIGHT   ", night_cars, "4.0") + std::string(after_list);
+}
+
+struct Case {
+  const char* name;
+  std::string commands;  // after READ
+  std::string expected;  // what they write
+  Area area = queue_area();
+};
+
+std::string meet(std::string_view line, std::string_view total) { return command(line) + allocated(total); }
+
+// The needs are worked out by hand from each standard; the tours' car hours are
+// 8 x (DAY + EVE + NIGHT).
+TEST(MeetSession, StandardsRaiseThePeriodsAndTheCarHoursAreReported) {
+  const Case cases[] = {
+      // Erlang's C: C(2, 1) = 1/3, C(3, 1) = .091; C(5, 3) = .236, C(6, 3) = .099;
+      // C(4, 2) = .174, C(5, 2) = .060. Needs 3, 6 and 5: 112 car hours. The second
+      // MEET starts from those cars, which already meet the standard.
+      {"delayed calls, twice", "MEET C 7 10\nLIST\nMEET C 7 10\n",
+       meet("MEET C 7 10", " 112") + listing(3, 6, 5) + meet("MEET C 7 10", " 112")},
+      // Periods set by an earlier MEET keep cars beyond what a standard needs: 9 x 24.
+      {"more cars than needed", "MEET C 6 9\nMEET C 7 10\n", meet("MEET C 6 9", " 216") + meet("MEET C 7 10", " 216")},
+      // SET does not touch a period's standard: untouched since READ, the periods
+      // start again from their minimum, and 9 cars become the needs 3, 6 and 5.
+      {"cars of SET", "SET P 5 9\nMEET C 7 10\n", command("SET P 5 9") + meet("MEET C 7 10", " 112")},
+      // At least 4 cars: the larger of the minimum and 4, READ's 6 cars or not.
+      {"four cars", "MEET C 6 4\nLIST\n", meet("MEET C 6 4", "  96") + listing(4, 4, 4)},
+      {"four cars after five", "MEET C 6 5\nMEET C 6 4\n", meet("MEET C 6 5", " 120") + meet("MEET C 6 4", " 120")},
+      // Passed over: the minimum alone, 8 x (2 + 4 + 3).
+      {"constraint 4", "MEET C 4 10\n", meet("MEET C 4 10", "  72")},
+      // 100 L / n <= 40: n >= 2.5 L, so 3, 8 and 5 (at 5, 40 per cent exactly).
+      {"busy time", "MEET C 1 40\n", meet("MEET C 1 40", " 128")},
+      // Mean travel minutes (s = 40 / 4, street factor 9 / 8, root area 2, speed 20):
+      // 1.125 x 2 x r x 60 / 20 = 6.75 r, with r = .711 / root(a) for a = n - L >= 2
+      // free cars: a = 2 gives 3.39, a = 3 gives 2.77. Needs L + 3: 4, 6 and 5.
+      {"travel time", "MEET C 2 3\n", meet("MEET C 2 3", " 120")},
+      // Free cars e - L >= 2: 3, 5 and 4, each exactly.
+      {"free cars", "MEET C 3 2\n", meet("MEET C 3 2", "  96")},
+      // Patrol interval 60 / ((e - L) x 10 / 40) = 240 / (e - L) <= 30: e - L >= 8.
+      {"patrol interval", "MEET C 5 30\n", meet("MEET C 5 30", " 240")},
+      // From 1 car, below every period's load: without a free car there is no patrol
+      // interval and cars are added, until 240 / (e - L) <= 60: L + 4, so 5, 7 and 6.
+      {"patrol interval from too few cars", "MEET C (6 5) (1 60)\n", meet("MEET C (6 5) (1 60)", " 144")},
+      // 1000 cars, 24000 car hours, and a total far beyond a word: too wide for I4.
+      {"too wide", "MEET C 6 1000\nMEET C 6 100000000000\n",
+       meet("MEET C 6 1000", "****") + meet("MEET C 6 100000000000", "****")},
+      // No calls at NIGHT: no call waits, so the delay and response standards hold
+      // at the minimum of 1 car, even at 0 minutes.
+      {"no calls", "MEET C (7 10 13) (0 0 0) TOUR NIGHT\n", meet("MEET C (7 10 13) (0 0 0) TOUR NIGHT", "   8"),
+       queue_area(false, true)},
+      // No priority-2 calls: their averages hold at the minimum.
+      {"no priority-2 calls", "MEET C (8 11) (0 0)\n", meet("MEET C (8 11) (0 0)", "  72"), queue_area(true)},
+      // Refused commands change no car.
+      {"constraint number", "MEET C 14 5\nMEET C (7 0) (10 5)\n",
+       command("MEET C 14 5") + "\n *** Invalid constraint number :   14 - REENTER\n" + command("MEET C (7 0) (10 5)") +
+           "\n *** Invalid constraint number :    0 - REENTER\n"},
+      {"list lengths", "MEET C (1 2) 5\nLIST\n",
+       command("MEET C (1 2) 5") + "\n *** Number of VALUES does not match number of CONSTRAINTS - REENTER\n" +
+           listing(6, 6, 6)},
+      {"values", "MEET C 1 X\n", command("MEET C 1 X") + "\n *** Invalid constraint value(s) - REENTER\n"},
+      {"table letter", "MEET P 1 5\nMEET 7 10\n",
+       command("MEET P 1 5") + "\n *** Invalid constraint specification - REENTER\n" + command("MEET 7 10") +
+           "\n *** Invalid constraint specification - REENTER\n"},
+      {"qualifier", "MEET C 7 10 FOR DAYS\n", command("MEET C 7 10 FOR DAYS") + "\n *** Invalid qualifier - REENTER\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const truv_testing::Session s = deployment_test::session(c.area.text(), "READ\n" + c.commands);
+    expect_same_lines(command("READ") + c.expected + std::string(end_of_input), from_first_command(s.report));
+  }
+}
+
+TEST(MeetSession, BeforeAnyReadThereIsNothingToMeet) {
+  const truv_testing::Session s = deployment_test::session(queue_area().text(), "MEET C 7 10\n");
+  expect_same_lines(command("MEET C 7 10") + "\n *** No prior READ command - REENTER.\n" + std::string(end_of_input),
+                    from_first_command(s.report));
+}
+
+// single.db (reports/testdata), whose tours are SHIFTs: the overlay OVL bridges
+// DAYTIME and NIGHT on MON. No period's minimum is above 4 cars (the largest, TUE's
+// third period: load 2.1, m = 3, CEILING((3 + .2 x 2.1) / .9) = 4), so MEET C 6 4
+// gives each period 4: EARLY (4 hours), DAYTIME (8) and NIGHT (12) 4 cars each, 96
+// car hours a day, and OVL none, since the bridged tours carry the shared periods'
+// 4 cars: 192 for MON and TUE.
+TEST(MeetSession, TheOverlayTourTakesWhatTheBridgedToursCannotCarry) {
+  const truv_testing::Session s = truv_testing::run_session(
+      {truv_testing::source_file("reports/testdata/single.db"),
+       "READ\nMEET C 6 4 SHIFT OVL\nMEET C 6 4\nLIST DAY MON SHIFT OVL\n"});
+  const std::string overlay_row = marked(R"( File Name: SINGLE SECTOR TEST AREA                                     |
+|
+ SECTOR  : S1      ; Area=  4.0; Street Miles= 40.0; B2= .100; B1= .200|
+|
+   DAY: MON     ; Call Rate Param=50.00; Service Time Param=30.00|
+|
+                      Avg.              Avg.  Avg.  Frac.  Frac.  Frac.|
+                Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3|
+      SHIFT     Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls|
+      OVL         .0|
+)");
+  // The overlay tour is met with the tours it bridges, or not at all.
+  expect_same_lines(command("READ") + command("MEET C 6 4 SHIFT OVL") +
+                        "\n *** Invalid overlay tour specification - REENTER.\n" + meet("MEET C 6 4", " 192") +
+                        command("LIST DAY MON SHIFT OVL") + overlay_row + std::string(after_list) +
+                        std::string(end_of_input),
+                    from_first_command(s.report));
+}
+
+// A standard that no number of cars meets (a share of busy time, a travel time or
+// a patrol interval of 0 or less) or that needs more cars than the model can take
+// (100 free cars) ends at the car limit with its message, and the run stops.
+TEST(MeetSearch, AStandardNoCarsCanMeetStopsAtTheCarLimit) {
+  for (const std::string line : {"MEET C 1 0", "MEET C 2 0", "MEET C 5 0", "MEET C 5 -1", "MEET C 3 100"}) {
+    SCOPED_TRACE(line);
+    const truv_testing::Session s = deployment_test::session(queue_area().text(), "READ\n" + line + "\nEND\n");
+    EXPECT_EQ(1, s.status);
+    expect_same_lines(command("READ") + command(line) + marked(R"(|
+ This program has a limit on the number of cars it can consider at once.|
+ You have exceeded the limit for the SMOOTHING calculation.|
+ You now have these choices:|
+   1.  Edit your data file so you do not have smoothing.|
+       Develop your allocation without smoothing and then try|
+       smoothing again to get your final DISP tables.|
+   2.  Order the "50 car" version of TRUV85 (it is s-l-o-w-e-r).|
+   3.  Retry your Commands with a smaller number of cars.|
+|
+)"),
+                      from_first_command(s.report));
+  }
+}
+
+struct Period {
+  int cars;
+  int constraint;
+};
+
+std::vector<Period> periods_after(const std::string& commands) {
+  Workbench w(queue_area().text(), "READ\n" + commands);
+  const ws::Directory& dir = w.run.directory;
+  const int day = ws::day_record(dir, dir.precinct_base, 1);
+  std::vector<Period> periods;
+  for (int q = 1; q <= 3; ++q) {
+    const int r = ws::period_record(w.run.data, dir, day, q);
+    const float cars = w.run.data.get(r, ws::pd::actual_cars);
+    EXPECT_EQ(std::trunc(cars), cars) << "period " << q;
+    periods.push_back({static_cast<int>(cars), w.run.data.get(r, ws::pd::constraint)});
+  }
+  return periods;
+}
+
+TEST(MeetSearch, EachPeriodRecordsTheStandardThatLastRaisedIt) {
+  struct Case {
+    std::string commands;
+    std::vector<int> constraints;
+  };
+  const Case cases[] = {
+      {"", {-1, -1, -1}},                // untouched since READ
+      {"MEET C 4 10\n", {0, 0, 0}},      // set to the minimum, raised by none
+      // DAY: 2 raised to 4 by 6, which 7 finds enough; EVE: its minimum is 4, and 7
+      // raises it to 6; NIGHT: 3 to 4 by 6, then to 5 by 7.
+      {"MEET C (6 7) (4 10)\n", {6, 7, 7}},
+      // A later MEET that raises nothing leaves the records.
+      {"MEET C (6 7) (4 10)\nMEET C 6 2\n", {6, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Period> periods = periods_after(c.commands);
+    for (int q = 1; q <= 3; ++q)
+      EXPECT_EQ(c.constraints[static_cast<std::size_t>(q - 1)], periods[static_cast<std::size_t>(q - 1)].constraint)
+          << c.commands << " period " << q;
+  }
+}
+
+// The standards of calls delayed (7), of the average delay of a call (10) and of
+// its average response time (13) on the M/M/c periods: every period meets the
+// standard, and one car fewer in a period the standard raised would not. The
+// fewest cars are found from the closed forms: Erlang's C for the share of calls
+// that find all cars busy, the M/M/c wait C / (c mu - lambda) for the mean delay
+// of all calls, and for the response that wait plus the travel minutes with
+// c - lambda S cars free: 1.125 x 2 x r / 20 x 60 = 6.75 r (street factor 9 / 8,
+// root area 2, speed 20), with r = .711 / root(a) for a >= 2 free cars, .598 /
+// root(a) + .08 from 1 to 2, .678 below 1.
+TEST(MeetSearch, TheFewestCarsMeetTheStandardByTheClosedForms) {
+  struct Case {
+    std::string line;
+    int constraint;
+    double value;
+    std::function<double(int cars, double lambda)> quantity;  // infinite when the queue grows without bound
+  };
+  const auto saturated = [](int cars, double lambda) { return lambda * service_hours >= cars; };
+  const auto travel_minutes = [](int c, double lambda) {
+    const double a = c - lambda * service_hours;
+    const double r = a < 1 ? 0.678 : a < 2 ? 0.598 / std::sqrt(a) + 0.08 : 0.711 / std::sqrt(a);
+    return 6.75 * r;
+  };
+  const Case cases[] = {
+      {"MEET C 7 10\n", 7, 10.0,
+       [&](int c, double lambda) {
+         return saturated(c, lambda) ? 100.0 : 100.0 * model_test::erlang_c(c, lambda * service_hours);
+       }},
+      {"MEET C 10 3\n", 10, 3.0,
+       [&](int c, double lambda) {
+         return saturated(c, lambda) ? std::numeric_limits<double>::infinity()
+                                     : 60.0 * model_test::mmc_wait(c, lambda, service_hours);
+       }},
+      {"MEET C 13 5.5\n", 13, 5.5,
+       [&](int c, double lambda) {
+         return saturated(c, lambda) ? std::numeric_limits<double>::infinity()
+                                     : 60.0 * model_test::mmc_wait(c, lambda, service_hours) + travel_minutes(c, lambda);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Period> periods = periods_after(c.line);
+    for (int q = 1; q <= 3; ++q) {
+      const double lambda = calls_an_hour[q - 1];
+      // The fewest cars from the minimum on (the whole part of the load plus 1).
+      int fewest = static_cast<int>(lambda * service_hours) + 1;
+      while (c.quantity(fewest, lambda) > c.value) ++fewest;
+      const Period p = periods[static_cast<std::size_t>(q - 1)];
+      SCOPED_TRACE(c.line + " period " + std::to_string(q));
+      EXPECT_EQ(fewest, p.cars);
+      EXPECT_LE(c.quantity(p.cars, lambda), c.value);
+      EXPECT_EQ(c.constraint, p.constraint);
+      EXPECT_GT(c.quantity(p.cars - 1, lambda), c.value);
+    }
+  }
+}
+
+}  // namespace

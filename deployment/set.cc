@@ -1,0 +1,246 @@
+// SET: what-if changes to the loaded data without editing the DATABASE, within
+// the command's selection, followed by model preparation of every day of every
+// precinct changed, so that LIST, DISP, ALOC and MEET see the new values.
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "deployment/deployment.h"
+#include "language/language.h"
+#include "model/model.h"
+#include "textio/textio.h"
+
+namespace deployment {
+
+namespace {
+
+namespace ws = workspace;
+
+constexpr std::string_view invalid_parameter_specification = "/,' *** Invalid parameter specification - REENTER'";
+constexpr std::string_view invalid_parameter = "/,' *** Parameter ''',I2,''' invalid - REENTER.'";
+constexpr std::string_view invalid_parameter_value = "/,' *** Invalid parameter value - REENTER.'";
+constexpr std::string_view values_do_not_match =
+    "/,' *** Number of VALUES does not match number of PARAMS',' - REENTER'";
+// Values the loaded data could not be kept sound with: refused before anything changes.
+constexpr std::string_view refused_value = "/,' *** Parameter ''',I2,''' value ',A,' - REENTER.'";
+constexpr std::string_view zero_day_parameter =
+    "/,' *** Parameter ''',I2,''' of',1X,A8,1X,A8,' on DAY ',A8,' is 0:',/,"
+    "'     its hourly values cannot be rescaled - REENTER.'";
+
+// The parameters by number, as planners choose them.
+constexpr int b1_parameter = 1;               // PR-B1
+constexpr int b2_parameter = 2;               // PR-B2
+constexpr int call_rate_parameter = 3;        // DR-CALL-RATE, with DR-HOURLY-CALLS rescaled
+constexpr int service_time_parameter = 4;     // DR-SERVICE-TIME, with DR-HOURLY-SERVICE rescaled
+constexpr int actual_cars_parameter = 5;      // TR-ACTUAL-CARS
+constexpr int response_speed_parameter = 6;   // TR-RESPONSE-SPEED
+constexpr int patrol_speed_parameter = 7;     // TR-PATROL-SPEED
+constexpr int p1_fraction_parameter = 8;      // TR-P1-FRACTION
+constexpr int p2_fraction_parameter = 9;      // TR-P2-FRACTION
+constexpr int extra_parameter = 10;           // TR-EXTRA
+constexpr int smoothing_parameter = 11;       // SMOOTHING-ON, truncated toward zero
+constexpr int largest_smoothing_digit = 9;    // the DATABASE header holds it as one digit
+
+// The two lists of the command line, in scratch storage: parameter i is the
+// integer part of element i of the first, its value the real part of element i
+// of the second.
+struct Changes {
+  int count = 0;
+  int parameters = 0;  // base words of the lists
+  int values = 0;
+  int parameter(const ws::CurrentData& data, int i) const { return language::list_integer(data, parameters, i); }
+  float value(const ws::CurrentData& data, int i) const { return language::list_real(data, values, i); }
+};
+
+// SET P parameters values: the table letter and the two lists, with their
+// messages; the item after the values is left for the level qualifiers.
+std::optional<Changes> read_changes(state::Run& run, language::Item& item) {
+  item = language::next_item(run.reader, language::ItemType::command_item);
+  if (item.type != language::ItemType::table_item || item.result1 != language::letter_p) {
+    textio::write_lines(run.output, invalid_parameter_specification);
+    return std::nullopt;
+  }
+  item = language::next_item(run.reader, item.type);
+  if (item.type != language::ItemType::number_list) {
+    textio::write_lines(run.output, invalid_parameter_specification);
+    return std::nullopt;
+  }
+  Changes changes{item.result1, item.result2, 0};
+  for (int i = 1; i <= changes.count; ++i) {
+    const int k = changes.parameter(run.data, i);
+    if (k < b1_parameter || k > smoothing_parameter) {
+      textio::write_lines(run.output, invalid_parameter, {k});
+      return std::nullopt;
+    }
+  }
+  item = language::next_item(run.reader, item.type);
+  if (item.type != language::ItemType::number_list) {
+    textio::write_lines(run.output, invalid_parameter_value);
+    return std::nullopt;
+  }
+  if (item.result1 != changes.count) {
+    textio::write_lines(run.output, values_do_not_match);
+    return std::nullopt;
+  }
+  changes.values = item.result2;
+  item = language::next_item(run.reader, item.type);
+  return changes;
+}
+
+// Why the loaded data could not take value v of parameter k; empty when they can.
+// READ refuses the same B2, service times and speeds whatever its checks say: the
+// model divides by 1 - B2, by the service time and by the speeds.
+std::string_view refusal(int k, float v) {
+  // A number's integer part is a word; a value whose integer part does not fit it
+  // is not the number typed (the reader stops adding digits).
+  if (!(v > -2147483648.0f && v < 2147483648.0f)) return "does not fit a word";
+  switch (k) {
+    case b2_parameter:
+      return v < 1.0f ? "" : "must be below 1";
+    case call_rate_parameter:
+      // The hourly calls are rescaled by new / old: from 0 they could not come back.
+      return v != 0.0f ? "" : "must not be 0";
+    case service_time_parameter:
+    case response_speed_parameter:
+    case patrol_speed_parameter:
+      return v > 0.0f ? "" : "must be above 0";
+    case smoothing_parameter:
+      return v >= 0.0f && v <= static_cast<float>(largest_smoothing_digit) ? "" : "must lie in 0 to 9";
+    default:
+      return "";
+  }
+}
+
+// The day parameter that parameter k rescales the hours of, or none.
+std::optional<ws::Field<float>> day_parameter(int k) {
+  if (k == call_rate_parameter) return ws::dr::call_rate;
+  if (k == service_time_parameter) return ws::dr::service_time;
+  return std::nullopt;
+}
+
+// Every value is checked before anything changes, so that one refused value
+// leaves the loaded data as they were. A day whose parameter is 0 (READ takes a
+// call rate of 0 when its checks are off) has no old level to rescale from.
+bool values_accepted(state::Run& run, const Changes& changes) {
+  const ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  for (int i = 1; i <= changes.count; ++i) {
+    const int k = changes.parameter(data, i);
+    const std::string_view reason = refusal(k, changes.value(data, i));
+    if (!reason.empty()) {
+      textio::write_lines(run.output, refused_value, {k, reason});
+      return false;
+    }
+    const std::optional<ws::Field<float>> field = day_parameter(k);
+    if (!field) continue;
+    // A later value of the same parameter rescales from an earlier one, which is not 0.
+    for (const int precinct : ws::precincts(data, dir))
+      for (const int day : ws::days(data, dir, precinct)) {
+        if (data.get(day, *field) != 0.0f) continue;
+        const int d = data.at(dir.loaded_day, ws::day_position(dir, precinct, day));
+        textio::write_lines(run.output, zero_day_parameter,
+                            {k, run.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
+                             data.name(dir.day_names, d)});
+        return false;
+      }
+  }
+  return true;
+}
+
+// A new day level keeps the day's hourly pattern: the hourly values were the old
+// level times the pattern, and are multiplied by new / old.
+void rescale_day(ws::CurrentData& data, int day, int k, float v) {
+  const ws::Field<float> field = *day_parameter(k);
+  const float ratio = v / data.get(day, field);
+  data.set(day, field, v);
+  for (int h = 1; h <= 24; ++h) {
+    const ws::Field<float> hourly = k == call_rate_parameter ? ws::dr::hourly_calls(h) : ws::dr::hourly_service(h);
+    data.set(day, hourly, data.get(day, hourly) * ratio);
+  }
+}
+
+void set_tour_word(ws::CurrentData& data, int tour, int k, float v) {
+  switch (k) {
+    case actual_cars_parameter:
+      data.set(tour, ws::tr::actual_cars, v);
+      break;
+    case response_speed_parameter:
+      data.set(tour, ws::tr::response_speed, v);
+      break;
+    case patrol_speed_parameter:
+      data.set(tour, ws::tr::patrol_speed, v);
+      break;
+    case p1_fraction_parameter:
+      data.set(tour, ws::tr::p1_fraction, v);
+      break;
+    case p2_fraction_parameter:
+      data.set(tour, ws::tr::p2_fraction, v);
+      break;
+    default:  // extra_parameter
+      data.set(tour, ws::tr::extra, v);
+  }
+}
+
+// The changes of the list, in list order, within the selection of one precinct.
+void change_precinct(state::Run& run, const Changes& changes, int precinct) {
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  for (int i = 1; i <= changes.count; ++i) {
+    const int k = changes.parameter(data, i);
+    const float v = changes.value(data, i);
+    if (k == smoothing_parameter) {
+      data.set_smoothing_on(static_cast<int>(std::trunc(v)));
+    } else if (k == b1_parameter) {
+      data.set(precinct, ws::pr::b1, v);
+    } else if (k == b2_parameter) {
+      data.set(precinct, ws::pr::b2, v);
+    } else if (day_parameter(k)) {
+      for (const int day : ws::days(data, dir, precinct)) rescale_day(data, day, k, v);
+    } else {
+      // A tour that does not work on a day is not changed on that day.
+      for (const int day : ws::days(data, dir, precinct))
+        for (const ws::TourStep step : ws::tours(data, dir, day)) set_tour_word(data, step.record, k, v);
+    }
+  }
+}
+
+// Every loaded day of the precinct, selected or not, prepared again; only the
+// lines that report a raise of a tour's cars are printed.
+void prepare_precinct(state::Run& run, int precinct) {
+  for (int d = 1; d <= run.directory.days_loaded; ++d)
+    model::prepare_day(run.preparation(), precinct, ws::day_record(run.directory, precinct, d), 0);
+}
+
+bool changes_smoothing(const ws::CurrentData& data, const Changes& changes) {
+  for (int i = 1; i <= changes.count; ++i)
+    if (changes.parameter(data, i) == smoothing_parameter) return true;
+  return false;
+}
+
+}  // namespace
+
+void set_command(state::Run& run) {
+  language::Item item;
+  const std::optional<Changes> changes = read_changes(run, item);
+  if (!changes) return;
+  const language::Qualifiers qualifiers = language::read_level_qualifiers(run.reader, item);
+  if (qualifiers.end.type == language::ItemType::error_item) return;
+  if (!ws::prepare_selection(run.data, run.directory, run.output)) return;
+  if (!values_accepted(run, *changes)) return;
+
+  bool changed = false;
+  for (const int precinct : ws::precincts(run.data, run.directory)) {
+    change_precinct(run, *changes, precinct);
+    changed = true;
+  }
+  // The smoothing switch is global: it changes how every loaded precinct is
+  // prepared, selected or not. Without a selected precinct it did not change.
+  if (changed && changes_smoothing(run.data, *changes)) {
+    for (int p = 1; p <= run.directory.precincts_loaded; ++p)
+      prepare_precinct(run, run.directory.precinct_base + (p - 1) * run.directory.precinct_stride);
+    return;
+  }
+  for (const int precinct : ws::precincts(run.data, run.directory)) prepare_precinct(run, precinct);
+}
+
+}  // namespace deployment
