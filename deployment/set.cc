@@ -23,6 +23,7 @@ constexpr std::string_view values_do_not_match =
     "/,' *** Number of VALUES does not match number of PARAMS',' - REENTER'";
 // Values the loaded data could not be kept sound with: refused before anything changes.
 constexpr std::string_view refused_value = "/,' *** Parameter ''',I2,''' value ',A,' - REENTER.'";
+constexpr std::string_view too_large = "makes a figure too large or too small for any number of the model";
 constexpr std::string_view zero_day_parameter =
     "/,' *** Parameter ''',I2,''' of',1X,A8,1X,A8,' on DAY ',A8,' is 0:',/,"
     "'     its hourly values cannot be rescaled - REENTER.'";
@@ -118,6 +119,37 @@ std::optional<ws::Field<float>> day_parameter(int k) {
   return std::nullopt;
 }
 
+// Whether value v of parameter k keeps every figure the model makes from the
+// selected data a finite number, the other values as they stand.
+bool keeps_figures_finite(const ws::CurrentData& data, const ws::Directory& dir, int k, float v) {
+  for (const int precinct : ws::precincts(data, dir)) {
+    const float b1 = k == b1_parameter ? v : data.get(precinct, ws::pr::b1);
+    for (const int day : ws::days(data, dir, precinct)) {
+      if (k == b1_parameter || day_parameter(k)) {
+        const float ratio = day_parameter(k) ? v / data.get(day, *day_parameter(k)) : 1.0f;
+        for (int h = 1; h <= 24; ++h) {
+          float calls = data.get(day, ws::dr::hourly_calls(h));
+          float service = data.get(day, ws::dr::hourly_service(h));
+          if (k == call_rate_parameter) calls *= ratio;
+          if (k == service_time_parameter) service *= ratio;
+          if (!model::hour_figures_finite(calls, service, b1)) return false;
+        }
+      }
+      for (const ws::TourStep step : ws::tours(data, dir, day)) {
+        const auto word = [&](int parameter, ws::Field<float> field) {
+          return k == parameter ? v : data.get(step.record, field);
+        };
+        const float extra = k == extra_parameter ? v : data.get(step.record, ws::tr::extra);
+        if (!model::tour_figures_finite(word(actual_cars_parameter, ws::tr::actual_cars), extra,
+                                        word(response_speed_parameter, ws::tr::response_speed),
+                                        word(patrol_speed_parameter, ws::tr::patrol_speed)))
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Every value is checked before anything changes, so that one refused value
 // leaves the loaded data as they were. A day whose parameter is 0 (READ takes a
 // call rate of 0 when its checks are off) has no old level to rescale from.
@@ -132,7 +164,13 @@ bool values_accepted(state::Run& run, const Changes& changes) {
       return false;
     }
     const std::optional<ws::Field<float>> field = day_parameter(k);
-    if (!field) continue;
+    if (!field) {
+      if (!keeps_figures_finite(data, dir, k, changes.value(data, i))) {
+        textio::write_lines(run.output, refused_value, {k, too_large});
+        return false;
+      }
+      continue;
+    }
     // A later value of the same parameter rescales from an earlier one, which is not 0.
     for (const int precinct : ws::precincts(data, dir))
       for (const int day : ws::days(data, dir, precinct)) {
@@ -143,6 +181,10 @@ bool values_accepted(state::Run& run, const Changes& changes) {
                              data.name(dir.day_names, d)});
         return false;
       }
+    if (!keeps_figures_finite(data, dir, k, changes.value(data, i))) {
+      textio::write_lines(run.output, refused_value, {k, too_large});
+      return false;
+    }
   }
   return true;
 }

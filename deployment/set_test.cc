@@ -229,6 +229,9 @@ TEST(SetSession, RefusedCommandsChangeNothing) {
       {"SET P 7 -10", "\n *** Parameter ' 7' value must be above 0 - REENTER.\n"},
       {"SET P 11 10", "\n *** Parameter '11' value must lie in 0 to 9 - REENTER.\n"},
       {"SET P 11 -.5", "\n *** Parameter '11' value must lie in 0 to 9 - REENTER.\n"},
+      // A number whose figures overflow: a speed so slow that the travel minutes pass every number.
+      {"SET P 7 .00000000000000000000000000000000000001",
+       "\n *** Parameter ' 7' value makes a figure too large or too small for any number of the model - REENTER.\n"},
       // One refused value refuses the whole command: the 4 cars are not set either.
       {"SET P (5 6) (4 0)", "\n *** Parameter ' 6' value must be above 0 - REENTER.\n"},
   };
