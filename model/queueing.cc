@@ -452,12 +452,14 @@ std::size_t EvaluationCache::slot_of(const Key& key) {
 }
 
 const QueueCore* EvaluationCache::find(const Key& key, bool delays) const {
+  if (table_.empty()) return nullptr;
   const Slot& slot = table_[slot_of(key)];
   if (!slot.used || !(slot.key == key) || (delays && !slot.core.has_delays)) return nullptr;
   return &slot.core;
 }
 
 void EvaluationCache::store(const Key& key, const QueueCore& core) {
+  if (table_.empty()) table_.resize(slots);
   Slot& slot = table_[slot_of(key)];
   slot.used = true;
   slot.key = key;

@@ -130,7 +130,7 @@ class EvaluationCache {
     Key key;
     QueueCore core;
   };
-  std::vector<Slot> table_ = std::vector<Slot>(slots);
+  std::vector<Slot> table_;  // made at the first store: a run that evaluates nothing costs nothing
 };
 
 }  // namespace model

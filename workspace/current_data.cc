@@ -12,17 +12,22 @@ constexpr std::uint32_t blank = ' ';
 }  // namespace
 
 CurrentData::CurrentData(textio::Channel& out, int size)
-    : out_(out), size_(size), scratch_base_(size + 1), main_(static_cast<std::size_t>(size) + 1),
+    : out_(out), size_(size), scratch_base_(size + 1), lowest_scratch_(size + 1), main_(static_cast<std::size_t>(size) + 1),
       companion_(static_cast<std::size_t>(size) + 1) {}
 
 void CurrentData::reset() {
   scratch_base_ = size_ + 1;
   next_free_ = 1;
   data_start_ = 1;
-  maximum_used_ = 0;
   smoothing_on_ = 0;
-  std::fill(main_.begin(), main_.end(), 0);
-  std::fill(companion_.begin(), companion_.end(), 0);
+  // Only the words handed out since the workspace was made hold anything: the
+  // tables below the high-water mark and the command lists above the lowest
+  // scratch base.
+  std::fill(main_.begin(), main_.begin() + maximum_used_, 0);
+  std::fill(companion_.begin(), companion_.begin() + maximum_used_, 0);
+  std::fill(main_.begin() + lowest_scratch_, main_.end(), 0);
+  maximum_used_ = 0;
+  lowest_scratch_ = size_ + 1;
 }
 
 int CurrentData::allocate(int size) {
@@ -42,6 +47,7 @@ int CurrentData::allocate(int size) {
 int CurrentData::take_scratch(int size) {
   if (size < 0 || size >= scratch_base_ - next_free_) textio::fatal(out_, insufficient_temporary_storage);
   scratch_base_ -= size;
+  lowest_scratch_ = std::min(lowest_scratch_, scratch_base_);
   return scratch_base_;
 }
 

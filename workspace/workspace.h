@@ -118,6 +118,7 @@ class CurrentData {
   textio::Channel& out_;
   int size_;
   int scratch_base_;
+  int lowest_scratch_;  // the lowest scratch base since the workspace was made or reset
   int next_free_ = 1;
   int data_start_ = 1;
   int maximum_used_ = 0;
