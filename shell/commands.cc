@@ -62,7 +62,7 @@ constexpr std::array<Command, language::kind_sizes[language::command_kind - 1]> 
     {"MEET"},
     {"READ", database::read_command},
     {"SET"},
-    {"WRITE"},
+    {"WRITE", database::write_command},
 }};
 
 constexpr bool table_follows_the_keywords() {
