@@ -13,9 +13,10 @@
 //                tour data record per tour (in tour order) and the period values:
 //                TOUR-COUNT + 4 records a day.
 //
-// The writer sets every number of a record as a text in the record's columns,
-// formed with the item of the record's layout (F5.2, I3); a value too wide for
-// that item takes another form that reads back as it shows (Number).
+// The writer sets the reals of its records and the pattern values as texts in the
+// records' columns (A5, A3), each formed with its own item (F5.2, I3); a value too
+// wide for that item takes another form that reads back as it shows (Number). The
+// counts, digits and periods are written with their I items directly.
 #pragma once
 
 #include <string>

@@ -313,10 +313,11 @@ TEST(WriteSession, AKeyboardThatEndsDuringAQuestionStopsTheRunAndLeavesNoFile) {
 
 // The title answer replaces the title in the new file, cut or blank-filled to 60
 // columns, leading blanks kept; the run's own title stays, as the next WRITE shows.
+// Each WRITE closes its channel, so the same unit serves again.
 TEST(WriteSession, ATitleAnswerReplacesTheTitleOfTheNewFileOnly) {
   const std::string long_title = "METRO CITY, THE OVERLAY PLAN AS THE PLANNERS MET IT ON MONDAY 2";  // 63 columns
   Written w;
-  w.run(overlay_db(), "READ\nWRITE 21\nWRITE 22\nWRITE 23\n", "@\n  PLAN B\n#\n" + long_title + "\n" + w.folder + "/third.db\n\n");
+  w.run(overlay_db(), "READ\nWRITE 21\nWRITE 21\nWRITE 21\n", "@\n  PLAN B\n#\n" + long_title + "\n" + w.folder + "/third.db\n\n");
   std::string with_b = overlay_db();
   with_b.replace(with_b.find("OVERLAY TEST AREA"), 60, padded("  PLAN B", 60));
   expect_same_lines(with_b, w.file());
@@ -405,9 +406,11 @@ TEST(WriteHandRun, TheValuesAsTheyNowStandAreWritten) {
   h.command("READ");
   ws::CurrentData& data = h.run.data;
   // S1 MON, call rate 2: 0.092 calls in hour 1 is a share of 0.046, written
-  // (0.046 + 0.005) x 100 = 5.1, truncated 5. Hour 9's service of 0.5 hours on a
-  // parameter of 30 minutes is a factor of 1.0, written 100.
+  // (0.046 + 0.005) x 100 = 5.1, truncated 5; -0.092 in hour 2 is -0.046, written
+  // (-0.046 + 0.005) x 100 = -4.1, truncated toward zero -4. Hour 9's service of
+  // 0.5 hours on a parameter of 30 minutes is a factor of 1.0, written 100.
   data.set(h.day(1, 1), ws::dr::hourly_calls(1), 0.092f);
+  data.set(h.day(1, 1), ws::dr::hourly_calls(2), -0.092f);
   data.set(h.day(1, 1), ws::dr::hourly_service(9), 0.5f);
   // Cars as ALOC leaves them: 6.25 rounds to 6.3 (6.25 is exact in binary: F5.1 may
   // take either side of a tie, so the test uses 6.26).
@@ -425,7 +428,7 @@ TEST(WriteHandRun, TheValuesAsTheyNowStandAreWritten) {
   const std::string zeros = "  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0\n";
   std::vector<std::string> expected = lines_of(overlay_db());
   auto line = [&expected](int n) -> std::string& { return expected[static_cast<std::size_t>(n - 1)]; };
-  line(day_record(1, 1) + 1).replace(0, 3, "  5");
+  line(day_record(1, 1) + 1).replace(0, 6, "  5 -4");
   line(day_record(1, 1) + 2).replace(24, 3, "100");
   line(day_record(2, 2) + offset::day).replace(0, 5, "  6.3");
   line(day_record(3, 1)) = " 2.50   .00 1";
