@@ -279,7 +279,8 @@ TEST(WriteSession, ACommandThatFailsLeavesNoFile) {
 TEST(WriteSession, TheFileQuestionIsAskedAgainUntilANewFileIsMade) {
   Written w;
   write_file(w.folder + "/old.db", "keep me\n");
-  w.run(overlay_db(), "READ\nWRITE 21\n", w.folder + "/old.db\n   \n" + w.folder + "/missing/new.db\n" + w.folder + "\n@\n\n");
+  const std::string answers = w.folder + "/old.db\n   \n" + w.folder + "/missing/new.db\n" + w.folder + "\n@\n\n";
+  w.run(overlay_db(), "READ\nWRITE 21\n", answers);
   EXPECT_EQ(5, truv_testing::occurrences(w.session.screen, file_question)) << w.session.screen;
   expect_same_lines(opening("OVERLAY TEST AREA") + command("READ") + command("WRITE 21") + std::string(end_of_input),
                     w.session.report);
@@ -317,7 +318,8 @@ TEST(WriteSession, AKeyboardThatEndsDuringAQuestionStopsTheRunAndLeavesNoFile) {
 TEST(WriteSession, ATitleAnswerReplacesTheTitleOfTheNewFileOnly) {
   const std::string long_title = "METRO CITY, THE OVERLAY PLAN AS THE PLANNERS MET IT ON MONDAY 2";  // 63 columns
   Written w;
-  w.run(overlay_db(), "READ\nWRITE 21\nWRITE 21\nWRITE 21\n", "@\n  PLAN B\n#\n" + long_title + "\n" + w.folder + "/third.db\n\n");
+  const std::string answers = "@\n  PLAN B\n#\n" + long_title + "\n" + w.folder + "/third.db\n\n";
+  w.run(overlay_db(), "READ\nWRITE 21\nWRITE 21\nWRITE 21\n", answers);
   std::string with_b = overlay_db();
   with_b.replace(with_b.find("OVERLAY TEST AREA"), 60, padded("  PLAN B", 60));
   expect_same_lines(with_b, w.file());
@@ -488,7 +490,10 @@ TEST(WriteHandRun, AValueTooWideForItsItemTakesAFormThatReadsBack) {
        day_record(1, 1) + 1, " 6012.-2. 60 80 80 80 80100100100100120120120120140140140140100100100100",
        format::pattern_read, 1, 12.0f},
       // A period value of 12.5: F3.1 "12.5" needs 4 columns, and 125 without a point reads 12.5.
-      {"period value", [](HandRun& h) { h.run.data.set(ws::period_record(h.run.data, h.run.directory, h.day(1, 1), 2), ws::pd::file_value, 12.5f); },
+      {"period value",
+       [](HandRun& h) {
+         h.run.data.set(ws::period_record(h.run.data, h.run.directory, h.day(1, 1), 2), ws::pd::file_value, 12.5f);
+       },
        day_record(1, 1) + offset::periods, "1.01251.41.61.82.0", format::period_values, 1, 12.5f},
   };
   for (const Case& c : cases) {
@@ -642,7 +647,8 @@ TEST(WriteRoundTrip, TheExampleAreaReadsBackAsItWasWritten) {
   // records (header, title, day names, period map, 4 tours), 9 precincts of 1 + 7 x 8
   // records, AIRPORT's record, 5 days of 8, SAT's parameters and patterns, 2 tours:
   // 8 + 513 + 1 + 40 + 3 + 2 + 1 = record 568.
-  ASSERT_TRUE(truv_testing::contains(first.session.report, " *** Number of cars in PRECINCT AIRPORT  for TOUR     EVENING  on DAY SAT"));
+  ASSERT_TRUE(truv_testing::contains(first.session.report,
+                                     " *** Number of cars in PRECINCT AIRPORT  for TOUR     EVENING  on DAY SAT"));
   std::vector<std::string> expected = lines_of(source_file("example/area.db"));
   ASSERT_EQ("  4.0  24.0  11.0  .150  .450  10.0  .300  .100  .120  .020  .050  .000 ", expected[567]);
   expected[567].replace(0, 5, "  5.0");
