@@ -57,8 +57,8 @@ struct Command {
 };
 
 // The command words in keyword order; a command's number is its position.
-// ALOC, ADD, MEET, SET and WRITE have no handler in this build: they are
-// recognised as commands and the rest of their line is not read.
+// ALOC and ADD have no handler in this build: they are recognised as commands
+// and the rest of their line is not read.
 constexpr std::array<Command, language::kind_sizes[language::command_kind - 1]> command_table = {{
     {"ADD"},
     {"ALOC"},
@@ -69,7 +69,7 @@ constexpr std::array<Command, language::kind_sizes[language::command_kind - 1]> 
     {"MEET", deployment::meet_command},
     {"READ", database::read_command},
     {"SET", deployment::set_command},
-    {"WRITE"},
+    {"WRITE", database::write_command},
 }};
 
 constexpr bool table_follows_the_keywords() {

@@ -1,5 +1,11 @@
 // The console and the file channels. The console shows carriage control; a file
 // keeps the control column as written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <istream>
@@ -100,12 +106,14 @@ Channel::~Channel() { close(); }
 
 void Channel::attach_console(Console& console) {
   close();
+  error_ = 0;
   console_ = &console;
   name_ = "CON";
 }
 
 bool Channel::create_new_file(const std::string& name) {
   close();
+  error_ = 0;
   if (name.empty()) return false;
   // "x": the file must not exist; the test and the creation are one step.
   std::FILE* file = std::fopen(name.c_str(), "wx");
@@ -115,8 +123,79 @@ bool Channel::create_new_file(const std::string& name) {
   return true;
 }
 
+bool Channel::stage_new_file(const std::string& name) {
+  close();
+  error_ = 0;
+  const std::filesystem::path path(name);
+  if (name.empty() || !path.has_filename()) return false;
+  // lstat: a link of that name counts as a file, even one that leads nowhere.
+  struct stat status;
+  if (::lstat(name.c_str(), &status) == 0 || errno != ENOENT) return false;
+  // The temporary name is short, so that any name the folder takes can be staged,
+  // and hidden; O_EXCL never opens a file that someone else has made.
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::filesystem::path temporary =
+        path.parent_path() / (".truv-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp");
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    output_ = ::fdopen(descriptor, "w");
+    if (output_ == nullptr) {
+      ::close(descriptor);
+      ::unlink(temporary.c_str());
+      return false;
+    }
+    name_ = name;
+    staged_ = temporary.string();
+    return true;
+  }
+  return false;
+}
+
+Channel::Commit Channel::commit_new_file() {
+  if (output_ == nullptr || staged_.empty()) return Commit::write_failed;
+  if (output_open_line_) std::fputc('\n', output_);
+  output_open_line_ = false;
+  if (std::fflush(output_) != 0) note_error();
+  // On the disk before it has its name, so that a crash never leaves half a file
+  // under it. Some file systems cannot sync a file and say so with EINVAL.
+  if (error_ == 0 && ::fsync(::fileno(output_)) != 0 && errno != EINVAL) note_error();
+  if (std::fclose(output_) != 0) note_error();
+  output_ = nullptr;
+  const std::string temporary = std::move(staged_);
+  staged_.clear();
+  Commit result = Commit::committed;
+  if (error_ != 0) {
+    result = Commit::write_failed;
+  } else if (::link(temporary.c_str(), name_.c_str()) != 0) {
+    // link fails when the name exists. A file system without hard links may
+    // still rename without replacing.
+    if (errno == EEXIST) {
+      result = Commit::name_taken;
+    } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) == 0) {
+      close();
+      return Commit::committed;
+    } else if (errno == EEXIST) {
+      result = Commit::name_taken;
+    } else {
+      note_error();
+      result = Commit::write_failed;
+    }
+  }
+  ::unlink(temporary.c_str());
+  close();
+  return result;
+}
+
+void Channel::note_error() {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+}
+
 bool Channel::open_existing_file(const std::string& name) {
   close();
+  error_ = 0;
   std::error_code error;
   if (name.empty() || std::filesystem::is_directory(name, error)) return false;
   input_.open(name, std::ios::in | std::ios::binary);
@@ -126,7 +205,7 @@ bool Channel::open_existing_file(const std::string& name) {
 }
 
 void Channel::flush() {
-  if (output_ != nullptr) std::fflush(output_);
+  if (output_ != nullptr && std::fflush(output_) != 0) note_error();
 }
 
 void Channel::close() {
@@ -134,6 +213,11 @@ void Channel::close() {
     if (output_open_line_) std::fputc('\n', output_);
     std::fclose(output_);
     output_ = nullptr;
+  }
+  // A staged file closed before its commit is never given its name.
+  if (!staged_.empty()) {
+    ::unlink(staged_.c_str());
+    staged_.clear();
   }
   if (input_.is_open()) input_.close();
   input_.clear();
@@ -147,8 +231,9 @@ void Channel::write_line(std::string_view text, bool open) {
     console_->write_line(text, open);
   } else if (output_ != nullptr) {
     // Buffered: a report file is flushed at the end of each command and when the run stops.
-    std::fwrite(text.data(), 1, text.size(), output_);
-    if (!open) std::fputc('\n', output_);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), output_) != text.size()) note_error();
+    if (!open && std::fputc('\n', output_) == EOF) note_error();
     output_open_line_ = open;
   }
 }

@@ -1,10 +1,41 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 #include "textio/textio.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh, empty folder for one test's files.
+std::string new_folder(const std::string& test) {
+  const std::string folder = ::testing::TempDir() + "/channel_" + test + "_" + std::to_string(::getpid());
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// Every name in the folder, hidden ones too.
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // On the screen the control column is not shown: it becomes line breaks.
 TEST(Console, CarriageControlBecomesLineBreaks) {
@@ -71,6 +102,102 @@ TEST(Channel, StopRunThrowsAfterTheMessage) {
     EXPECT_EQ(1, stop.exit_status);
   }
   std::remove(name.c_str());
+}
+
+// Until the commit the lines are under a hidden temporary name in the same folder;
+// the commit gives them the name, closes the channel and leaves nothing else.
+TEST(Channel, AStagedFileIsSeenOnlyWhenComplete) {
+  const std::string folder = new_folder("staged");
+  const std::string name = folder + "/new.db";
+  textio::Channel channel(21);
+  ASSERT_TRUE(channel.stage_new_file(name));
+  textio::write_lines(channel, "' first'");
+  textio::write_lines(channel, "' second',\\");
+  EXPECT_FALSE(fs::exists(name));
+  const std::set<std::string> staged = names_in(folder);
+  ASSERT_EQ(1u, staged.size());
+  EXPECT_EQ('.', staged.begin()->front());
+  EXPECT_EQ(textio::Channel::Commit::committed, channel.commit_new_file());
+  EXPECT_FALSE(channel.is_open());
+  EXPECT_EQ(0, channel.error());
+  EXPECT_EQ(" first\n second\n", contents(name)) << "the open line is ended";
+  EXPECT_EQ(std::set<std::string>{"new.db"}, names_in(folder));
+}
+
+TEST(Channel, StagingRefusesANameThatIsTakenOrCannotBeMade) {
+  const std::string folder = new_folder("refused");
+  std::ofstream(folder + "/old.db") << "keep me\n";
+  fs::create_symlink(folder + "/nowhere", folder + "/link.db");
+  fs::create_directory(folder + "/sub");
+  const std::set<std::string> before = names_in(folder);
+  for (const std::string& name : {folder + "/old.db", folder + "/link.db", folder + "/sub", folder + "/sub/",
+                                  folder + "/missing/new.db", std::string()}) {
+    textio::Channel channel(21);
+    EXPECT_FALSE(channel.stage_new_file(name)) << name;
+    EXPECT_FALSE(channel.is_open()) << name;
+  }
+  EXPECT_EQ(before, names_in(folder)) << "no temporary file is left";
+  EXPECT_EQ("keep me\n", contents(folder + "/old.db"));
+  EXPECT_TRUE(fs::is_empty(folder + "/sub"));
+}
+
+TEST(Channel, AStagedFileNeverReplacesAFileThatAppearedMeanwhile) {
+  const std::string folder = new_folder("meanwhile");
+  const std::string name = folder + "/new.db";
+  textio::Channel channel(21);
+  ASSERT_TRUE(channel.stage_new_file(name));
+  textio::write_lines(channel, "' mine'");
+  std::ofstream(name) << "theirs\n";
+  EXPECT_EQ(textio::Channel::Commit::name_taken, channel.commit_new_file());
+  EXPECT_FALSE(channel.is_open());
+  EXPECT_EQ("theirs\n", contents(name));
+  EXPECT_EQ(std::set<std::string>{"new.db"}, names_in(folder));
+}
+
+TEST(Channel, AStagedFileClosedBeforeItsCommitLeavesNothing) {
+  const std::string folder = new_folder("abandoned");
+  {
+    textio::Channel channel(21);
+    ASSERT_TRUE(channel.stage_new_file(folder + "/one.db"));
+    textio::write_lines(channel, "' one'");
+    channel.close();
+    EXPECT_TRUE(fs::is_empty(folder));
+    ASSERT_TRUE(channel.stage_new_file(folder + "/two.db"));
+    textio::write_lines(channel, "' two'");
+  }  // the channel ends, as when a stop unwinds the command
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A limit on the size of files makes the writes beyond it fail with EFBIG, as a
+// full disk makes them fail with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST(Channel, AFailedWriteIsKeptAndTheStagedFileLeavesNothing) {
+  const std::string folder = new_folder("failed");
+  textio::Channel channel(21);
+  ASSERT_TRUE(channel.stage_new_file(folder + "/new.db"));
+  {
+    const FileSizeLimit limit(100);
+    for (int i = 0; i < 10; ++i) textio::write_lines(channel, "' a line of forty characters, or nearly'");
+    channel.flush();  // file lines are held back until a flush
+  }
+  EXPECT_EQ(EFBIG, channel.error());
+  EXPECT_EQ(textio::Channel::Commit::write_failed, channel.commit_new_file());
+  EXPECT_EQ(EFBIG, channel.error()) << "the first failure is the one kept";
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 }  // namespace

@@ -103,6 +103,20 @@ class Channel {
   void attach_console(Console& console);
   // Creates a new file; fails when a file of that name exists or cannot be made.
   bool create_new_file(const std::string& name);
+  // A new file that no one sees half-written: the lines go to a temporary file in
+  // the same folder, which commit_new_file gives the name once it is complete.
+  // Fails when a file (or a link) of that name exists, when the test for it
+  // fails, or when the temporary file cannot be made. Closing the channel before
+  // the commit removes the temporary file.
+  bool stage_new_file(const std::string& name);
+  enum class Commit { committed, write_failed, name_taken };
+  // Ends the staged file and gives it its name, never replacing a file that has
+  // appeared under that name meanwhile (name_taken). Whatever the result, the
+  // channel is closed and no temporary file is left.
+  Commit commit_new_file();
+  // The system's error number of the first write, flush or close that failed on
+  // this channel since it was opened; 0 when none has.
+  int error() const { return error_; }
   bool open_existing_file(const std::string& name);
   void close();
   // Writes out what a file channel holds back; the console shows every line at once.
@@ -117,11 +131,14 @@ class Channel {
   int records_read() const { return records_read_; }  // number of the record last read
 
  private:
+  void note_error();
   int number_;
   std::string name_;
   Console* console_ = nullptr;
   std::FILE* output_ = nullptr;
   bool output_open_line_ = false;
+  std::string staged_;  // the temporary name of a staged file not yet committed
+  int error_ = 0;
   std::ifstream input_;
   int records_read_ = 0;
 };
