@@ -507,3 +507,44 @@ TEST(Read, ValuesWhoseFiguresOverflowAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string with_line_ends(const std::string& text, std::string_view end) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += end;
+    else out += c;
+  }
+  return out;
+}
+
+// Files from other systems: a byte-order mark before the first line and line
+// ends of CR LF or a lone CR read as the same lines.
+TEST(Read, FilesFromOtherSystemsReadTheSame) {
+  Area area;
+  const truv_testing::Session plain = run_session({area.text(), "READ\nLIST\nEND\n"});
+  ASSERT_EQ(0, plain.status) << plain.report;
+  for (const std::string_view end : {"\r\n", "\r"}) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const truv_testing::Session other = run_session(
+        {bom + with_line_ends(area.text(), end), bom + with_line_ends("READ\nLIST\nEND\n", end)});
+    EXPECT_EQ(0, other.status) << other.report;
+    EXPECT_EQ(plain.report, other.report) << (end == "\r" ? "CR" : "CR LF");
+  }
+}
+
+TEST(Read, ATabInARecordIsRefusedWithItsColumn) {
+  Area area;
+  std::string text = area.text();
+  const std::size_t at = text.find("P2       D1");
+  ASSERT_NE(std::string::npos, at);
+  text.replace(at + 2, 7, "\t");  // "P2<TAB>D1": the division would be read from column 10 on
+  const truv_testing::Session s = run_session({text, "READ\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(has(s.report, "record 22: a tab in column 3 (a precinct record): fixed-column records need spaces - "
+                            "EXECUTION TERMINATED\n"))
+      << s.report;
+}
+
+}  // namespace

@@ -1,4 +1,8 @@
 // Reading DATABASE records: every failure names the file, the record and the field.
+#include <optional>
+#include <span>
+#include <string>
+
 #include "database/database.h"
 #include "state/state.h"
 
@@ -14,7 +18,16 @@ constexpr std::string_view record_error = "/,' *** DATA BASE ERROR: ',A,', recor
 }  // namespace
 
 textio::Record read_database_record(state::Run& run, std::string_view layout, std::string_view what) {
-  textio::Record record = textio::read_record(run.database, layout);
+  // Every record of the DATABASE is one line.
+  const std::optional<std::string> line = run.database.read_line();
+  if (!line) textio::fatal(run.output, ended_early, {run.database.name(), run.database.records_read() + 1, what});
+  // A tab would shift every column after it: the fields would be read from the wrong columns.
+  if (const std::size_t tab = line->find('\t'); tab != std::string::npos)
+    database_error(run, run.database.records_read(),
+                   "a tab in column " + std::to_string(tab + 1) + " (" + std::string(what) +
+                       "): fixed-column records need spaces");
+  textio::Record record = textio::parse_records(layout, std::span<const std::string>(&*line, 1));
+  record.record_number = run.database.records_read();
   switch (record.status) {
     case textio::Record::Status::ok:
       break;

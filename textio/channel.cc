@@ -243,14 +243,31 @@ std::optional<std::string> Channel::read_line() {
   if (console_ != nullptr) {
     line = console_->read_line();
   } else if (input_.is_open()) {
-    std::string text;
-    if (std::getline(input_, text)) {
-      if (!text.empty() && text.back() == '\r') text.pop_back();
-      line = std::move(text);
-    }
+    line = read_file_line();
   }
   if (line) ++records_read_;
   return line;
+}
+
+// Files come from other systems too: a line ends at LF, at CR LF or at a lone CR,
+// and the byte-order mark some editors put before the first line is no text.
+std::optional<std::string> Channel::read_file_line() {
+  std::string text;
+  std::streambuf& in = *input_.rdbuf();
+  bool any = false;
+  for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (in.sgetc() == '\n') in.sbumpc();
+      break;
+    }
+    text += static_cast<char>(c);
+  }
+  if (!any) return std::nullopt;
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (records_read_ == 0 && text.starts_with(byte_order_mark)) text.erase(0, byte_order_mark.size());
+  return text;
 }
 
 void Channel::rewind() {

@@ -132,6 +132,7 @@ class Channel {
 
  private:
   void note_error();
+  std::optional<std::string> read_file_line();
   int number_;
   std::string name_;
   Console* console_ = nullptr;
