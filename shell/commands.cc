@@ -90,6 +90,7 @@ void dispatch(state::Run& run, const Command& command) {
   // A command's lines reach the files when it ends, whole.
   run.output.flush();
   run.csv.flush();
+  state::stop_if_a_file_is_unwritten(run);
 }
 
 }  // namespace

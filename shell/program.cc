@@ -218,10 +218,23 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
     } catch (const textio::RunStopped& stop) {
       status = stop.exit_status;
     }
+    // Whatever stopped the run, what the files still hold goes out now; a file
+    // that could not take it is no success.
+    run.output.flush();
+    run.csv.flush();
+    if (const std::string unwritten = state::unwritten_file(run); !unwritten.empty()) {
+      err << "truv:" << unwritten << "\n";
+      if (status == 0) status = 1;
+    }
   }
   console.finish();
   textio::write_lines(console, stop_line);
   console.finish();
+  // The screen itself may be a file or a pipe that could not take the lines.
+  if (!out) {
+    err << "truv: the screen output could not be written whole\n";
+    if (status == 0) status = 1;
+  }
   return status;
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <sstream>
@@ -232,6 +235,72 @@ TEST(CommandLoop, EveryCommandGivesItsListsBack) {
                             "READ DAY (MON XYZ)\n");
   EXPECT_EQ(1, w.status) << "the command input ended";
   EXPECT_EQ(workspace::current_data_size + 1, w.run.data.scratch_base()) << w.report();
+}
+
+}  // namespace
+
+namespace {
+
+// Writes beyond this many bytes fail with EFBIG, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+// A report or CSV file that cannot be written whole stops the run with a message
+// that says which file and why; a successful run is never claimed.
+TEST(Options, AFileThatCannotBeWrittenWholeStopsTheRun) {
+  struct Case {
+    std::string file, option;
+  };
+  for (const Case& c : {Case{"report.txt", ""}, Case{"rows.csv", "--csv"}}) {
+    const std::string dir = truv_testing::new_directory();
+    truv_testing::write_file(dir + "/a.db", source_file("reports/testdata/several.db"));
+    truv_testing::write_file(dir + "/commands.txt", "READ\nDISP T (1 2 3 4 5)\nLIST\nEND\n");
+    std::vector<std::string> arguments = {"--output", c.option.empty() ? dir + "/report.txt" : "CON", "--input",
+                                          dir + "/commands.txt", "--database", dir + "/a.db"};
+    if (!c.option.empty()) arguments.insert(arguments.end(), {c.option, dir + "/" + c.file});
+    Dialogue d;
+    {
+      const FileSizeLimit limit(3000);
+      d = run_dialogue("", arguments);
+    }
+    EXPECT_EQ(1, d.status) << c.file;
+    const std::string why = "The " + std::string(c.option.empty() ? "report file " : "CSV file ") + dir + "/" + c.file +
+                            " could not be written: File too large - EXECUTION TERMINATED";
+    EXPECT_NE(std::string::npos, d.screen.find(why)) << d.screen;
+    EXPECT_NE(std::string::npos, d.screen.find("Stop - Program terminated.")) << "the orderly stop";
+    EXPECT_EQ(std::string::npos, d.screen.find("Maximum size")) << "the run stopped before END";
+  }
+}
+
+// A screen that cannot take the lines (standard output on a full disk) is said on
+// the error stream, and the run does not claim success.
+TEST(Options, AScreenThatCannotBeWrittenIsNoSuccess) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+  } refusing;
+  std::ostream screen(&refusing);
+  std::istringstream keyboard;
+  std::ostringstream err;
+  const std::string dir = truv_testing::new_directory();
+  truv_testing::write_file(dir + "/a.db", source_file("shell/testdata/titled.db"));
+  truv_testing::write_file(dir + "/commands.txt", "END\n");
+  const std::vector<std::string> arguments = {"--output", "CON", "--input", dir + "/commands.txt", "--database",
+                                              dir + "/a.db"};
+  EXPECT_EQ(1, shell::run_program(arguments, keyboard, screen, err, false));
+  EXPECT_EQ("truv: the screen output could not be written whole\n", err.str());
 }
 
 }  // namespace

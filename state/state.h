@@ -48,6 +48,13 @@ struct Run {
   model::Preparation preparation() { return {evaluator, data, directory, keywords, output}; }
 };
 
+// Whether the report file or the CSV file has met a write it could not make (a
+// full disk): the message that says which file and why, empty when both are whole.
+std::string unwritten_file(const Run& run);
+// After every command: a file that could not be written whole stops the run with
+// that message (on the screen, and on the report when the report is whole).
+void stop_if_a_file_is_unwritten(Run& run);
+
 // A question of the dialogue on the console: the first 50 characters of the
 // answer, without trailing blanks. The keyboard ending stops the run.
 std::string ask(Run& run, std::string_view question);
