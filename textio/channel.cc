@@ -193,6 +193,14 @@ void Channel::note_error() {
   if (error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
 
+void Channel::open_text(std::string text, const std::string& name) {
+  close();
+  error_ = 0;
+  text_.str(std::move(text));
+  text_open_ = true;
+  name_ = name;
+}
+
 bool Channel::open_existing_file(const std::string& name) {
   close();
   error_ = 0;
@@ -221,6 +229,9 @@ void Channel::close() {
   }
   if (input_.is_open()) input_.close();
   input_.clear();
+  text_open_ = false;
+  text_.str(std::string());
+  text_.clear();
   console_ = nullptr;
   output_open_line_ = false;
   records_read_ = 0;
@@ -242,7 +253,7 @@ std::optional<std::string> Channel::read_line() {
   std::optional<std::string> line;
   if (console_ != nullptr) {
     line = console_->read_line();
-  } else if (input_.is_open()) {
+  } else if (reading()) {
     line = read_file_line();
   }
   if (line) ++records_read_;
@@ -253,7 +264,7 @@ std::optional<std::string> Channel::read_line() {
 // and the byte-order mark some editors put before the first line is no text.
 std::optional<std::string> Channel::read_file_line() {
   std::string text;
-  std::streambuf& in = *input_.rdbuf();
+  std::streambuf& in = *source().rdbuf();
   bool any = false;
   for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
     any = true;
@@ -271,9 +282,9 @@ std::optional<std::string> Channel::read_file_line() {
 }
 
 void Channel::rewind() {
-  if (input_.is_open()) {
-    input_.clear();
-    input_.seekg(0);
+  if (reading()) {
+    source().clear();
+    source().seekg(0);
   }
   records_read_ = 0;
 }

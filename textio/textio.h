@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
+#include <sstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,11 +119,13 @@ class Channel {
   // this channel since it was opened; 0 when none has.
   int error() const { return error_; }
   bool open_existing_file(const std::string& name);
+  // Reads the given text as if it were a file of that name (for the fuzz targets).
+  void open_text(std::string text, const std::string& name);
   void close();
   // Writes out what a file channel holds back; the console shows every line at once.
   void flush();
   bool is_console() const { return console_ != nullptr; }
-  bool is_open() const { return console_ != nullptr || output_ != nullptr || input_.is_open(); }
+  bool is_open() const { return console_ != nullptr || output_ != nullptr || reading(); }
   const std::string& name() const { return name_; }
 
   void write_line(std::string_view text, bool open);
@@ -141,6 +144,10 @@ class Channel {
   std::string staged_;  // the temporary name of a staged file not yet committed
   int error_ = 0;
   std::ifstream input_;
+  std::istringstream text_;
+  bool text_open_ = false;
+  bool reading() const { return input_.is_open() || text_open_; }
+  std::istream& source() { return text_open_ ? static_cast<std::istream&>(text_) : input_; }
   int records_read_ = 0;
 };
 

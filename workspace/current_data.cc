@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "textio/textio.h"
 #include "workspace/workspace.h"
@@ -11,9 +14,21 @@ constexpr std::string_view word_outside =
 constexpr std::uint32_t blank = ' ';
 }  // namespace
 
+namespace {
+std::uint32_t* zeroed_words(int count) {
+  void* words = std::calloc(static_cast<std::size_t>(count), sizeof(std::uint32_t));
+  if (words == nullptr) throw std::bad_alloc();
+  return static_cast<std::uint32_t*>(words);
+}
+}  // namespace
+
 CurrentData::CurrentData(textio::Channel& out, int size)
-    : out_(out), size_(size), scratch_base_(size + 1), lowest_scratch_(size + 1), main_(static_cast<std::size_t>(size) + 1),
-      companion_(static_cast<std::size_t>(size) + 1) {}
+    : out_(out),
+      size_(size),
+      scratch_base_(size + 1),
+      lowest_scratch_(size + 1),
+      main_(zeroed_words(size + 1)),
+      companion_(zeroed_words(size + 1)) {}
 
 void CurrentData::reset() {
   scratch_base_ = size_ + 1;
@@ -23,9 +38,9 @@ void CurrentData::reset() {
   // Only the words handed out since the workspace was made hold anything: the
   // tables below the high-water mark and the command lists above the lowest
   // scratch base.
-  std::fill(main_.begin(), main_.begin() + maximum_used_, 0);
-  std::fill(companion_.begin(), companion_.begin() + maximum_used_, 0);
-  std::fill(main_.begin() + lowest_scratch_, main_.end(), 0);
+  std::memset(main_.get(), 0, sizeof(std::uint32_t) * static_cast<std::size_t>(maximum_used_));
+  std::memset(companion_.get(), 0, sizeof(std::uint32_t) * static_cast<std::size_t>(maximum_used_));
+  std::memset(main_.get() + lowest_scratch_, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(size_ + 1 - lowest_scratch_));
   maximum_used_ = 0;
   lowest_scratch_ = size_ + 1;
 }
@@ -38,8 +53,8 @@ int CurrentData::allocate(int size) {
   next_free_ += size;
   // The companion words belong to the record as well: smoothing state of an
   // earlier READ must not leak into the new records.
-  std::fill_n(main_.begin() + base, size, 0);
-  std::fill_n(companion_.begin() + base, size, 0);
+  std::memset(main_.get() + base, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(size));
+  std::memset(companion_.get() + base, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(size));
   maximum_used_ = std::max(maximum_used_, next_free_);
   return base;
 }

@@ -10,6 +10,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,8 +126,13 @@ class CurrentData {
   int maximum_used_ = 0;
   int smoothing_on_ = 0;
   // Word 0 is never used: word numbers count from 1, as stored.
-  std::vector<std::uint32_t> main_;
-  std::vector<std::uint32_t> companion_;
+  // Zeroed when made, by the system: pages never touched cost nothing, so a run
+  // that starts and ends at once costs little.
+  struct Free {
+    void operator()(std::uint32_t* words) const { std::free(words); }
+  };
+  std::unique_ptr<std::uint32_t[], Free> main_;
+  std::unique_ptr<std::uint32_t[], Free> companion_;
 };
 
 // Levels, everywhere: 1 DAY, 2 TOUR, 3 DIVISION, 4 PRECINCT.

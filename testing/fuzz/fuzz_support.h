@@ -1,0 +1,39 @@
+// Shared by the fuzz targets: fuzz data as lines, files in a folder of the
+// target's own that is emptied after every run, and a run kept from writing
+// anywhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace truv_fuzz {
+
+inline std::string_view text_of(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// The folder the target works in; made once, emptied by `clear`.
+const std::string& work_folder();
+void clear_work_folder();
+std::string write_work_file(std::string_view name, std::string_view text);
+
+// Splits the fuzz data at the first line "%%": a DATABASE, then commands.
+struct SessionText {
+  std::string database;
+  std::string commands;
+};
+SessionText split_session(std::string_view text);
+
+// The command lines with every '/' taken out: a file name WRITE is given then
+// names a file in the work folder, never one elsewhere.
+std::string without_paths(std::string_view commands);
+
+// One whole run of the program after its dialogue: the report on the screen (kept
+// in a string), commands and the console's answers from `commands`, the DATABASE
+// read from `database` in memory. Returns the exit status.
+int run_session(std::string_view database, std::string_view commands);
+
+}  // namespace truv_fuzz
