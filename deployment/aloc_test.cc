@@ -1,0 +1,233 @@
+// ALOC and ADD as the planner meets them: a DATABASE, a command file and the exact
+// report, compared line by line. The cars each command leaves are worked out by
+// hand from the loads with Erlang's C formula (every call takes one car, so the
+// model's all-busy probability is the M/M/c queue's), with the arithmetic beside
+// the cases.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "deployment/test_support.h"
+#include "testing/area.h"
+#include "testing/session.h"
+
+namespace {
+
+namespace ws = workspace;
+using deployment_test::aloc_add;
+using deployment_test::Day;
+using truv_testing::Area;
+using truv_testing::echo;
+using truv_testing::expect_same_lines;
+using truv_testing::run_session;
+using truv_testing::Session;
+using truv_testing::Workbench;
+
+// Expected report text, each line ending in '|' so that trailing blanks show.
+std::string marked(std::string_view text) {
+  std::string plain;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    EXPECT_TRUE(!line.empty() && line.back() == '|') << "unmarked line: " << line;
+    plain += std::string(line.substr(0, line.empty() ? 0 : line.size() - 1)) + "\n";
+    start = end + 1;
+  }
+  return plain;
+}
+
+const std::string opening =
+    "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n"
+    "\n Error checking is ON for READ commands.\n  \n";
+std::string command(std::string_view line) { return " \n\n Command:\n" + echo(line) + "\n"; }
+constexpr std::string_view after_list = " \n";
+constexpr std::string_view end_of_input =
+    " \n\n Command:\n\n *** The command input has ended without an END command - EXECUTION TERMINATED\n";
+
+std::string f4_1(float cars) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%4.1f", static_cast<double>(cars));
+  return text;
+}
+
+// The flat area: one precinct P1 without unavailability (so the effective cars
+// are the cars), one day MON, three tours of one 8-hour period each. A call
+// takes one car for an hour, so a period's load is its calls per hour: DAY 1.0,
+// EVE 2.0, NIGHT 0.5. The DATABASE deploys 4 cars in each tour: 96 car hours.
+//
+// Minimum cars, the whole load plus one: DAY 2, EVE 3, NIGHT 1; 8 x 6 = 48 car hours.
+// Objective 1 over a tour of load a with n cars is 8 a C(n, a), so one more car
+// gains a (C(n, a) - C(n + 1, a)) per car hour:
+//   DAY   2->3 .2424   3->4 .0705   4->5 .0166
+//   EVE   3->4 .5411   4->5 .2284   5->6 .0834   6->7 .0264
+//   NIGHT 1->2 .2000   2->3 .0424
+// From the minimum the cars go to EVE, DAY, EVE, NIGHT, EVE, DAY, ...
+// Objective 2 (all calls) is 8 a W(n) minutes with the M/M/c wait W = C / (n - a)
+// hours: per car hour EVE 3->4 53.33 - 10.43 = 42.9, NIGHT 1->2 30 - 2 = 28,
+// DAY 2->3 20 - 2.73 = 17.3, then EVE 4->5 10.43 - 2.39 = 8.0.
+Area flat_area() {
+  Area area;
+  area.days = {"MON"};
+  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}};
+  area.day = [](int, int) {
+    truv_testing::DayRow row;
+    row.call_rate = 1.0f;
+    row.service_time = 60.0f;
+    const int loads[] = {100, 200, 50};
+    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = loads[h / 8];
+    return row;
+  };
+  return area;
+}
+
+// LIST of the flat area with the given cars.
+std::string flat_list(float day, float eve, float night) {
+  auto row = [](std::string_view name, float cars, std::string_view rate) {
+    std::string text = "      " + std::string(name);
+    text.resize(16, ' ');
+    return text + f4_1(cars) + "  " + f4_1(cars) + "  20.0  10.0  60.0  " + std::string(rate) +
+           "   .200   .300   .500\n";
+  };
+  return "\n PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .000; B1= .000\n"
+         "\n   DAY: MON     ; Call Rate Param= 1.00; Service Time Param=60.00\n\n"
+         "                      Avg.              Avg.  Avg.  Frac.  Frac.  Frac.\n"
+         "                Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3\n"
+         "      TOUR      Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls\n" +
+         row("DAY", day, " 1.0") + row("EVE", eve, " 2.0") + row("NIGHT", night, "  .5");
+}
+
+const std::string m1 = "\n *** Invalid number of car hours to allocate - REENTER\n";
+const std::string m2 = "\n ***Invalid objective function - REENTER\n";
+const std::string m3 = "\n ***Invalid objective fundtion parameter(s) - REENTER\n";
+const std::string m4_48 = "\n ***    48 Car Hours allocated.\n";
+const std::string no_shifts = "\n *** No shifts selected - REENTER\n";
+const std::string too_large = "\n *** Number of car hours too large to count - REENTER\n";
+
+TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
+  struct Case {
+    std::string_view command;
+    std::string message;
+    float day, eve, night;
+  };
+  const Case cases[] = {
+      // Against the minimum total of 48: below it the minimum stays, with M4.
+      {"ALOC 40 F 1", m4_48, 2, 3, 1},
+      {"ALOC 48 F 1", "", 2, 3, 1},
+      {"ALOC 72 F 1", "", 3, 5, 1},  // 24 spare: EVE, DAY, EVE
+      {"ALOC 79 F 1", "", 3, 5, 1},  // 7 left over: NIGHT next, and it costs 8
+      {"ALOC -5 F 1", m4_48, 2, 3, 1},
+      // ADD keeps the DATABASE's 4 cars a tour; nothing to add is no change.
+      {"ADD 0 F 1", "", 4, 4, 4},
+      {"ADD -5 F 1", "", 4, 4, 4},
+      {"ADD 16 F 1", "", 4, 6, 4},  // EVE 4->5 .2284, then EVE 5->6 .0834 over DAY 4->5 .0166
+      // "*" is the 96 car hours deployed now: 48 spare, six passes.
+      {"ALOC * F 1", "", 4, 6, 2},
+      {"ALOC * 0 F 1", "", 4, 6, 2},
+      {"ALOC * -40 F 1", "", 2, 4, 1},  // 56: one car, to EVE
+      {"ALOC * 40 F 1", m1, 4, 4, 4},
+      // "-*": 120 - 96 = 24 to add: EVE 5, 6 and 7 (.0264 over DAY's .0166); 80 - 96 adds nothing.
+      {"ADD 120 -* F 1", "", 4, 7, 4},
+      {"ADD 80 -* F 1", "", 4, 4, 4},
+      {"ALOC 72 CAR HOURS FOR DAY MON F 1", "", 3, 5, 1},
+      {"ALOC 72 F 1 XYZ", "", 3, 5, 1},  // nothing after the objective is read
+      {"ALOC 100 XYZ F 1", m1, 4, 4, 4},
+      {"ALOC F 1", m1, 4, 4, 4},
+      {"ALOC", m1, 4, 4, 4},
+      // An empty name list has no first element: it is no "-*" and no "*".
+      {"ALOC () F 1", m1, 4, 4, 4},
+      {"ALOC 100 () F 1", m1, 4, 4, 4},
+      // The list's own message comes first; then the budget is missing.
+      {"ALOC (1 A) F 1", "\n *** Invalid NUMBER LIST format - REENTER.\n" + m1, 4, 4, 4},
+      {"ALOC 100 DAY F 1", "\n *** Invalid DAY      specification - REENTER.\n", 4, 4, 4},
+      {"ALOC 100 F", m2, 4, 4, 4},
+      {"ALOC 100", m2, 4, 4, 4},
+      {"ALOC 100 T 1", m2, 4, 4, 4},
+      {"ALOC 100 F 4", m2, 4, 4, 4},
+      {"ALOC 100 F 0", m2, 4, 4, 4},
+      {"ALOC 100 F (2 4)", m3, 4, 4, 4},
+      {"ALOC 100 F (3 -1)", m3, 4, 4, 4},
+      {"ALOC 72 F (1 9)", "", 3, 5, 1},  // function 1 never reads its parameter
+      // Objective 2 of all calls: EVE, NIGHT, DAY; the parameter 0 is the default.
+      {"ALOC 72 F 2", "", 3, 4, 2},
+      {"ALOC 72 F (2 0)", "", 3, 4, 2},
+      // A selection without tours spends nothing.
+      {"ALOC 100 PRECINCT NONE F 1", no_shifts, 4, 4, 4},
+      {"ADD 8 DAY SUN F 1", no_shifts, 4, 4, 4},
+      // The budget is clamped to the most negative whole number; less 96 it no longer fits.
+      {"ADD -9999999999 -* F 1", too_large, 4, 4, 4},
+  };
+  for (const Case& c : cases) {
+    const Session s = run_session({flat_area().text(), "READ\n" + std::string(c.command) + "\nLIST\n"});
+    SCOPED_TRACE(c.command);
+    expect_same_lines(opening + command("READ") + command(c.command) + std::string(c.message) + command("LIST") +
+                          flat_list(c.day, c.eve, c.night) + std::string(after_list) + std::string(end_of_input),
+                      s.report);
+  }
+}
+
+TEST(AlocSession, BeforeAnyReadNothingIsAllocated) {
+  const Session s = run_session({flat_area().text(), "ALOC 100 F 1\nADD 8 F 1\n"});
+  expect_same_lines(opening + command("ALOC 100 F 1") + "\n *** No prior READ command - REENTER.\n" +
+                        command("ADD 8 F 1") + "\n *** No prior READ command - REENTER.\n" +
+                        std::string(end_of_input),
+                    s.report);
+}
+
+// After ALOC 72 F 1 (DAY 3, EVE 5, NIGHT 1) LIST shows the cars and DISP's table 4
+// the calls they delay: 100 C(3, 1) = 9.1 %, 100 C(5, 2) = 6.0 %, 100 C(1, .5) = 50.0 %;
+// on average the calls delayed over all calls, 8 x (1 x .0909 + 2 x .0597 + .5 x .5) / (8 x 3.5)
+// = (.7273 + .9552 + 2.0) / 28 = 13.2 %.
+// The patrol interval is the street miles over the free cars times the patrol
+// speed: 40 / (2 x 10) = 2:00, 40 / (3 x 10) = 1:20, 40 / (.5 x 10) = 8:00, and on average
+// (2 + 1.333 + 8) / 3 = 3.778 hours, 3:47.
+TEST(AlocSession, ListAndDispShowTheAllocatedCars) {
+  const Session s = run_session({flat_area().text(), "READ\nALOC 72 F 1\nLIST\nDISP T 4\n"});
+  expect_same_lines(opening + command("READ") + command("ALOC 72 F 1") + command("LIST") + flat_list(3, 5, 1) +
+                        std::string(after_list) + command("DISP T 4") + marked(R"(|
+|
+ TABLE 4. CALLS DELAYED AND PATROL INTERVAL          |
+|
+ PRECINCT: P1      ; DAY: MON     |
+|
+              NO.     CAR    ---- PERCENT  OF CALLS DELAYED ----    PATROL|
+  TOUR       CARS    HOURS   PRTY1     PRTY2     PRTY3     TOTAL    INTERVAL|
+|
+  DAY         3.0     24.0     9.1       9.1       9.1       9.1      2:00|
+  EVE         5.0     40.0     6.0       6.0       6.0       6.0      1:20|
+  NIGHT       1.0      8.0    50.0      50.0      50.0      50.0      8:00|
+  |
+  AVERAGE     3.0     24.0    13.2      13.2      13.2      13.2      3:47|
+  TOTAL       9.0     72.0|
+  |
+  |
+|
+|
+)") + std::string(end_of_input),
+                    s.report);
+}
+
+// Cars beyond what the queueing model can evaluate: ADD 1000 would put about 40
+// cars into each tour. The car limit stops the run on its way there.
+TEST(AlocSession, ABudgetBeyondTheCarLimitStopsTheRunWithItsMessage) {
+  const Session s = run_session({flat_area().text(), "READ\nADD 1000 F 1\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  expect_same_lines(opening + command("READ") + command("ADD 1000 F 1") + marked(R"(|
+ This program has a limit on the number of cars it can consider at once.|
+ You have exceeded the limit for the SMOOTHING calculation.|
+ You now have these choices:|
+   1.  Edit your data file so you do not have smoothing.|
+       Develop your allocation without smoothing and then try|
+       smoothing again to get your final DISP tables.|
+   2.  Order the "50 car" version of TRUV85 (it is s-l-o-w-e-r).|
+   3.  Retry your Commands with a smaller number of cars.|
+|
+)"),
+                    s.report);
+  EXPECT_TRUE(truv_testing::contains(s.screen, "Stop - Program terminated.")) << s.screen;
+}
+
+}  // namespace
