@@ -210,6 +210,101 @@ TEST(AlocSession, ListAndDispShowTheAllocatedCars) {
                     s.report);
 }
 
+// The overlay area: DAY covers periods 1 (hours 1-4) and 2 (5-8), EVE 3 (9-16)
+// and 4 (17-24), the overlay tour OVL periods 2 and 3: 8, 16 and 12 hours. One
+// call an hour per busy car: loads 1.5, 4.5, 3.5 and 2.5, so the periods need
+// 2, 5, 4 and 3 cars. The DATABASE deploys DAY 4, EVE 4, OVL 2.
+//
+// Minimum: DAY its own first period's 2, EVE its own last period's 3, OVL
+// max(4 - 3, 5 - 2, 0) = 3; two of them are surplus in period 3, and DAY is the
+// shorter tour, so they move to DAY: DAY 4, OVL 1, EVE 3, 8 x 4 + 12 x 1 + 16 x 3
+// = 92 car hours. The periods hold 4, 5, 4 and 3 cars.
+Area overlay_area(float p1 = 0.2f) {
+  Area area;
+  area.overlay = 1;
+  area.days = {"MON"};
+  area.period_ends = {4, 8, 16, 24};
+  area.tours = {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}};
+  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}};
+  area.day = [](int, int) {
+    truv_testing::DayRow row;
+    row.call_rate = 1.0f;
+    row.service_time = 60.0f;
+    row.overlay = 1;
+    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = h < 4 ? 150 : h < 8 ? 450 : h < 16 ? 350 : 250;
+    return row;
+  };
+  area.tour = [p1](int, int, int t) {
+    truv_testing::TourRow row;
+    row.cars = t == 2 ? 2.0f : 4.0f;
+    row.p1 = p1;
+    return row;
+  };
+  return area;
+}
+
+// LIST of the overlay area: the average effective cars of a tour weigh its
+// periods by their hours.
+std::string overlay_list(std::string_view day_row, std::string_view eve_row, std::string_view overlay_row,
+                         std::string_view fractions = "   .200   .300   .500") {
+  return "\n PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .000; B1= .000\n"
+         "\n   DAY: MON     ; Call Rate Param= 1.00; Service Time Param=60.00\n\n"
+         "                      Avg.              Avg.  Avg.  Frac.  Frac.  Frac.\n"
+         "                Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3\n"
+         "      TOUR      Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls\n"
+         "      DAY       " + std::string(day_row) + "  20.0  10.0  60.0   3.0" + std::string(fractions) + "\n" +
+         "      EVE       " + std::string(eve_row) + "  20.0  10.0  60.0   3.0" + std::string(fractions) + "\n" +
+         "      OVL        " + std::string(overlay_row) + "\n";
+}
+
+// From the minimum (periods 4, 5, 4, 3) the gains per car hour of objective 1, with
+// 4 x 1.5 C(n, 1.5) and so on for the periods (h x load x C(n, load)):
+//   cars DAY 4 OVL 1 EVE 3: DAY .808, EVE 1.108, OVL 1.351 (bridge .665): OVL gets a car
+//   DAY 4 OVL 2 EVE 3:      DAY .501, EVE .829, OVL .774, bridge .665: EVE
+//   DAY 4 OVL 2 EVE 4:      DAY .501, EVE .414, OVL .543, bridge .343: OVL
+//   DAY 4 OVL 3 EVE 4:      DAY .296, EVE .318, OVL .278, bridge .343: the bridge move,
+//                           one OVL car becomes a car in DAY and one in EVE, for 8 + 16 - 12 = 12
+//   DAY 5 OVL 2 EVE 5:      DAY .267, EVE .185, OVL .278: OVL again, but its 12 car hours
+//                           do not fit into the 8 that are left, though DAY's 8 would.
+// ALOC 152 thus spends 12 + 16 + 12 + 12 = 52 of its 60 spare car hours.
+TEST(AlocSession, TheOverlayTourTakesCarsAndGivesThemToItsBridgedToursInABridgeMove) {
+  const Session s = run_session({overlay_area().text(), "READ\nALOC 0 F 1\nLIST\nALOC 152 F 1\nLIST\n"});
+  expect_same_lines(opening + command("READ") + command("ALOC 0 F 1") + "\n ***    92 Car Hours allocated.\n" +
+                        // DAY (4 x 4 + 5 x 4) / 8 = 4.5, EVE (4 x 8 + 3 x 8) / 16 = 3.5 effective cars.
+                        command("LIST") + overlay_list(" 4.0   4.5", " 3.0   3.5", "1.0") + std::string(after_list) +
+                        // Periods 5, 7, 7, 5: 6.0 on average in both tours.
+                        command("ALOC 152 F 1") + command("LIST") + overlay_list(" 5.0   6.0", " 5.0   6.0", "2.0") +
+                        std::string(after_list) + std::string(end_of_input),
+                    s.report);
+}
+
+// With no priority-1 calls their delay is 0 whatever the cars, so moving an
+// overlay car into DAY never makes the objective worse. The rebalancing starts
+// from the difference of the periods' minima, (5 - 2) - (4 - 3) = 2, although the
+// minimum deployment has moved those two cars already: the first move takes OVL
+// from 1 car to none (DAY 5), and there it stops, where a second would have left
+// OVL with -1 cars. The minimum total was counted before the move: 92.
+TEST(AlocSession, RebalancingLeavesTheOverlayTourNoFewerThanNoCars) {
+  const std::string aloc = "ALOC 0 F (2 1)";
+  const Session s = run_session({overlay_area(0.0f).text(), "READ\n" + aloc + "\nLIST\n"});
+  // Periods 5, 5, 3, 3.
+  expect_same_lines(opening + command("READ") + command(aloc) + "\n ***    92 Car Hours allocated.\n" +
+                        command("LIST") + overlay_list(" 5.0   5.0", " 3.0   3.0", " .0", "   .000   .300   .700") +
+                        std::string(after_list) + std::string(end_of_input),
+                    s.report);
+}
+
+TEST(AlocSession, TheOverlayTourWithOnlyOneOfItsBridgedToursIsRefused) {
+  const std::string aloc = "ALOC 100 TOUR (DAY OVL) F 1";
+  const Session s = run_session({overlay_area().text(), "READ\n" + aloc + "\nLIST\n"});
+  // DAY (4 x 4 + 6 x 4) / 8 = 5.0 and EVE (6 x 8 + 4 x 8) / 16 = 5.0 effective cars, as READ left them.
+  expect_same_lines(opening + command("READ") + command(aloc) +
+                        "\n *** Invalid overlay tour specification - REENTER.\n" + command("LIST") +
+                        overlay_list(" 4.0   5.0", " 4.0   5.0", "2.0") + std::string(after_list) +
+                        std::string(end_of_input),
+                    s.report);
+}
+
 // Cars beyond what the queueing model can evaluate: ADD 1000 would put about 40
 // cars into each tour. The car limit stops the run on its way there.
 TEST(AlocSession, ABudgetBeyondTheCarLimitStopsTheRunWithItsMessage) {
