@@ -18,6 +18,8 @@ namespace {
 namespace ws = workspace;
 using deployment_test::aloc_add;
 using deployment_test::Day;
+using deployment_test::flat_area;
+using deployment_test::overlay_area;
 using truv_testing::Area;
 using truv_testing::echo;
 using truv_testing::expect_same_lines;
@@ -54,8 +56,8 @@ std::string f4_1(float cars) {
   return text;
 }
 
-// The flat area: one precinct P1 without unavailability (so the effective cars
-// are the cars), one day MON, three tours of one 8-hour period each. A call
+// The flat area (deployment_test::flat_area): one precinct P1 without
+// unavailability, one day MON, three tours of one 8-hour period each. A call
 // takes one car for an hour, so a period's load is its calls per hour: DAY 1.0,
 // EVE 2.0, NIGHT 0.5. The DATABASE deploys 4 cars in each tour: 96 car hours.
 //
@@ -69,20 +71,6 @@ std::string f4_1(float cars) {
 // Objective 2 (all calls) is 8 a W(n) minutes with the M/M/c wait W = C / (n - a)
 // hours: per car hour EVE 3->4 53.33 - 10.43 = 42.9, NIGHT 1->2 30 - 2 = 28,
 // DAY 2->3 20 - 2.73 = 17.3, then EVE 4->5 10.43 - 2.39 = 8.0.
-Area flat_area() {
-  Area area;
-  area.days = {"MON"};
-  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}};
-  area.day = [](int, int) {
-    truv_testing::DayRow row;
-    row.call_rate = 1.0f;
-    row.service_time = 60.0f;
-    const int loads[] = {100, 200, 50};
-    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = loads[h / 8];
-    return row;
-  };
-  return area;
-}
 
 // LIST of the flat area with the given cars.
 std::string flat_list(float day, float eve, float night) {
@@ -210,38 +198,16 @@ TEST(AlocSession, ListAndDispShowTheAllocatedCars) {
                     s.report);
 }
 
-// The overlay area: DAY covers periods 1 (hours 1-4) and 2 (5-8), EVE 3 (9-16)
-// and 4 (17-24), the overlay tour OVL periods 2 and 3: 8, 16 and 12 hours. One
-// call an hour per busy car: loads 1.5, 4.5, 3.5 and 2.5, so the periods need
-// 2, 5, 4 and 3 cars. The DATABASE deploys DAY 4, EVE 4, OVL 2.
+// The overlay area (deployment_test::overlay_area): DAY covers periods 1 (hours
+// 1-4) and 2 (5-8), EVE 3 (9-16) and 4 (17-24), the overlay tour OVL periods 2
+// and 3: 8, 16 and 12 hours. One call an hour per busy car: loads 1.5, 4.5, 3.5
+// and 2.5, so the periods need 2, 5, 4 and 3 cars. The DATABASE deploys DAY 4,
+// EVE 4, OVL 2.
 //
 // Minimum: DAY its own first period's 2, EVE its own last period's 3, OVL
 // max(4 - 3, 5 - 2, 0) = 3; two of them are surplus in period 3, and DAY is the
 // shorter tour, so they move to DAY: DAY 4, OVL 1, EVE 3, 8 x 4 + 12 x 1 + 16 x 3
 // = 92 car hours. The periods hold 4, 5, 4 and 3 cars.
-Area overlay_area(float p1 = 0.2f) {
-  Area area;
-  area.overlay = 1;
-  area.days = {"MON"};
-  area.period_ends = {4, 8, 16, 24};
-  area.tours = {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}};
-  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}};
-  area.day = [](int, int) {
-    truv_testing::DayRow row;
-    row.call_rate = 1.0f;
-    row.service_time = 60.0f;
-    row.overlay = 1;
-    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = h < 4 ? 150 : h < 8 ? 450 : h < 16 ? 350 : 250;
-    return row;
-  };
-  area.tour = [p1](int, int, int t) {
-    truv_testing::TourRow row;
-    row.cars = t == 2 ? 2.0f : 4.0f;
-    row.p1 = p1;
-    return row;
-  };
-  return area;
-}
 
 // LIST of the overlay area: the average effective cars of a tour weigh its
 // periods by their hours.

@@ -7,10 +7,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "deployment/deployment.h"
 #include "language/language.h"
 #include "model/test_support.h"
+#include "testing/area.h"
 #include "testing/session.h"
 #include "workspace/workspace.h"
 
@@ -19,14 +21,71 @@ namespace deployment_test {
 using model_test::erlang_c;
 using truv_testing::Workbench;
 
+// One precinct P1 and one day MON whose calls each take one car for an hour, so
+// that a period's load in busy cars is its calls per hour, and without
+// unavailability (B1 = B2 = 0), so that the effective cars are the cars: the
+// queueing model is then the M/M/c queue of Erlang's formula. `loads` holds the
+// calls per hour of each period in hundredths, `cars` the DATABASE's cars of each
+// tour; with an overlay tour (last) the day has it working.
+inline truv_testing::Area one_car_area(std::vector<int> period_ends, std::vector<int> loads,
+                                       std::vector<truv_testing::TourHead> tours, std::vector<float> cars,
+                                       int overlay = 0, float p1 = 0.2f) {
+  truv_testing::Area area;
+  area.overlay = overlay;
+  area.days = {"MON"};
+  area.period_ends = period_ends;
+  area.tours = std::move(tours);
+  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}};
+  area.day = [period_ends, loads, overlay](int, int) {
+    truv_testing::DayRow row;
+    row.call_rate = 1.0f;
+    row.service_time = 60.0f;
+    row.overlay = overlay;
+    std::size_t q = 0;
+    for (int h = 1; h <= 24; ++h) {
+      if (h > period_ends[q]) ++q;
+      row.call_pattern[static_cast<std::size_t>(h - 1)] = loads[q];
+    }
+    return row;
+  };
+  area.tour = [cars, p1](int, int, int t) {
+    truv_testing::TourRow row;
+    row.cars = cars[static_cast<std::size_t>(t)];
+    row.p1 = p1;
+    return row;
+  };
+  return area;
+}
+
+// Three tours of one 8-hour period each, loads DAY 1.0, EVE 2.0, NIGHT 0.5, 4 cars each.
+inline truv_testing::Area flat_area(float p1 = 0.2f) {
+  return one_car_area({8, 16, 24}, {100, 200, 50}, {{"DAY", 1, 0}, {"EVE", 2, 0}, {"NIGHT", 3, 0}}, {4, 4, 4}, 0, p1);
+}
+
+// DAY covers periods 1 (hours 1-4) and 2 (5-8), EVE 3 (9-16) and 4 (17-24), the
+// overlay tour OVL periods 2 and 3: 8, 16 and 12 hours. Loads 1.5, 4.5, 3.5 and
+// 2.5; DAY 4 cars, EVE 4, OVL 2.
+inline truv_testing::Area overlay_area(float p1 = 0.2f) {
+  return one_car_area({4, 8, 16, 24}, {150, 450, 350, 250}, {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}},
+                      {4, 4, 2}, 1, p1);
+}
+
+// What one more command did: the exit status when it stopped the run (else -1)
+// and what it wrote, as the screen shows it (without the control column).
+struct Outcome {
+  int status = -1;
+  std::string screen;
+};
+
 // Runs one ALOC or ADD command line on the workbench as the command loop would:
-// the command word is read, its handler called with its mode, its lists given
-// back. Returns the exit status when the command stopped the run, else -1.
-inline int aloc_add(Workbench& w, std::string_view line) {
+// the command word is read, its handler called with its mode, its lists given back.
+inline Outcome aloc_add(Workbench& w, std::string_view line) {
   const std::string path = truv_testing::new_directory() + "/more.txt";
   truv_testing::write_file(path, std::string(line) + "\n");
   EXPECT_TRUE(w.run.input.open_existing_file(path));
-  return truv_testing::stop_status([&] {
+  const std::size_t before = w.report().size();
+  Outcome outcome;
+  outcome.status = truv_testing::stop_status([&] {
     const language::Item item = language::next_item(w.run.reader, language::ItemType::end_item);
     EXPECT_EQ(language::ItemType::command_item, item.type) << line;
     constexpr int add_keyword = language::kind_start(language::command_kind) + 1;
@@ -34,6 +93,8 @@ inline int aloc_add(Workbench& w, std::string_view line) {
     deployment::aloc_add_command(w.run, item.result1 == add_keyword ? 2 : 0);
     w.run.data.put_back_scratch(remembered_scratch);
   });
+  outcome.screen = w.report().substr(before);
+  return outcome;
 }
 
 // A day record of a workbench, by its precinct's and its own loaded positions.
