@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "allocation/allocation.h"
 #include "deployment/test_support.h"
+#include "model/model.h"
 #include "testing/area.h"
 #include "testing/session.h"
 
@@ -30,6 +32,7 @@ using deployment_test::one_car_area;
 using deployment_test::overlay_area;
 using truv_testing::Area;
 using truv_testing::Workbench;
+namespace pr = workspace::pr;
 
 // Relative tolerance of a single-precision sum against the double-precision closed form.
 void expect_close(double expected, float actual, const std::string& what) {
@@ -211,6 +214,197 @@ TEST(Distribution, AnOverlayTourWithoutCarsGetsACarOfItsOwn) {
   EXPECT_EQ(1.0f, day.cars(2));
   EXPECT_EQ(2.0f, day.period_cars(2));
   EXPECT_EQ(2.0f, day.period_cars(3));
+}
+
+// What every ALOC must leave behind, on the example police area and on a
+// generated city.
+
+// The car hours deployed in the selection's working tours.
+int deployed_car_hours(const Workbench& w) {
+  const ws::CurrentData& data = w.run.data;
+  const ws::Directory& dir = w.run.directory;
+  int hours = 0;
+  for (const int precinct : ws::precincts(data, dir))
+    for (const int day : ws::days(data, dir, precinct))
+      for (const ws::TourStep step : ws::tours(data, dir, day))
+        hours += static_cast<int>(data.get(step.record, tr::actual_cars)) * ws::tour_hours(data, dir, step.tour).count();
+  return hours;
+}
+
+// Calls each period with `visit`(precinct, day, tour record of the ordinary tour
+// that covers it, period number, period record): the overlay tour's periods
+// belong to the tours it bridges, whose speeds and fractions apply there.
+template <class Visit>
+void each_period(const Workbench& w, Visit visit) {
+  const ws::CurrentData& data = w.run.data;
+  const ws::Directory& dir = w.run.directory;
+  for (const int precinct : ws::precincts(data, dir))
+    for (const int day : ws::days(data, dir, precinct))
+      for (const ws::TourStep step : ws::tours(data, dir, day))
+        if (data.get(step.record, tr::status) != tr::overlay)
+          for (const int q : ws::tour_periods(data, dir, step.tour))
+            visit(precinct, day, step.record, q, ws::period_record(data, dir, day, q));
+}
+
+// The objective over the whole selection: the sum of every period's objective
+// value with the effective cars it has, in double precision.
+double objective_total(Workbench& w, const model::Objective& objective) {
+  double total = 0;
+  each_period(w, [&](int precinct, int day, int tour, int q, int period) {
+    total += model::objective_value(w.run.evaluator, w.run.data, objective, ws::period_hours(w.run.data, w.run.directory, q),
+                                    precinct, day, tour, w.run.data.get(period, pd::effective_cars));
+  });
+  return total;
+}
+
+bool near(float expected, float actual) { return std::fabs(expected - actual) <= 1e-5f * (1 + std::fabs(expected)); }
+
+// The words a distribution keeps up to date move by move agree with the same
+// words worked out afresh: the periods' cars with their tours', the measures with
+// the objective at the cars, the tours' sums and gains with their periods'.
+void expect_words_agree(Workbench& w, const model::Objective& objective, const std::string& what) {
+  ws::CurrentData& data = w.run.data;
+  const ws::Directory& dir = w.run.directory;
+  int disagreements = 0;
+  auto check = [&](bool agree, const std::string& word) {
+    if (!agree && ++disagreements <= 5) ADD_FAILURE() << what << ": " << word;
+  };
+  each_period(w, [&](int precinct, int day, int tour, int q, int period) {
+    float cars = 0;
+    for (int t = 1; t <= dir.tour_count; ++t) {
+      const int covering = ws::worked_tour_record(data, dir, day, t);
+      const ws::TourPeriods periods = ws::tour_periods(data, dir, t);
+      if (covering != 0 && (periods.first() == q || periods.last() == q)) cars += data.get(covering, tr::actual_cars);
+    }
+    const std::string at = "period " + std::to_string(q) + " of day record " + std::to_string(day);
+    check(cars == data.get(period, pd::actual_cars), at + ": cars");
+    auto effective = [&](float n) {
+      return allocation::effective_cars(n, data.get(precinct, pr::b1), data.get(precinct, pr::b2),
+                                        data.get(period, pd::busy_cars));
+    };
+    auto value = [&](float e) {
+      return model::objective_value(w.run.evaluator, data, objective, ws::period_hours(data, dir, q), precinct, day, tour, e);
+    };
+    check(effective(cars) == data.get(period, pd::effective_cars), at + ": effective cars");
+    check(near(value(effective(cars)), data.get(period, pd::measure)), at + ": measure");
+    check(near(value(effective(cars + 1)), data.get(period, pd::measure_plus)), at + ": measure plus");
+  });
+  for (const int precinct : ws::precincts(data, dir)) {
+    for (const int day : ws::days(data, dir, precinct)) {
+      for (const ws::TourStep step : ws::tours(data, dir, day)) {
+        float measure = 0, plus = 0;
+        for (const int q : ws::tour_periods(data, dir, step.tour)) {
+          measure += data.get(ws::period_record(data, dir, day, q), pd::measure);
+          plus += data.get(ws::period_record(data, dir, day, q), pd::measure_plus);
+        }
+        const std::string at = "tour " + std::to_string(step.tour) + " of day record " + std::to_string(day);
+        check(near(measure, data.get(step.record, tr::measure)), at + ": measure");
+        check(near(plus, data.get(step.record, tr::measure_plus)), at + ": measure plus");
+        const float length = static_cast<float>(ws::tour_hours(data, dir, step.tour).count());
+        check(near((measure - plus) / length, data.get(step.record, tr::gain)), at + ": gain");
+      }
+    }
+  }
+}
+
+struct Budgeted {
+  int minimum_total = 0;  // the car hours of the minimum deployment
+  int longest_move = 0;   // the most car hours one move can cost: a tour's length, or a bridge move's
+};
+
+// For each objective, ALOC at budgets around the minimum total, from the smallest
+// up: the car hours deployed lie less than one move below the budget and never
+// above it, unless the minimum alone exceeds the budget (and M4 says so); a
+// larger budget never gives a worse objective total, measured as the sum of the
+// periods' objective values; and the words kept move by move agree.
+void check_budgets(Workbench& w, const Budgeted& area, const std::vector<int>& extra) {
+  const model::Objective objectives[] = {{1, 0}, {2, 0}, {3, 0}, {2, 2}, {3, 1}};
+  for (const model::Objective& objective : objectives) {
+    const std::string f = "F (" + std::to_string(objective.function) + " " + std::to_string(objective.priority_class) + ")";
+    double previous = 0;
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+      const int budget = area.minimum_total + extra[i];
+      const std::string aloc = "ALOC " + std::to_string(budget) + " " + f;
+      const deployment_test::Outcome outcome = aloc_add(w, aloc);
+      ASSERT_EQ(-1, outcome.status) << aloc;
+      const int deployed = deployed_car_hours(w);
+      if (budget < area.minimum_total) {
+        char m4[64];
+        std::snprintf(m4, sizeof m4, "\n*** %5d Car Hours allocated.\n", area.minimum_total);
+        EXPECT_EQ(m4, outcome.screen) << aloc;
+        EXPECT_EQ(area.minimum_total, deployed) << aloc;
+      } else {
+        EXPECT_EQ("", outcome.screen) << aloc;
+        EXPECT_LE(deployed, budget) << aloc;
+        EXPECT_GT(deployed, budget - area.longest_move) << aloc;
+      }
+      const double total = objective_total(w, objective);
+      if (i > 0) {
+        EXPECT_LE(total, previous) << aloc;
+      }
+      previous = total;
+      expect_words_agree(w, objective, aloc);
+    }
+  }
+}
+
+// Ten precincts, a week, three tours of 8 hours and the 8-hour overlay tour, which
+// works on some days: every move costs 8 car hours (a bridge move 16 - 8).
+TEST(AlocProperties, TheExamplePoliceArea) {
+  Workbench w(truv_testing::source_file("example/area.db"), "READ\n");
+  // The minimum: the whole peak loads plus one, with B1 and B2, per period, then per tour.
+  const deployment_test::Outcome minimum = aloc_add(w, "ALOC 0 F 1");
+  ASSERT_EQ("\n*** 10536 Car Hours allocated.\n", minimum.screen);
+  check_budgets(w, {10536, 8}, {-100, 0, 5, 8, 100, 1000, 3000});
+}
+
+// Three precincts with their own B1 and B2, two days (the overlay tour works on
+// the first), calls of mixed needs. Tours A (periods 1-2, 10 hours), B (3-4, 8),
+// C (5, 6) and the overlay OVL (2-3, 8): a move costs at most 10 car hours (A, or
+// a bridge move 10 + 8 - 8). Neither bridged tour is shorter than the overlay
+// tour, so no car hours are saved beyond what the minimum total counts.
+Area city() {
+  Area area;
+  area.overlay = 1;
+  area.days = {"MON", "TUE"};
+  area.period_ends = {6, 10, 14, 18, 24};
+  area.tours = {{"A", 1, 2}, {"B", 3, 4}, {"C", 5, 0}, {"OVL", 2, 3}};
+  area.precincts = {{"N1", "NORTH", 3.0f, 45.0f, 0.1f, 0.1f},
+                    {"N2", "NORTH", 5.0f, 60.0f, 0.2f, 0.05f},
+                    {"S1", "SOUTH", 2.5f, 30.0f, 0.0f, 0.15f}};
+  area.day = [](int p, int d) {
+    truv_testing::DayRow row;
+    row.overlay = d == 0 ? 1 : 0;
+    for (int h = 0; h < 24; ++h) {
+      row.call_pattern[static_cast<std::size_t>(h)] = 50 + (h * 37 + p * 53 + d * 17) % 180;
+      row.service_pattern[static_cast<std::size_t>(h)] = 80 + (h * 11 + p * 7) % 50;
+    }
+    return row;
+  };
+  area.tour = [](int p, int, int t) {
+    truv_testing::TourRow row;
+    row.cars = 5.0f;
+    row.response_speed = 18.0f + 2.0f * static_cast<float>(t);
+    row.p1 = 0.1f + 0.05f * static_cast<float>(p);
+    row.p2 = 0.3f;
+    row.k12 = 0.3f;
+    row.k13 = 0.1f;
+    row.k22 = 0.2f;
+    row.k32 = 0.1f;
+    return row;
+  };
+  return area;
+}
+
+TEST(AlocProperties, AGeneratedCity) {
+  Workbench w(city().text(), "READ\n");
+  const deployment_test::Outcome minimum = aloc_add(w, "ALOC 0 F 1");
+  ASSERT_EQ(-1, minimum.status);
+  const int minimum_total = deployed_car_hours(w);
+  char m4[64];
+  std::snprintf(m4, sizeof m4, "\n*** %5d Car Hours allocated.\n", minimum_total);
+  ASSERT_EQ(m4, minimum.screen);
+  check_budgets(w, {minimum_total, 10}, {-30, 0, 3, 9, 10, 41, 250, 700});
 }
 
 }  // namespace
