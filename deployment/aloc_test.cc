@@ -42,9 +42,14 @@ std::string marked(std::string_view text) {
   return plain;
 }
 
-const std::string opening =
-    "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n"
-    "\n Error checking is ON for READ commands.\n  \n";
+// The model title and the information block printed when the DATABASE opens; a
+// DATABASE that switches smoothing on says so in it.
+std::string opening_with(std::string_view note) {
+  return "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n"
+         "\n Error checking is ON for READ commands.\n" +
+         std::string(note) + "  \n";
+}
+const std::string opening = opening_with("");
 std::string command(std::string_view line) { return " \n\n Command:\n" + echo(line) + "\n"; }
 constexpr std::string_view after_list = " \n";
 constexpr std::string_view end_of_input =
@@ -269,6 +274,108 @@ TEST(AlocSession, TheOverlayTourWithOnlyOneOfItsBridgedToursIsRefused) {
                         overlay_list(" 4.0   5.0", " 4.0   5.0", "2.0") + std::string(after_list) +
                         std::string(end_of_input),
                     s.report);
+}
+
+// The minimum rule through ALOC, on two precincts whose calls take one car for an
+// hour (a period's load is its calls per hour) and whose tours have one 8-hour
+// period each. The minimum is m = the whole peak load plus 1, then
+// CEILING((m + B1 x average load) / (1 - B2)) cars; with smoothing the average
+// load stands for the peak.
+//   P1, no unavailability: DAY load 2.5 -> 3 cars; EVE 3.0 -> 4 (a whole peak is
+//   exceeded by one more); NIGHT 3.5 for four hours and .5 for four, average 2.0:
+//   4 cars, with smoothing 3.
+//   P2, B1 .1, B2 .2: DAY 2.5 for four hours and 1.5 for four, peak 2.5, average
+//   2.0: m = 3, CEILING((3 + .2) / .8) = 4 cars, E(4) = 4 (1 - (.2 / 4 + .2)) = 3.0
+//   effective; EVE and NIGHT 1.0: m = 2, CEILING(2.1 / .8) = 3 cars, E(3) =
+//   3 (1 - (.1 / 3 + .2)) = 2.3.
+// Car hours: 8 x (3 + 4 + 4) + 8 x (4 + 3 + 3) = 168, with smoothing 160.
+Area minimum_rule_area(int smoothing) {
+  Area area;
+  area.smoothing = smoothing;
+  area.days = {"MON"};
+  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}, {"P2", "D1", 4.0f, 40.0f, 0.1f, 0.2f}};
+  area.day = [](int p, int) {
+    truv_testing::DayRow row;
+    row.call_rate = 1.0f;
+    row.service_time = 60.0f;
+    const int p1[] = {250, 250, 300, 300, 350, 50};  // per four hours
+    const int p2[] = {250, 150, 100, 100, 100, 100};
+    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = (p == 0 ? p1 : p2)[h / 4];
+    return row;
+  };
+  area.tour = [](int, int, int) {
+    truv_testing::TourRow row;
+    row.cars = 5.0f;
+    return row;
+  };
+  return area;
+}
+
+TEST(AlocSession, TheMinimumRuleGivesEachPeriodMoreFreeCarsThanItsLoad) {
+  struct Case {
+    int smoothing;
+    std::string_view opening_note;
+    std::string_view total;
+    std::string_view p1_night;
+  };
+  const Case cases[] = {
+      {0, "", "  168", "      NIGHT      4.0   4.0"},
+      {1, "\n Your DATABASE sets the program to perform SMOOTHING between hours.\n", "  160",
+       "      NIGHT      3.0   3.0"},
+  };
+  for (const Case& c : cases) {
+    const Session s = run_session({minimum_rule_area(c.smoothing).text(), "READ\nALOC 0 F 1\nLIST\n"});
+    const std::string heads = marked(R"(|
+                      Avg.              Avg.  Avg.  Frac.  Frac.  Frac.|
+                Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3|
+      TOUR      Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls|
+)");
+    const std::string fractions = "   .200   .300   .500\n";
+    expect_same_lines(opening_with(c.opening_note) + command("READ") + command("ALOC 0 F 1") +
+                          "\n *** " + std::string(c.total) + " Car Hours allocated.\n" + command("LIST") +
+                          "\n PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .000; B1= .000\n"
+                          "\n   DAY: MON     ; Call Rate Param= 1.00; Service Time Param=60.00\n" +
+                          heads + "      DAY        3.0   3.0  20.0  10.0  60.0   2.5" + fractions +
+                          "      EVE        4.0   4.0  20.0  10.0  60.0   3.0" + fractions + std::string(c.p1_night) +
+                          "  20.0  10.0  60.0   2.0" + fractions +
+                          "\n PRECINCT: P2      ; Area=  4.0; Street Miles= 40.0; B2= .200; B1= .100\n"
+                          "\n   DAY: MON     ; Call Rate Param= 1.00; Service Time Param=60.00\n" +
+                          heads + "      DAY        4.0   3.0  20.0  10.0  60.0   2.0" + fractions +
+                          "      EVE        3.0   2.3  20.0  10.0  60.0   1.0" + fractions +
+                          "      NIGHT      3.0   2.3  20.0  10.0  60.0   1.0" + fractions + std::string(after_list) +
+                          std::string(end_of_input),
+                      s.report);
+  }
+}
+
+// Car counts set far beyond any DATABASE's (as SET may): 3 tours x 10^9 cars x 8
+// hours do not fit a whole number of one word. The command says so and changes
+// nothing: the periods were not even measured.
+TEST(AlocCommand, CarHoursBeyondAWordAreRefusedAndChangeNothing) {
+  Workbench w(flat_area().text(), "READ\n");
+  Day day{w};
+  for (int slot = 1; slot <= 3; ++slot) w.run.data.set(day.tour(slot), ws::tr::actual_cars, 1.0e9f);
+  for (const std::string_view aloc : {"ALOC * F 1", "ALOC * -40 F 1", "ADD 100 -* F 1"}) {
+    const deployment_test::Outcome outcome = aloc_add(w, aloc);
+    EXPECT_EQ(-1, outcome.status) << aloc;
+    EXPECT_EQ("\n*** Number of car hours too large to count - REENTER\n", outcome.screen) << aloc;
+  }
+  EXPECT_EQ(1.0e9f, day.cars(1));
+  EXPECT_EQ(4.0f, day.period_cars(1));
+  EXPECT_EQ(-1, day.period_word(1, ws::pd::constraint));
+}
+
+// B2 of 1 leaves no car free for calls, and the minimum rule would divide by
+// 1 - B2 = 0 (READ refuses such a B2; SET may set it).
+TEST(AlocCommand, APrecinctWhoseB2LeavesNoCarFreeHasNoMinimum) {
+  Workbench w(flat_area().text(), "READ\n");
+  Day day{w};
+  w.run.data.set(day.precinct(), ws::pr::b2, 1.0f);
+  const deployment_test::Outcome outcome = aloc_add(w, "ALOC 100 F 1");
+  EXPECT_EQ("\n*** B2 of PRECINCT P1       leaves no car free for calls - REENTER\n", outcome.screen);
+  EXPECT_EQ(4.0f, day.cars(1));
+  EXPECT_EQ(4.0f, day.period_cars(1));
+  EXPECT_EQ(-1, day.period_word(1, ws::pd::constraint));
 }
 
 // Cars beyond what the queueing model can evaluate: ADD 1000 would put about 40
