@@ -298,9 +298,9 @@ Area minimum_rule_area(int smoothing) {
     truv_testing::DayRow row;
     row.call_rate = 1.0f;
     row.service_time = 60.0f;
-    const int p1[] = {250, 250, 300, 300, 350, 50};  // per four hours
-    const int p2[] = {250, 150, 100, 100, 100, 100};
-    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = (p == 0 ? p1 : p2)[h / 4];
+    // Per four hours, P1 then P2.
+    const int loads[2][6] = {{250, 250, 300, 300, 350, 50}, {250, 150, 100, 100, 100, 100}};
+    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = loads[p][h / 4];
     return row;
   };
   area.tour = [](int, int, int) {
