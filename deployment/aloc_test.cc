@@ -265,6 +265,44 @@ TEST(AlocSession, RebalancingLeavesTheOverlayTourNoFewerThanNoCars) {
                     s.report);
 }
 
+// Four periods of 6 hours, every tour 12 hours long; loads 1.5, 4.5, 3.0 and 2.6
+// need 2, 5, 4 and 3 cars. Minimum: DAY 2, EVE 3, OVL max(4 - 3, 5 - 2, 0) = 3,
+// 12 x 8 = 96 car hours; DAY is not shorter, so the minimum keeps them. Two
+// overlay cars are surplus in period 3 (6 cars for a need of 4), and the
+// rebalancing weighs moving one into DAY (objective 1, h x load x C(n, load)):
+//   before 6 x 1.5 C(2, 1.5) + 6 x 3 C(6, 3) = 7.57, after 6 x 1.5 C(3, 1.5) + 6 x 3 C(5, 3) = 6.38: moved;
+//   before 6.38, after 6 x 1.5 C(4, 1.5) + 6 x 3 C(4, 3) = 9.84: not.
+// DAY 3, OVL 2, EVE 3, periods 3, 5, 5, 3: 4.0 effective cars on average in DAY and EVE.
+// The surplus is the same whether the DATABASE lists DAY or EVE first.
+TEST(AlocSession, RebalancingMovesASurplusOverlayCarWhicheverBridgedTourIsListedFirst) {
+  const std::string day_row = "      DAY        3.0   4.0  20.0  10.0  60.0   3.0   .200   .300   .500\n";
+  const std::string eve_row = "      EVE        3.0   4.0  20.0  10.0  60.0   2.8   .200   .300   .500\n";
+  const std::vector<int> loads = {150, 450, 300, 260};
+  struct Case {
+    std::vector<truv_testing::TourHead> tours;
+    std::vector<float> cars;
+    std::string rows;
+  };
+  const Case cases[] = {
+      {{{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}}, {4, 4, 2}, day_row + eve_row},
+      {{{"EVE", 3, 4}, {"DAY", 1, 2}, {"OVL", 2, 3}}, {4, 4, 2}, eve_row + day_row},
+  };
+  for (const Case& c : cases) {
+    const Area area = deployment_test::one_car_area({6, 12, 18, 24}, loads, c.tours, c.cars, 1);
+    const Session s = run_session({area.text(), "READ\nALOC 0 F 1\nLIST\n"});
+    SCOPED_TRACE(c.tours[0].name + " first");
+    expect_same_lines(opening + command("READ") + command("ALOC 0 F 1") + "\n ***    96 Car Hours allocated.\n" +
+                          command("LIST") +
+                          "\n PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .000; B1= .000\n"
+                          "\n   DAY: MON     ; Call Rate Param= 1.00; Service Time Param=60.00\n\n"
+                          "                      Avg.              Avg.  Avg.  Frac.  Frac.  Frac.\n"
+                          "                Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3\n"
+                          "      TOUR      Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls\n" +
+                          c.rows + "      OVL        2.0\n" + std::string(after_list) + std::string(end_of_input),
+                      s.report);
+  }
+}
+
 TEST(AlocSession, TheOverlayTourWithOnlyOneOfItsBridgedToursIsRefused) {
   const std::string aloc = "ALOC 100 TOUR (DAY OVL) F 1";
   const Session s = run_session({overlay_area().text(), "READ\n" + aloc + "\nLIST\n"});

@@ -115,10 +115,12 @@ BridgeList set_minimum_period_cars(ws::CurrentData& data, const ws::Directory& d
     const int status = data.get(step.record, tr::status);
     // The overlay tour comes last; its periods are the bridged tours' own.
     if (status == tr::overlay) break;
-    for (const int q : ws::tour_periods(data, dir, step.tour)) {
+    const ws::TourPeriods periods = ws::tour_periods(data, dir, step.tour);
+    for (const int q : periods) {
       const float cars = minimum_period_cars(data, precinct, ws::period_record(data, dir, day, q));
-      if ((status == tr::overlap_1 || status == tr::overlap_2) && list.count < static_cast<int>(list.cars.size()))
-        list.cars[static_cast<std::size_t>(list.count++)] = cars;
+      // Placed by the tour's side of the bridge, not by the order of the visit.
+      if (status == tr::overlap_1 || status == tr::overlap_2)
+        list.cars[(status == tr::overlap_1 ? 0u : 2u) + (q == periods.first() ? 0u : 1u)] = cars;
     }
   }
   return list;
@@ -200,7 +202,7 @@ void rebalance_overlay(const Evaluation& evaluation, int precinct, int day, floa
   const BridgedTour other = bridged_tour(data, dir, day, 3 - k);
   if (tour_length(data, dir, gaining.tour) > tour_length(data, dir, overlay_tour)) return;
   float d = std::fabs(difference);
-  // Car counts are whole here; the tolerance keeps a rounded 1 a move.
+  // Less than one whole car is no move; the margin allows for rounding.
   if (d < 0.9999f) return;
 
   // The overlay period that gives the car up (b1 for tour 1, a2 for tour 2), and

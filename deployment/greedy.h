@@ -33,11 +33,10 @@ struct Evaluation {
   model::Objective objective;
 };
 
-// The minimum cars of the bridged tours' periods, in the order the tours are
-// visited: a1, a2, b1, b2 when tour 1 comes first.
+// The minimum cars of the bridged tours' periods a1, a2 (tour 1) and b1, b2
+// (tour 2), whichever of the two tours the DATABASE lists first.
 struct BridgeList {
   std::array<float, 4> cars{};
-  int count = 0;
   // max(w2 - w1, 0) - max(w3 - w4, 0): what a2 needs beyond tour 1 less what b1
   // needs beyond tour 2. Positive, the overlay cars are surplus in b1; negative, in a2.
   float difference() const;
