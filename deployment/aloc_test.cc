@@ -125,7 +125,7 @@ TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
       // "-*": 120 - 96 = 24 to add: EVE 5, 6 and 7 (.0264 over DAY's .0166); 80 - 96 adds nothing.
       {"ADD 120 -* F 1", "", 4, 7, 4},
       {"ADD 80 -* F 1", "", 4, 4, 4},
-      {"ALOC 72 CAR HOURS FOR DAY MON F 1", "", 3, 5, 1},
+      {"ALOC FOR 72 CAR HOURS ON DAY MON F TO 1", "", 3, 5, 1},  // qualifier words are noise
       {"ALOC 72 F 1 XYZ", "", 3, 5, 1},  // nothing after the objective is read
       {"ALOC 100 XYZ F 1", m1, 4, 4, 4},
       {"ALOC F 1", m1, 4, 4, 4},
@@ -162,11 +162,12 @@ TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
   }
 }
 
+// The command line is read and checked before the loaded data are looked at.
 TEST(AlocSession, BeforeAnyReadNothingIsAllocated) {
-  const Session s = run_session({flat_area().text(), "ALOC 100 F 1\nADD 8 F 1\n"});
+  const Session s = run_session({flat_area().text(), "ALOC 100 F 1\nADD 8 F 1\nALOC 100 F (2 4)\n"});
   expect_same_lines(opening + command("ALOC 100 F 1") + "\n *** No prior READ command - REENTER.\n" +
                         command("ADD 8 F 1") + "\n *** No prior READ command - REENTER.\n" +
-                        std::string(end_of_input),
+                        command("ALOC 100 F (2 4)") + m3 + std::string(end_of_input),
                     s.report);
 }
 
@@ -401,6 +402,27 @@ TEST(AlocCommand, CarHoursBeyondAWordAreRefusedAndChangeNothing) {
   EXPECT_EQ(1.0e9f, day.cars(1));
   EXPECT_EQ(4.0f, day.period_cars(1));
   EXPECT_EQ(-1, day.period_word(1, ws::pd::constraint));
+}
+
+// The example area's DATABASE deploys 1631 cars in tours of 8 hours (the overlay
+// tour's on the days it works), and READ raises AIRPORT's EVENING on SAT by one:
+// 1632 cars, 13056 car hours. ADD 1000 -* would add 1000 - 13056: nothing.
+// ADD 13100 -* adds 44: five cars of 8 hours, and 4 car hours are left.
+TEST(AlocCommand, AddUpToATotalBringsTheSelectionUpToItOrLeavesIt) {
+  Workbench w(truv_testing::source_file("example/area.db"), "READ\n");
+  auto deployed = [&w] {
+    int hours = 0;
+    for (const int precinct : ws::precincts(w.run.data, w.run.directory))
+      for (const int day : ws::days(w.run.data, w.run.directory, precinct))
+        for (const ws::TourStep step : ws::tours(w.run.data, w.run.directory, day))
+          hours += 8 * static_cast<int>(w.run.data.get(step.record, ws::tr::actual_cars));
+    return hours;
+  };
+  ASSERT_EQ(13056, deployed());
+  EXPECT_EQ("", aloc_add(w, "ADD 1000 -* F 1").screen);
+  EXPECT_EQ(13056, deployed());
+  EXPECT_EQ("", aloc_add(w, "ADD 13100 -* F 1").screen);
+  EXPECT_EQ(13096, deployed());
 }
 
 // B2 of 1 leaves no car free for calls, and the minimum rule would divide by
