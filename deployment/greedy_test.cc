@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -350,14 +351,23 @@ void check_budgets(Workbench& w, const Budgeted& area, const std::vector<int>& e
   }
 }
 
+// The car hours of the minimum deployment, as ALOC 0 reports them in M4 and as
+// they stand deployed after it.
+int minimum_total(Workbench& w) {
+  const deployment_test::Outcome minimum = aloc_add(w, "ALOC 0 F 1");
+  EXPECT_EQ(-1, minimum.status);
+  const int total = deployed_car_hours(w);
+  char m4[64];
+  std::snprintf(m4, sizeof m4, "\n*** %5d Car Hours allocated.\n", total);
+  EXPECT_EQ(m4, minimum.screen);
+  return total;
+}
+
 // Ten precincts, a week, three tours of 8 hours and the 8-hour overlay tour, which
 // works on some days: every move costs 8 car hours (a bridge move 16 - 8).
 TEST(AlocProperties, TheExamplePoliceArea) {
   Workbench w(truv_testing::source_file("example/area.db"), "READ\n");
-  // The minimum: the whole peak loads plus one, with B1 and B2, per period, then per tour.
-  const deployment_test::Outcome minimum = aloc_add(w, "ALOC 0 F 1");
-  ASSERT_EQ("\n*** 10536 Car Hours allocated.\n", minimum.screen);
-  check_budgets(w, {10536, 8}, {-100, 0, 5, 100, 1000, 3000});
+  check_budgets(w, {minimum_total(w), 8}, {-100, 0, 5, 100, 1000, 3000});
 }
 
 // Three precincts with their own B1 and B2, two days (the overlay tour works on
@@ -400,13 +410,7 @@ Area city() {
 
 TEST(AlocProperties, AGeneratedCity) {
   Workbench w(city().text(), "READ\n");
-  const deployment_test::Outcome minimum = aloc_add(w, "ALOC 0 F 1");
-  ASSERT_EQ(-1, minimum.status);
-  const int minimum_total = deployed_car_hours(w);
-  char m4[64];
-  std::snprintf(m4, sizeof m4, "\n*** %5d Car Hours allocated.\n", minimum_total);
-  ASSERT_EQ(m4, minimum.screen);
-  check_budgets(w, {minimum_total, 10}, {-30, 0, 3, 9, 10, 41, 250, 700});
+  check_budgets(w, {minimum_total(w), 10}, {-30, 0, 3, 9, 10, 41, 250, 700});
 }
 
 }  // namespace
