@@ -48,7 +48,8 @@ struct Request {
 
 bool begins_with(const std::string& name, std::string_view start) { return name.compare(0, start.size(), start) == 0; }
 
-// A name list's element at its base (for one name, the name). An empty list has none.
+// Whether a name list's first element, the one at its base (the last name typed;
+// for one name, the name), begins with `start`. An empty list has none.
 bool names_begin_with(const state::Run& run, const language::Item& item, std::string_view start) {
   return item.result1 >= 1 && begins_with(language::list_name(run.data, item.result2, 1), start);
 }

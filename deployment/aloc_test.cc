@@ -204,6 +204,26 @@ TEST(AlocSession, ListAndDispShowTheAllocatedCars) {
                     s.report);
 }
 
+// Cars beyond what the queueing model can evaluate: ADD 1000 would put about 40
+// cars into each tour. The car limit stops the run on its way there.
+TEST(AlocSession, ABudgetBeyondTheCarLimitStopsTheRunWithItsMessage) {
+  const Session s = run_session({flat_area().text(), "READ\nADD 1000 F 1\nEND\n"});
+  EXPECT_EQ(1, s.status);
+  expect_same_lines(opening + command("READ") + command("ADD 1000 F 1") + marked(R"(|
+ This program has a limit on the number of cars it can consider at once.|
+ You have exceeded the limit for the SMOOTHING calculation.|
+ You now have these choices:|
+   1.  Edit your data file so you do not have smoothing.|
+       Develop your allocation without smoothing and then try|
+       smoothing again to get your final DISP tables.|
+   2.  Order the "50 car" version of TRUV85 (it is s-l-o-w-e-r).|
+   3.  Retry your Commands with a smaller number of cars.|
+|
+)"),
+                    s.report);
+  EXPECT_TRUE(truv_testing::contains(s.screen, "Stop - Program terminated.")) << s.screen;
+}
+
 // The overlay area (deployment_test::overlay_area): DAY covers periods 1 (hours
 // 1-4) and 2 (5-8), EVE 3 (9-16) and 4 (17-24), the overlay tour OVL periods 2
 // and 3: 8, 16 and 12 hours. One call an hour per busy car: loads 1.5, 4.5, 3.5
@@ -436,26 +456,6 @@ TEST(AlocCommand, APrecinctWhoseB2LeavesNoCarFreeHasNoMinimum) {
   EXPECT_EQ(4.0f, day.cars(1));
   EXPECT_EQ(4.0f, day.period_cars(1));
   EXPECT_EQ(-1, day.period_word(1, ws::pd::constraint));
-}
-
-// Cars beyond what the queueing model can evaluate: ADD 1000 would put about 40
-// cars into each tour. The car limit stops the run on its way there.
-TEST(AlocSession, ABudgetBeyondTheCarLimitStopsTheRunWithItsMessage) {
-  const Session s = run_session({flat_area().text(), "READ\nADD 1000 F 1\nEND\n"});
-  EXPECT_EQ(1, s.status);
-  expect_same_lines(opening + command("READ") + command("ADD 1000 F 1") + marked(R"(|
- This program has a limit on the number of cars it can consider at once.|
- You have exceeded the limit for the SMOOTHING calculation.|
- You now have these choices:|
-   1.  Edit your data file so you do not have smoothing.|
-       Develop your allocation without smoothing and then try|
-       smoothing again to get your final DISP tables.|
-   2.  Order the "50 car" version of TRUV85 (it is s-l-o-w-e-r).|
-   3.  Retry your Commands with a smaller number of cars.|
-|
-)"),
-                    s.report);
-  EXPECT_TRUE(truv_testing::contains(s.screen, "Stop - Program terminated.")) << s.screen;
 }
 
 }  // namespace

@@ -268,9 +268,9 @@ Distribution distribute_car_hours(const Evaluation& evaluation, int budget, text
       textio::write_lines(out, no_shifts_selected);
       return result;
     }
-    // An overlay tour without a car has no car to move into its bridged tours,
-    // whatever its bridge gain says: the cap rule of the delay measures can put
-    // its own gain below the -1.0 that stands for no bridge move.
+    // A bridge move needs an overlay car to move. Without one the bridge gain is
+    // -1.0, and a gain below it (the cap rule of the delay measures can make one)
+    // would still leave the bridge gain the larger: such a tour gets a car of its own.
     const bool bridge = data.get(best.record, tr::status) == tr::overlay &&
                         data.get(best.record, tr::bridge_gain) > data.get(best.record, tr::gain) &&
                         data.get(best.record, tr::actual_cars) >= 1.0f;

@@ -195,10 +195,10 @@ TEST(Distribution, WithoutAWorkingTourNothingIsSpent) {
   EXPECT_EQ(-1, day.period_word(1, pd::constraint));
 }
 
-// The cap rule of the delay measures can put a tour's gain far below the -1.0
-// that stands for "no bridge move". An overlay tour without cars whose words say
-// its bridge gain is the better one must still get a car of its own: it has none
-// to move into its bridged tours.
+// An overlay tour without cars whose words say its bridge gain is the better one
+// (set here by hand: in a day its bridged tours come first, with values of -1.0
+// or more, so its -1.0 alone never wins) must still get a car of its own: it has
+// none to move into its bridged tours.
 TEST(Distribution, AnOverlayTourWithoutCarsGetsACarOfItsOwn) {
   Workbench w(bridge_area(0.0f).text(), "READ\n");
   ASSERT_EQ("", aloc_add(w, "ADD 0 F 1").screen);
