@@ -57,11 +57,9 @@ struct Command {
 };
 
 // The command words in keyword order; a command's number is its position.
-// ALOC and ADD have no handler in this build: they are recognised as commands
-// and the rest of their line is not read.
 constexpr std::array<Command, language::kind_sizes[language::command_kind - 1]> command_table = {{
-    {"ADD"},
-    {"ALOC"},
+    {"ADD", nullptr, deployment::aloc_add_command, 2},
+    {"ALOC", nullptr, deployment::aloc_add_command, 0},
     {"DISP", reports::disp_command, nullptr, 0, after_disp},
     {"END", end_command},
     {"HEADR", headr_command},

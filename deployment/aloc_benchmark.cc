@@ -1,0 +1,209 @@
+// Times ALOC over the largest police area the 30000-word workspace holds: a week
+// of days, three tours of two 4-hour periods and an overlay tour bridging two of
+// them (working on Fridays and Saturdays), and as many precincts as READ can
+// load. The budget is the minimum deployment plus 20 per cent of it; the
+// objective is 3, the response time of all calls.
+//
+// aloc_command times the whole command; distribution_pass makes the minimum
+// deployment and its marginal values untimed (ALOC of exactly the minimum) and
+// times the distribution of the 20 per cent alone. Both report per_pass, the
+// time of one distribution pass (one car given), and the passes of one command.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "database/database.h"
+#include "deployment/deployment.h"
+#include "deployment/greedy.h"
+#include "language/language.h"
+#include "state/state.h"
+#include "testing/area.h"
+#include "textio/textio.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+namespace ws = workspace;
+
+// The example area's daily curves of calls and service times, in hundredths.
+constexpr int call_curve[24] = {96,  72,  72,  48,  48,  48,  48,  72,  72,  96,  96,  120,
+                                120, 120, 120, 120, 144, 144, 168, 168, 144, 120, 72,  72};
+constexpr int service_curve[24] = {115, 118, 120, 120, 118, 110, 100, 95,  95,  95,  95,  95,
+                                   95,  95,  95,  95,  98,  100, 100, 102, 105, 108, 110, 112};
+
+truv_testing::Area city_of(int precinct_count) {
+  truv_testing::Area area;
+  area.overlay = 1;
+  area.division_limit = 3;
+  area.days = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+  area.period_ends = {4, 8, 12, 16, 20, 24};
+  area.tours = {{"MIDNIGHT", 1, 2}, {"DAY", 3, 4}, {"EVENING", 5, 6}, {"OVERLAP", 4, 5}};
+  area.precincts.clear();
+  for (int p = 0; p < precinct_count; ++p) {
+    const std::string name = "P" + std::to_string(10 + p);
+    const std::string division = std::string("D") + static_cast<char>('1' + p % 3);
+    area.precincts.push_back({name, division, 2.5f + 0.3f * static_cast<float>(p % 5), 40.0f + static_cast<float>(p % 7),
+                              0.1f, 0.06f + 0.01f * static_cast<float>(p % 4)});
+  }
+  area.day = [](int p, int d) {
+    truv_testing::DayRow row;
+    row.call_rate = 4.5f + 0.25f * static_cast<float>((p * 3 + d) % 8);
+    row.service_time = 34.0f + static_cast<float>((p + 2 * d) % 6);
+    row.overlay = d == 4 || d == 5 ? 1 : 0;
+    for (int h = 0; h < 24; ++h) {
+      row.call_pattern[static_cast<std::size_t>(h)] = call_curve[h];
+      row.service_pattern[static_cast<std::size_t>(h)] = service_curve[h];
+    }
+    return row;
+  };
+  area.tour = [](int, int, int t) {
+    truv_testing::TourRow row;
+    const float cars[] = {8, 9, 11, 3};
+    row.cars = cars[t];
+    row.response_speed = 24.0f;
+    row.patrol_speed = 11.0f;
+    row.p1 = 0.15f;
+    row.p2 = 0.45f;
+    row.extra = 12.0f;
+    row.k12 = 0.3f;
+    row.k13 = 0.1f;
+    row.k22 = 0.12f;
+    row.k23 = 0.02f;
+    row.k32 = 0.05f;
+    return row;
+  };
+  return area;
+}
+
+// A run of the program on one DATABASE, its report held in a string, its
+// commands given one line at a time.
+class Planning {
+ public:
+  explicit Planning(const std::string& database) {
+    folder_ = std::filesystem::temp_directory_path() / ("truv_aloc_benchmark_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+    write(folder_ / "area.db", database);
+    run_.output.attach_console(console_);
+    run_.console_ends = 2;
+    run_.data.reset();
+    run_.database.open_existing_file((folder_ / "area.db").string());
+    database::open_database(run_);
+  }
+  ~Planning() { std::filesystem::remove_all(folder_); }
+
+  // READ or ALOC; false when the command stopped the run.
+  bool command(std::string_view line) {
+    write(folder_ / "commands.txt", std::string(line) + "\n");
+    run_.input.open_existing_file((folder_ / "commands.txt").string());
+    try {
+      language::next_item(run_.reader, language::ItemType::end_item);
+      const int remembered_scratch = run_.data.scratch_base();
+      if (line.starts_with("READ")) database::read_command(run_);
+      else deployment::aloc_add_command(run_, 0);
+      run_.data.put_back_scratch(remembered_scratch);
+    } catch (const textio::RunStopped&) {
+      return false;
+    }
+    return true;
+  }
+
+  state::Run& run() { return run_; }
+
+  int deployed_car_hours() const {
+    const ws::CurrentData& data = run_.data;
+    const ws::Directory& dir = run_.directory;
+    int hours = 0;
+    for (const int precinct : ws::precincts(data, dir))
+      for (const int day : ws::days(data, dir, precinct))
+        for (const ws::TourStep step : ws::tours(data, dir, day))
+          hours += static_cast<int>(data.get(step.record, ws::tr::actual_cars)) *
+                   ws::tour_hours(data, dir, step.tour).count();
+    return hours;
+  }
+
+ private:
+  static void write(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+
+  std::filesystem::path folder_;
+  std::istringstream keyboard_;
+  std::ostringstream screen_;
+  textio::Console console_{keyboard_, screen_};
+  state::Run run_{console_};
+};
+
+// The most precincts whose week READ can load: one more exhausts the workspace.
+int largest_city() {
+  int count = 1;
+  while (Planning(city_of(count + 1).text()).command("READ")) ++count;
+  return count;
+}
+
+struct Budget {
+  int minimum = 0;  // the car hours of the minimum deployment
+  int spare = 0;    // 20 per cent of it
+};
+
+// Every move of this area costs 8 car hours, and the rebalancing moves cars
+// between tours of equal length: the minimum deployment's car hours are those
+// deployed after ALOC 0.
+Budget budget_of(Planning& planning) {
+  planning.command("ALOC 0 F 3");
+  const int minimum = planning.deployed_car_hours();
+  return {minimum, minimum / 5};
+}
+
+void report(benchmark::State& state, int passes_per_command, int precincts) {
+  state.counters["precincts"] = precincts;
+  state.counters["passes"] = passes_per_command;
+  state.counters["per_pass"] = benchmark::Counter(static_cast<double>(passes_per_command) * state.iterations(),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void distribution_pass(benchmark::State& state) {
+  const int precincts = largest_city();
+  Planning planning(city_of(precincts).text());
+  planning.command("READ");
+  const Budget budget = budget_of(planning);
+  const std::string minimum = "ALOC " + std::to_string(budget.minimum) + " F 3";
+  state::Run& run = planning.run();
+  const deployment::Evaluation evaluation{run.evaluator, run.data, run.directory, {3, 0}};
+  int passes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    planning.command(minimum);
+    state.ResumeTiming();
+    passes = deployment::distribute_car_hours(evaluation, budget.spare, run.output).passes;
+  }
+  report(state, passes, precincts);
+}
+
+void aloc_command(benchmark::State& state) {
+  const int precincts = largest_city();
+  Planning planning(city_of(precincts).text());
+  planning.command("READ");
+  const Budget budget = budget_of(planning);
+  // The passes of one command, counted once: the distribution is deterministic.
+  state::Run& run = planning.run();
+  planning.command("ALOC " + std::to_string(budget.minimum) + " F 3");
+  const int passes =
+      deployment::distribute_car_hours({run.evaluator, run.data, run.directory, {3, 0}}, budget.spare, run.output)
+          .passes;
+  const std::string aloc = "ALOC " + std::to_string(budget.minimum + budget.spare) + " F 3";
+  for (auto _ : state) planning.command(aloc);
+  report(state, passes, precincts);
+}
+
+BENCHMARK(distribution_pass)->Unit(benchmark::kMillisecond);
+BENCHMARK(aloc_command)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,287 @@
+#include "deployment/greedy.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "allocation/allocation.h"
+#include "deployment/minimum.h"
+
+namespace deployment {
+
+namespace ws = workspace;
+namespace pd = workspace::pd;
+namespace pr = workspace::pr;
+namespace tr = workspace::tr;
+
+namespace {
+
+constexpr std::string_view no_shifts_selected = "/,' *** No shifts selected - REENTER'";
+
+// A bridged tour of a day: k = 1 the tour whose last period the overlay tour
+// starts with, k = 2 the tour whose first period it ends with.
+struct BridgedTour {
+  int record = 0;
+  int tour = 0;  // its DATABASE number
+};
+
+BridgedTour bridged_tour(const ws::CurrentData& data, const ws::Directory& dir, int day, int k) {
+  const int slot = k == 1 ? dir.overlap_tour_1 : dir.overlap_tour_2;
+  return {ws::tour_record(dir, day, slot), data.at(dir.loaded_tour, slot)};
+}
+
+int tour_length(const ws::CurrentData& data, const ws::Directory& dir, int tour) {
+  return ws::tour_hours(data, dir, tour).count();
+}
+
+// The car hours of a bridge move: one car more in each bridged tour, one fewer
+// in the overlay tour. Two tours of two periods against one tour of their two
+// inner periods: the length of a1 and b2, never 0.
+int bridge_cost(const ws::CurrentData& data, const ws::Directory& dir, int day, int overlay_tour) {
+  return tour_length(data, dir, bridged_tour(data, dir, day, 1).tour) +
+         tour_length(data, dir, bridged_tour(data, dir, day, 2).tour) - tour_length(data, dir, overlay_tour);
+}
+
+// The periods of the bridged tours that the overlay tour does not cover: a1 of
+// tour 1 (k = 1) and b2 of tour 2 (k = 2).
+int own_period(const ws::CurrentData& data, const ws::Directory& dir, const BridgedTour& bridged, int k) {
+  const ws::TourPeriods periods = ws::tour_periods(data, dir, bridged.tour);
+  return k == 1 ? periods.first() : periods.last();
+}
+
+float effective_cars(const ws::CurrentData& data, int precinct, int period, float cars) {
+  return allocation::effective_cars(cars, data.get(precinct, pr::b1), data.get(precinct, pr::b2),
+                                    data.get(period, pd::busy_cars));
+}
+
+void normal_move(const Evaluation& evaluation, const Candidate& best) {
+  ws::CurrentData& data = evaluation.data;
+  const ws::Directory& dir = evaluation.directory;
+  const int status = data.get(best.record, tr::status);
+  data.add(best.record, tr::actual_cars, 1.0f);
+  data.set(best.record, tr::measure, data.get(best.record, tr::measure_plus));
+  data.set(best.record, tr::measure_plus, 0.0f);
+  const ws::TourPeriods periods = ws::tour_periods(data, dir, best.tour);
+  for (int k = 1; k <= 2; ++k) {
+    const int q = periods.periods[static_cast<std::size_t>(k - 1)];
+    if (q < 1) continue;
+    // The overlay tour's periods belong to the bridged tours, whose tour data apply there.
+    const int evaluated_with = status == tr::overlay ? bridged_tour(data, dir, best.day, k).record : best.record;
+    const int period = ws::period_record(data, dir, best.day, q);
+    add_period_car(evaluation, best.precinct, best.day, evaluated_with, period, q);
+    data.add(best.record, tr::measure_plus, data.get(period, pd::measure_plus));
+  }
+  tour_gain(data, dir, best.day, best.record, best.tour);
+
+  // The neighbours that share a changed period: both bridged tours after a car in
+  // the overlay tour; the overlay tour after a car in a bridged tour, since its
+  // bridge gain also reads the bridged tours' own periods.
+  if (status == tr::overlay) {
+    for (int k = 1; k <= 2; ++k) {
+      const BridgedTour bridged = bridged_tour(data, dir, best.day, k);
+      sum_tour_measures(data, dir, best.day, bridged.record, bridged.tour);
+    }
+  } else if (status != tr::ordinary) {
+    const int overlay = ws::tour_record(dir, best.day, data.at(dir.tour_slot, dir.tour_count));
+    sum_tour_measures(data, dir, best.day, overlay, dir.tour_count);
+  }
+}
+
+// One overlay car becomes one car in each bridged tour: a2 and b1 keep their
+// cars, a1 and b2 gain one each.
+void bridge_move(const Evaluation& evaluation, const Candidate& best) {
+  ws::CurrentData& data = evaluation.data;
+  const ws::Directory& dir = evaluation.directory;
+  data.add(best.record, tr::actual_cars, -1.0f);
+  for (int k = 1; k <= 2; ++k) {
+    const BridgedTour bridged = bridged_tour(data, dir, best.day, k);
+    const int q = own_period(data, dir, bridged, k);
+    data.add(bridged.record, tr::actual_cars, 1.0f);
+    add_period_car(evaluation, best.precinct, best.day, bridged.record, ws::period_record(data, dir, best.day, q), q);
+    sum_tour_measures(data, dir, best.day, bridged.record, bridged.tour);
+  }
+  // The overlay tour's own periods did not change; its bridge gain did.
+  tour_gain(data, dir, best.day, best.record, best.tour);
+}
+
+}  // namespace
+
+float BridgeList::difference() const {
+  return std::max(cars[1] - cars[0], 0.0f) - std::max(cars[2] - cars[3], 0.0f);
+}
+
+BridgeList set_minimum_period_cars(ws::CurrentData& data, const ws::Directory& dir, int precinct, int day) {
+  BridgeList list;
+  for (const ws::TourStep step : ws::tours(data, dir, day)) {
+    const int status = data.get(step.record, tr::status);
+    // The overlay tour comes last; its periods are the bridged tours' own.
+    if (status == tr::overlay) break;
+    const ws::TourPeriods periods = ws::tour_periods(data, dir, step.tour);
+    for (const int q : periods) {
+      const float cars = minimum_period_cars(data, precinct, ws::period_record(data, dir, day, q));
+      // Placed by the tour's side of the bridge, not by the order of the visit.
+      if (status == tr::overlap_1 || status == tr::overlap_2)
+        list.cars[(status == tr::overlap_1 ? 0u : 2u) + (q == periods.first() ? 0u : 1u)] = cars;
+    }
+  }
+  return list;
+}
+
+void add_period_car(const Evaluation& evaluation, int precinct, int day, int tour, int period, int q) {
+  ws::CurrentData& data = evaluation.data;
+  data.set(period, pd::measure, data.get(period, pd::measure_plus));
+  const float cars = data.get(period, pd::actual_cars) + 1.0f;
+  data.set(period, pd::actual_cars, cars);
+  data.set(period, pd::effective_cars, effective_cars(data, precinct, period, cars));
+  const float one_more = effective_cars(data, precinct, period, cars + 1.0f);
+  data.set(period, pd::measure_plus,
+           model::objective_value(evaluation.evaluator, data, evaluation.objective,
+                                  ws::period_hours(data, evaluation.directory, q), precinct, day, tour, one_more));
+}
+
+void sum_tour_measures(ws::CurrentData& data, const ws::Directory& dir, int day, int record, int tour) {
+  float measure = 0.0f;
+  float measure_plus = 0.0f;
+  for (const int q : ws::tour_periods(data, dir, tour)) {
+    const int period = ws::period_record(data, dir, day, q);
+    measure += data.get(period, pd::measure);
+    measure_plus += data.get(period, pd::measure_plus);
+  }
+  data.set(record, tr::measure, measure);
+  data.set(record, tr::measure_plus, measure_plus);
+  tour_gain(data, dir, day, record, tour);
+}
+
+void tour_gain(ws::CurrentData& data, const ws::Directory& dir, int day, int record, int tour) {
+  const int length = tour_length(data, dir, tour);
+  data.set(record, tr::gain,
+           (data.get(record, tr::measure) - data.get(record, tr::measure_plus)) / static_cast<float>(length));
+  if (data.get(record, tr::status) != tr::overlay) return;
+  if (data.get(record, tr::actual_cars) < 1.0f) {
+    data.set(record, tr::bridge_gain, -1.0f);
+    return;
+  }
+  float measure = 0.0f;
+  float measure_plus = 0.0f;
+  for (int k = 1; k <= 2; ++k) {
+    const int period = ws::period_record(data, dir, day, own_period(data, dir, bridged_tour(data, dir, day, k), k));
+    measure += data.get(period, pd::measure);
+    measure_plus += data.get(period, pd::measure_plus);
+  }
+  data.set(record, tr::bridge_gain, (measure - measure_plus) / static_cast<float>(bridge_cost(data, dir, day, tour)));
+}
+
+void set_marginal_values(const Evaluation& evaluation, int precinct, int day) {
+  ws::CurrentData& data = evaluation.data;
+  const ws::Directory& dir = evaluation.directory;
+  for (const ws::TourStep step : ws::tours(data, dir, day)) {
+    const bool overlay = data.get(step.record, tr::status) == tr::overlay;
+    for (const int q : ws::tour_periods(data, dir, step.tour)) {
+      const int period = ws::period_record(data, dir, day, q);
+      data.set(period, pd::constraint, 0);
+      // The overlay tour's periods were evaluated with the bridged tours, which come first.
+      if (overlay) continue;
+      // Two cars back and two single steps forward: the cars come back to their
+      // value with the measure at them and at one car more.
+      data.add(period, pd::actual_cars, -2.0f);
+      add_period_car(evaluation, precinct, day, step.record, period, q);
+      add_period_car(evaluation, precinct, day, step.record, period, q);
+    }
+    sum_tour_measures(data, dir, day, step.record, step.tour);
+  }
+}
+
+void rebalance_overlay(const Evaluation& evaluation, int precinct, int day, float difference) {
+  ws::CurrentData& data = evaluation.data;
+  const ws::Directory& dir = evaluation.directory;
+  const int overlay = ws::tour_record(dir, day, dir.tours_loaded);
+  const int overlay_tour = dir.tour_count;
+  if (!(data.get(overlay, tr::actual_cars) > 0.0f)) return;
+  // Tour k gains the cars: tour 1 when they are surplus in b1, tour 2 when in a2.
+  const int k = difference >= 0.0f ? 1 : 2;
+  const BridgedTour gaining = bridged_tour(data, dir, day, k);
+  const BridgedTour other = bridged_tour(data, dir, day, 3 - k);
+  if (tour_length(data, dir, gaining.tour) > tour_length(data, dir, overlay_tour)) return;
+  float d = std::fabs(difference);
+  // Less than one whole car is no move; the margin allows for rounding.
+  if (d < 0.9999f) return;
+
+  // The overlay period that gives the car up (b1 for tour 1, a2 for tour 2), and
+  // the gaining tour's own period two periods away (a1, b2).
+  const ws::TourPeriods overlay_periods = ws::tour_periods(data, dir, overlay_tour);
+  const int q_overlay = k == 1 ? overlay_periods.last() : overlay_periods.first();
+  const int q_free = own_period(data, dir, gaining, k);
+  const int r_overlay = ws::period_record(data, dir, day, q_overlay);
+  const int r_free = ws::period_record(data, dir, day, q_free);
+  const ws::Hours overlay_hours = ws::period_hours(data, dir, q_overlay);
+
+  while (true) {
+    // A bridged tour shorter than the overlay tour has had the surplus already
+    // (SET-MINIMUM-TOUR-CARS), yet the difference is that of the minima: without
+    // this stop, equal measures would move cars the overlay tour no longer has.
+    if (data.get(overlay, tr::actual_cars) < 1.0f) break;
+    const float before = data.get(r_free, pd::measure) + data.get(r_overlay, pd::measure);
+    const float fewer = data.get(r_overlay, pd::actual_cars) - 1.0f;
+    const float fewer_effective = effective_cars(data, precinct, r_overlay, fewer);
+    const float x = model::objective_value(evaluation.evaluator, data, evaluation.objective, overlay_hours, precinct,
+                                           day, other.record, fewer_effective);
+    const float after = data.get(r_free, pd::measure_plus) + x;
+    // Equality moves: the move saves car hours at no cost to the objective.
+    if (before < after) break;
+    add_period_car(evaluation, precinct, day, gaining.record, r_free, q_free);
+    data.add(gaining.record, tr::actual_cars, 1.0f);
+    data.add(overlay, tr::actual_cars, -1.0f);
+    data.set(r_overlay, pd::measure_plus, data.get(r_overlay, pd::measure));
+    data.set(r_overlay, pd::actual_cars, fewer);
+    data.set(r_overlay, pd::effective_cars, fewer_effective);
+    data.set(r_overlay, pd::measure, x);
+    d -= 1.0f;
+    if (d <= 0.0f) break;
+  }
+  sum_tour_measures(data, dir, day, overlay, overlay_tour);
+  sum_tour_measures(data, dir, day, gaining.record, gaining.tour);
+  sum_tour_measures(data, dir, day, other.record, other.tour);
+}
+
+// The plain scan over the stored values; a move changes the values of at most
+// three tours of one day.
+Candidate best_candidate(const ws::CurrentData& data, const ws::Directory& dir) {
+  Candidate best;
+  for (const int precinct : ws::precincts(data, dir)) {
+    for (const int day : ws::days(data, dir, precinct)) {
+      for (const ws::TourStep step : ws::tours(data, dir, day)) {
+        const float value = std::max(data.get(step.record, tr::gain), data.get(step.record, tr::bridge_gain));
+        // Strictly larger: the first of equal values stays.
+        if (best.record == 0 || value > best.value) best = {precinct, day, step.record, step.tour, value};
+      }
+    }
+  }
+  return best;
+}
+
+Distribution distribute_car_hours(const Evaluation& evaluation, int budget, textio::Channel& out) {
+  ws::CurrentData& data = evaluation.data;
+  const ws::Directory& dir = evaluation.directory;
+  Distribution result{0, budget};
+  while (true) {
+    const Candidate best = best_candidate(data, dir);
+    if (best.record == 0) {
+      textio::write_lines(out, no_shifts_selected);
+      return result;
+    }
+    // A bridge move needs an overlay car to move. Without one the bridge gain is
+    // -1.0, and a gain below it (the cap rule of the delay measures can make one)
+    // would still leave the bridge gain the larger: such a tour gets a car of its own.
+    const bool bridge = data.get(best.record, tr::status) == tr::overlay &&
+                        data.get(best.record, tr::bridge_gain) > data.get(best.record, tr::gain) &&
+                        data.get(best.record, tr::actual_cars) >= 1.0f;
+    const int cost = bridge ? bridge_cost(data, dir, best.day, best.tour) : tour_length(data, dir, best.tour);
+    // The best move alone is tried: a smaller one that would still fit is not looked for.
+    if (cost > result.remaining) return result;
+    result.remaining -= cost;
+    if (bridge) bridge_move(evaluation, best);
+    else normal_move(evaluation, best);
+    ++result.passes;
+  }
+}
+
+}  // namespace deployment
