@@ -706,18 +706,30 @@ TEST(WriteRoundTrip, AGeneratedCityWithAnOverlayTourReadsBackAsItWasWritten) {
     return row;
   };
   city.period_values = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
-  const std::string_view runs[] = {
-      "READ\nLIST\nDISP T (1 2 3 4 5)\nWRITE 21\n",
-      "READ DAY (WED TUE) BOROUGH SOUTH PRECINCT N1\nLIST\nDISP T (1 2 3 4 5)\nWRITE 21\n",
-      "READ TOUR (NIGHT EVENING)\nLIST\nDISP T (1 2 3 4 5) A\nWRITE 21\n",
+  // The second run reads what the first wrote and lists and tables it again.
+  struct Runs {
+    std::string_view first, second;
   };
-  for (const std::string_view commands : runs) {
-    SCOPED_TRACE(commands);
+  const std::string_view plain = "READ\nLIST\nDISP T (1 2 3 4 5)\nWRITE 21\n";
+  const Runs runs[] = {
+      {plain, plain},
+      // The same READ selects all of a file written from its selection, in the same order.
+      {"READ DAY (WED TUE) BOROUGH SOUTH PRECINCT N1\nLIST\nDISP T (1 2 3 4 5)\nWRITE 21\n",
+       "READ DAY (WED TUE) BOROUGH SOUTH PRECINCT N1\nLIST\nDISP T (1 2 3 4 5)\nWRITE 21\n"},
+      {"READ TOUR (NIGHT EVENING)\nLIST\nDISP T (1 2 3 4 5) A\nWRITE 21\n",
+       "READ TOUR (NIGHT EVENING)\nLIST\nDISP T (1 2 3 4 5) A\nWRITE 21\n"},
+      // The plan as the commands leave it: SET's what-if, ALOC's and MEET's cars.
+      {"READ\nSET P (3 1) (2.5 .05) DAY TUE\nALOC * F 3\nADD 48 F (2 1) DAY MON\nMEET C (6 7) (3 10) DAY WED\n"
+       "LIST\nDISP T (1 2 3 4 5)\nWRITE 21\n",
+       plain},
+  };
+  for (const Runs& r : runs) {
+    SCOPED_TRACE(r.first);
     Written first;
-    first.run(city.text(), commands);
+    first.run(city.text(), r.first);
     ASSERT_TRUE(first.made()) << first.session.report;
     Written second;
-    second.run(first.file(), commands);
+    second.run(first.file(), r.second);
     const std::string listed = between(first.session.report, "LIST", "WRITE 21");
     EXPECT_TRUE(truv_testing::contains(listed, "TABLE 5.")) << listed;
     expect_same_lines(listed, between(second.session.report, "LIST", "WRITE 21"));

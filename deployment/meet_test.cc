@@ -309,3 +309,29 @@ TEST(MeetSearch, TheFewestCarsMeetTheStandardByTheClosedForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// After ALOC the periods start from ALOC's cars (its periods are no longer
+// untouched since READ), and MEET never takes a car away: every tour keeps at
+// least its cars and reaches what the standard needs (3, 6 and 5 for at most 10
+// per cent delayed, as above), and the total is the car hours of those tours.
+TEST(MeetSession, AfterAlocNoPeriodLosesACar) {
+  truv_testing::Workbench before(queue_area().text(), "READ\nALOC 200 F 1\n");
+  truv_testing::Workbench after(queue_area().text(), "READ\nALOC 200 F 1\nMEET C 7 10\n");
+  const deployment_test::Day allocated{before}, met{after};
+  const float needs[] = {3, 6, 5};
+  float car_hours = 0;
+  for (int slot = 1; slot <= 3; ++slot) {
+    EXPECT_GE(met.cars(slot), allocated.cars(slot)) << "tour " << slot;
+    EXPECT_GE(met.cars(slot), needs[slot - 1]) << "tour " << slot;
+    EXPECT_EQ(0, allocated.period_word(slot, workspace::pd::constraint)) << "ALOC set the period";
+    car_hours += 8 * met.cars(slot);
+  }
+  // On the screen, without the control column: a blank, then the total in I4.
+  EXPECT_TRUE(truv_testing::contains(
+      after.report(), "\n " + textio::format_line("I4", {static_cast<int>(car_hours)}) + " Car Hours allocated.\n"))
+      << after.report();
+}
+
+}  // namespace
