@@ -258,12 +258,71 @@ Candidate best_candidate(const ws::CurrentData& data, const ws::Directory& dir) 
   return best;
 }
 
-Distribution distribute_car_hours(const Evaluation& evaluation, int budget, textio::Channel& out) {
+namespace {
+
+float value_of(const ws::CurrentData& data, int record) {
+  return std::max(data.get(record, tr::gain), data.get(record, tr::bridge_gain));
+}
+
+}  // namespace
+
+CandidateQueue::CandidateQueue(const ws::CurrentData& data, const ws::Directory& dir) : data_(data), dir_(dir) {
+  for (const int precinct : ws::precincts(data, dir))
+    for (const int day : ws::days(data, dir, precinct))
+      for (const ws::TourStep step : ws::tours(data, dir, day))
+        candidates_.push_back({precinct, day, step.record, step.tour, value_of(data, step.record)});
+  while (leaves_ < static_cast<int>(candidates_.size())) leaves_ *= 2;
+  winner_.assign(static_cast<std::size_t>(2 * leaves_), -1);
+  for (int i = 0; i < static_cast<int>(candidates_.size()); ++i) winner_[static_cast<std::size_t>(leaves_ + i)] = i;
+  for (int entry = leaves_ - 1; entry >= 1; --entry) {
+    const int left = winner_[static_cast<std::size_t>(2 * entry)];
+    const int right = winner_[static_cast<std::size_t>(2 * entry + 1)];
+    // As the scan: the later candidate wins only with a strictly larger value.
+    const bool later = right >= 0 && (left < 0 || candidates_[static_cast<std::size_t>(right)].value >
+                                                      candidates_[static_cast<std::size_t>(left)].value);
+    winner_[static_cast<std::size_t>(entry)] = later ? right : left;
+  }
+}
+
+Candidate CandidateQueue::best() const {
+  const int index = winner_[1];
+  return index < 0 ? Candidate{} : candidates_[static_cast<std::size_t>(index)];
+}
+
+void CandidateQueue::rekey(int index) {
+  Candidate& c = candidates_[static_cast<std::size_t>(index)];
+  c.value = value_of(data_, c.record);
+  for (int entry = (leaves_ + index) / 2; entry >= 1; entry /= 2) {
+    const int left = winner_[static_cast<std::size_t>(2 * entry)];
+    const int right = winner_[static_cast<std::size_t>(2 * entry + 1)];
+    const bool later = right >= 0 && (left < 0 || candidates_[static_cast<std::size_t>(right)].value >
+                                                      candidates_[static_cast<std::size_t>(left)].value);
+    winner_[static_cast<std::size_t>(entry)] = later ? right : left;
+  }
+}
+
+void CandidateQueue::rekey_after_move_of_best() {
+  // The day's candidates lie together, in tour order, around the moved one.
+  const Candidate moved = best();
+  int first = winner_[1];
+  while (first > 0 && candidates_[static_cast<std::size_t>(first - 1)].day == moved.day) --first;
+  const int status = data_.get(moved.record, tr::status);
+  const bool bridge_geometry = status == tr::overlap_1 || status == tr::overlap_2 || status == tr::overlay;
+  for (int i = first; i < static_cast<int>(candidates_.size()) && candidates_[static_cast<std::size_t>(i)].day == moved.day;
+       ++i) {
+    const int other = data_.get(candidates_[static_cast<std::size_t>(i)].record, tr::status);
+    const bool neighbour = bridge_geometry && (other == tr::overlap_1 || other == tr::overlap_2 || other == tr::overlay);
+    if (candidates_[static_cast<std::size_t>(i)].record == moved.record || neighbour) rekey(i);
+  }
+}
+
+Distribution distribute_car_hours(const Evaluation& evaluation, int budget, textio::Channel& out, Choice choice) {
   ws::CurrentData& data = evaluation.data;
   const ws::Directory& dir = evaluation.directory;
   Distribution result{0, budget};
+  CandidateQueue queue(data, dir);
   while (true) {
-    const Candidate best = best_candidate(data, dir);
+    const Candidate best = choice == Choice::queue ? queue.best() : best_candidate(data, dir);
     if (best.record == 0) {
       textio::write_lines(out, no_shifts_selected);
       return result;
@@ -281,6 +340,7 @@ Distribution distribute_car_hours(const Evaluation& evaluation, int budget, text
     if (bridge) bridge_move(evaluation, best);
     else normal_move(evaluation, best);
     ++result.passes;
+    if (choice == Choice::queue) queue.rekey_after_move_of_best();
   }
 }
 

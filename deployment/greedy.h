@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "model/model.h"
 #include "textio/textio.h"
@@ -80,7 +81,36 @@ struct Candidate {
 // The candidate with the largest value among the selected working tours of all
 // selected precincts and days; among equal values the first in precinct, day,
 // tour order. There is no threshold: a value of zero or below is a candidate too.
+// The plain scan of every candidate.
 Candidate best_candidate(const workspace::CurrentData& data, const workspace::Directory& dir);
+
+// The candidates of one distribution in precinct, day, tour order, and the best
+// of them kept by a tournament over their values: each inner entry holds the
+// better of its two halves, the earlier on equal values, so that the root is the
+// candidate the plain scan would choose. A move re-keys only the tours whose
+// values it changed; finding the best costs nothing and re-keying a tour the
+// logarithm of the number of candidates, whatever the size of the area.
+class CandidateQueue {
+ public:
+  CandidateQueue(const workspace::CurrentData& data, const workspace::Directory& dir);
+  Candidate best() const;
+  // After the move of the best candidate: the values of the tours of its day that
+  // the move may have changed, its own and, when it is bridged or bridging, those
+  // of the other two.
+  void rekey_after_move_of_best();
+
+ private:
+  void rekey(int index);
+  const workspace::CurrentData& data_;
+  const workspace::Directory& dir_;
+  std::vector<Candidate> candidates_;
+  int leaves_ = 1;           // a power of two, at least the number of candidates
+  std::vector<int> winner_;  // per tournament entry, the index of its best candidate, -1 for none
+};
+
+// How the distribution finds its best candidate: the queue, or the plain scan
+// that is its reference.
+enum class Choice { queue, scan };
 
 struct Distribution {
   int passes = 0;     // cars given (a bridge move counts once)
@@ -90,6 +120,7 @@ struct Distribution {
 // more car hours than remain. Without a candidate it writes " *** No shifts
 // selected - REENTER" on `out` and ends. Each pass evaluates only the one or two
 // periods whose cars changed and re-sums the neighbouring tours.
-Distribution distribute_car_hours(const Evaluation& evaluation, int budget, textio::Channel& out);
+Distribution distribute_car_hours(const Evaluation& evaluation, int budget, textio::Channel& out,
+                                  Choice choice = Choice::queue);
 
 }  // namespace deployment

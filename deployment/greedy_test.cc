@@ -414,3 +414,56 @@ TEST(AlocProperties, AGeneratedCity) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every tour's cars, in precinct, day and tour order.
+std::vector<float> deployment_of(const Workbench& w) {
+  std::vector<float> cars;
+  const ws::CurrentData& data = w.run.data;
+  const ws::Directory& dir = w.run.directory;
+  for (const int precinct : ws::precincts(data, dir))
+    for (const int day : ws::days(data, dir, precinct))
+      for (const ws::TourStep step : ws::tours(data, dir, day)) cars.push_back(data.get(step.record, tr::actual_cars));
+  return cars;
+}
+
+// The tournament over the candidates chooses as the plain scan does, ties
+// included: the same deployments, move for move, on generated cities (one with an
+// overlay tour and varied loads, one where every tour's gain is the same).
+TEST(Distribution, TheCandidateQueueChoosesAsThePlainScan) {
+  Area flat = city();
+  flat.day = [](int, int d) {
+    truv_testing::DayRow row;
+    row.overlay = d == 0 ? 1 : 0;
+    return row;
+  };
+  flat.precincts = {{"F1", "NORTH"}, {"F2", "NORTH"}, {"F3", "SOUTH"}, {"F4", "SOUTH"}};
+  struct Case {
+    std::string what;
+    Area area;
+  };
+  const Case cities[] = {{"varied", city()}, {"flat", flat}};
+  for (const Case& c : cities) {
+    for (const int function : {1, 2, 3}) {
+      for (const int budget : {0, 7, 40, 200, 600}) {
+        const std::string what = c.what + " F " + std::to_string(function) + ", " + std::to_string(budget) + " hours";
+        // The minimum deployment and its marginal values, then the budget distributed two ways.
+        const std::string commands = "READ\nALOC 0 F " + std::to_string(function) + "\n";
+        Workbench by_queue(c.area.text(), commands), by_scan(c.area.text(), commands);
+        const model::Objective objective{function, 0};
+        const deployment::Distribution queued = deployment::distribute_car_hours(
+            {by_queue.run.evaluator, by_queue.run.data, by_queue.run.directory, objective}, budget, by_queue.run.output,
+            deployment::Choice::queue);
+        const deployment::Distribution scanned = deployment::distribute_car_hours(
+            {by_scan.run.evaluator, by_scan.run.data, by_scan.run.directory, objective}, budget, by_scan.run.output,
+            deployment::Choice::scan);
+        EXPECT_EQ(scanned.passes, queued.passes) << what;
+        EXPECT_EQ(scanned.remaining, queued.remaining) << what;
+        EXPECT_EQ(deployment_of(by_scan), deployment_of(by_queue)) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
