@@ -41,8 +41,11 @@ struct Number {
 // 41-42 PERIOD-COUNT (1..24), 44-45 TOUR-COUNT; digits in 47 overlay in use (the
 // last tour is the overlay tour), 49 error checking (0 on), 51 smoothing (1 on),
 // 53 title follows. The writer adds a blank in column 54.
-inline constexpr std::string_view header_read = "8A1,2X,8A1,2X,8A1,1X,I2,1X,I3,1X,I3,1X,I2,1X,I2,1X,I1,3(1X,I1)";
-inline constexpr std::string_view header_write = "2(8A1,2X),8A1,1X,I2,1X,I3,1X,I3,1X,2(I2,1X),4(I1,1X)";
+// A city of more than 999 precincts takes the blank column 32 for the count's
+// fourth digit: the count is read from columns 32-35, where the blank of every
+// smaller count reads as nothing, so that every file reads as it always has.
+inline constexpr std::string_view header_read = "8A1,2X,8A1,2X,8A1,1X,I2,I4,1X,I3,1X,I2,1X,I2,1X,I1,3(1X,I1)";
+inline constexpr std::string_view header_write = "2(8A1,2X),8A1,1X,I2,I4,1X,I3,1X,2(I2,1X),4(I1,1X)";
 
 // Title: columns 1-60.
 inline constexpr std::string_view title = "60A1";

@@ -548,3 +548,28 @@ TEST(Read, ATabInARecordIsRefusedWithItsColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A city of more than 999 precincts: the count's fourth digit takes the blank
+// column before it, and the file reads (with a workspace large enough) and
+// writes back so.
+TEST(Read, ACityOfMoreThan999Precincts) {
+  Area area;
+  area.days = {"MON"};
+  area.period_ends = {24};
+  area.tours = {{"ALL", 1, 0}};
+  area.division_limit = 1;
+  area.precincts.clear();
+  for (int p = 1; p <= 1200; ++p) area.precincts.push_back({"P" + std::to_string(p), "D1"});
+  const std::string text = area.text();
+  ASSERT_EQ("DIVISION  PRECINCT  TOUR      11200   1  1  1 0 0 0 0", text.substr(0, text.find('\n')));
+  const std::string big = truv_testing::new_directory() + "/big.db";
+  const truv_testing::Session s =
+      run_session({text, "READ\nWRITE 21\nEND\n", big + "\n", {"--workspace-words", "150000"}});
+  EXPECT_EQ(0, s.status) << s.report.substr(0, 2000);
+  const std::string written = truv_testing::read_file(big);
+  EXPECT_EQ(text.substr(0, text.find('\n')) + " ", written.substr(0, written.find('\n')));
+}
+
+}  // namespace

@@ -256,7 +256,7 @@ void write_head(state::Run& run, RecordWriter& w, const Counts& counts, int buff
   w.record(format::header_write,
            {keywords.level_word(ws::division_level), keywords.level_word(ws::precinct_level),
             keywords.level_word(ws::tour_level), w.integer(dir.division_count, 2, "Division limit"),
-            w.integer(counts.precincts, 3, "Number of precincts"), w.integer(counts.days, 3, "Number of days"),
+            w.integer(counts.precincts, 4, "Number of precincts"), w.integer(counts.days, 3, "Number of days"),
             w.integer(dir.period_count, 2, "Number of periods"), w.integer(counts.tours, 2, "Number of tours"),
             w.integer(counts.overlay_digit, 1, "Overlay digit"),
             w.integer(dir.error_checking, 1, "Error-checking digit"),

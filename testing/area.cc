@@ -35,7 +35,7 @@ std::string Area::text() const {
   auto line = [&out](const std::string& text) { out += text + "\n"; };
   const int count = precinct_count >= 0 ? precinct_count : static_cast<int>(precincts.size());
   line(name8(division_word) + "  " + name8(precinct_word) + "  " + name8(tour_word) + " " +
-       integer(division_limit, 2) + " " + integer(count, 3) + " " + integer(static_cast<int>(days.size()), 3) + " " +
+       integer(division_limit, 2) + integer(count, 4) + " " + integer(static_cast<int>(days.size()), 3) + " " +
        integer(static_cast<int>(period_ends.size()), 2) + " " + integer(static_cast<int>(tours.size()), 2) + " " +
        integer(overlay, 1) + " " + integer(error_checking, 1) + " " + integer(smoothing, 1) + " " +
        integer(title.empty() ? 0 : 1, 1));

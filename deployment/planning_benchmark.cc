@@ -1,16 +1,21 @@
-// Times ALOC over the largest police area the 30000-word workspace holds: a week
-// of days, three tours of two 4-hour periods and an overlay tour bridging two of
-// them (working on Fridays and Saturdays), and as many precincts as READ can
-// load. The budget is the minimum deployment plus 20 per cent of it; the
-// objective is 3, the response time of all calls.
+// Times planning over generated police areas: a week of days, three tours of two
+// 4-hour periods and an overlay tour bridging two of them (working on Fridays and
+// Saturdays), and as many precincts as asked: the largest area the 30000-word
+// workspace holds (26 precincts), and ten and a hundred times as many with the
+// workspace raised to hold them. The budget is the minimum deployment plus 20 per
+// cent of it; the objective is 3, the response time of all calls.
 //
-// aloc_command times the whole command; distribution_pass makes the minimum
-// deployment and its marginal values untimed (ALOC of exactly the minimum) and
-// times the distribution of the 20 per cent alone. Both report per_pass, the
-// time of one distribution pass (one car given), and the passes of one command.
+// distribution_pass makes the minimum deployment and its marginal values
+// untimed (ALOC of exactly the minimum) and times the distribution of the 20 per
+// cent alone, choosing the best candidate through the queue or by the plain scan
+// it replaced: it reports per_pass, the time of one pass (one car given). session
+// times a planner's session: READ, ALOC of the budget, MEET C 7 10 and DISP of all
+// five tables; with caching off, every evaluation is made anew, as before the
+// evaluations were kept.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +25,8 @@
 #include "database/database.h"
 #include "deployment/deployment.h"
 #include "deployment/greedy.h"
+#include "model/queueing.h"
+#include "reports/reports.h"
 #include "language/language.h"
 #include "state/state.h"
 #include "testing/area.h"
@@ -80,12 +87,13 @@ truv_testing::Area city_of(int precinct_count) {
   return area;
 }
 
-// A run of the program on one DATABASE, its report held in a string, its
-// commands given one line at a time.
+// A run of the program on one DATABASE, its report held in a string (and
+// dropped after every command), its commands given one line at a time.
 class Planning {
  public:
-  explicit Planning(const std::string& database) {
-    folder_ = std::filesystem::temp_directory_path() / ("truv_aloc_benchmark_" + std::to_string(getpid()));
+  Planning(const std::string& database, int workspace_words)
+      : run_{console_, state::Limits{workspace_words, model::default_car_limit}} {
+    folder_ = std::filesystem::temp_directory_path() / ("truv_planning_benchmark_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder_);
     write(folder_ / "area.db", database);
     run_.output.attach_console(console_);
@@ -96,7 +104,7 @@ class Planning {
   }
   ~Planning() { std::filesystem::remove_all(folder_); }
 
-  // READ or ALOC; false when the command stopped the run.
+  // READ, ALOC, MEET or DISP; false when the command stopped the run.
   bool command(std::string_view line) {
     write(folder_ / "commands.txt", std::string(line) + "\n");
     run_.input.open_existing_file((folder_ / "commands.txt").string());
@@ -104,11 +112,14 @@ class Planning {
       language::next_item(run_.reader, language::ItemType::end_item);
       const int remembered_scratch = run_.data.scratch_base();
       if (line.starts_with("READ")) database::read_command(run_);
+      else if (line.starts_with("MEET")) deployment::meet_command(run_);
+      else if (line.starts_with("DISP")) reports::disp_command(run_);
       else deployment::aloc_add_command(run_, 0);
       run_.data.put_back_scratch(remembered_scratch);
     } catch (const textio::RunStopped&) {
       return false;
     }
+    screen_.str(std::string());
     return true;
   }
 
@@ -136,14 +147,26 @@ class Planning {
   std::istringstream keyboard_;
   std::ostringstream screen_;
   textio::Console console_{keyboard_, screen_};
-  state::Run run_{console_};
+  state::Run run_;
 };
 
-// The most precincts whose week READ can load: one more exhausts the workspace.
+// The most precincts whose week READ can load into the program's own workspace:
+// one more exhausts it.
 int largest_city() {
   int count = 1;
-  while (Planning(city_of(count + 1).text()).command("READ")) ++count;
+  while (Planning(city_of(count + 1).text(), ws::current_data_size).command("READ")) ++count;
   return count;
+}
+
+// A city of the given size (0: the largest that fits 30000 words) and the
+// workspace that holds it: each precinct of the week takes 1112 words.
+struct City {
+  int precincts;
+  int workspace_words;
+};
+City city(int precincts) {
+  if (precincts == 0) return {largest_city(), ws::current_data_size};
+  return {precincts, std::max(ws::current_data_size, 2000 + 1120 * precincts)};
 }
 
 struct Budget {
@@ -160,16 +183,12 @@ Budget budget_of(Planning& planning) {
   return {minimum, minimum / 5};
 }
 
-void report(benchmark::State& state, int passes_per_command, int precincts) {
-  state.counters["precincts"] = precincts;
-  state.counters["passes"] = passes_per_command;
-  state.counters["per_pass"] = benchmark::Counter(static_cast<double>(passes_per_command) * state.iterations(),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
+// state.range(0): the precincts (0 the largest city of the program's own
+// workspace); state.range(1): 1 the queue, 0 the plain scan.
 void distribution_pass(benchmark::State& state) {
-  const int precincts = largest_city();
-  Planning planning(city_of(precincts).text());
+  const City c = city(static_cast<int>(state.range(0)));
+  const deployment::Choice choice = state.range(1) == 1 ? deployment::Choice::queue : deployment::Choice::scan;
+  Planning planning(city_of(c.precincts).text(), c.workspace_words);
   planning.command("READ");
   const Budget budget = budget_of(planning);
   const std::string minimum = "ALOC " + std::to_string(budget.minimum) + " F 3";
@@ -180,29 +199,48 @@ void distribution_pass(benchmark::State& state) {
     state.PauseTiming();
     planning.command(minimum);
     state.ResumeTiming();
-    passes = deployment::distribute_car_hours(evaluation, budget.spare, run.output).passes;
+    passes = deployment::distribute_car_hours(evaluation, budget.spare, run.output, choice).passes;
   }
-  report(state, passes, precincts);
+  state.counters["precincts"] = c.precincts;
+  state.counters["passes"] = passes;
+  state.counters["per_pass"] = benchmark::Counter(static_cast<double>(passes) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void aloc_command(benchmark::State& state) {
-  const int precincts = largest_city();
-  Planning planning(city_of(precincts).text());
-  planning.command("READ");
-  const Budget budget = budget_of(planning);
-  // The passes of one command, counted once: the distribution is deterministic.
-  state::Run& run = planning.run();
-  planning.command("ALOC " + std::to_string(budget.minimum) + " F 3");
-  const int passes =
-      deployment::distribute_car_hours({run.evaluator, run.data, run.directory, {3, 0}}, budget.spare, run.output)
-          .passes;
-  const std::string aloc = "ALOC " + std::to_string(budget.minimum + budget.spare) + " F 3";
-  for (auto _ : state) planning.command(aloc);
-  report(state, passes, precincts);
+// state.range(0): the precincts; state.range(1): 1 evaluations kept, 0 each made anew.
+void session(benchmark::State& state) {
+  const City c = city(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Planning planning(city_of(c.precincts).text(), c.workspace_words);
+    planning.run().evaluator.set_caching(state.range(1) == 1);
+    planning.command("READ");
+    const Budget budget = budget_of(planning);
+    const long long evaluations_before = planning.run().evaluator.cache().evaluations;
+    state.ResumeTiming();
+    planning.command("READ");
+    planning.command("ALOC " + std::to_string(budget.minimum + budget.spare) + " F 3");
+    planning.command("MEET C 7 10");
+    planning.command("DISP T (1 2 3 4 5)");
+    state.PauseTiming();
+    const model::EvaluationCache& cache = planning.run().evaluator.cache();
+    state.counters["precincts"] = c.precincts;
+    state.counters["evaluations"] = static_cast<double>(cache.evaluations - evaluations_before);
+    state.counters["served"] = static_cast<double>(cache.served);
+    state.ResumeTiming();
+  }
 }
 
-BENCHMARK(distribution_pass)->Unit(benchmark::kMillisecond);
-BENCHMARK(aloc_command)->Unit(benchmark::kMillisecond);
+BENCHMARK(distribution_pass)
+    ->ArgsProduct({{0, 260, 2600}, {1, 0}})
+    ->ArgNames({"precincts", "queue"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(session)
+    ->ArgsProduct({{0, 260, 2600}, {1, 0}})
+    ->ArgNames({"precincts", "kept"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
