@@ -231,8 +231,14 @@ void session(benchmark::State& state) {
   }
 }
 
+// The plain scan costs a pass as many candidates as there are: at 2600 precincts
+// a minute and more, so it is timed on the two smaller cities only.
 BENCHMARK(distribution_pass)
-    ->ArgsProduct({{0, 260, 2600}, {1, 0}})
+    ->Args({0, 1})
+    ->Args({260, 1})
+    ->Args({2600, 1})
+    ->Args({0, 0})
+    ->Args({260, 0})
     ->ArgNames({"precincts", "queue"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -441,14 +441,16 @@ EvaluationCache::Key EvaluationCache::key_of(const QueueInput& input) {
   return key;
 }
 
+// A multiply and a rotation a word: the inputs of neighbouring hours differ in
+// their low bits, which the product carries into the high ones the slot is taken from.
 std::size_t EvaluationCache::slot_of(const Key& key) {
-  std::uint64_t h = 0x9e3779b97f4a7c15ULL;
-  const auto mix = [&h](std::uint64_t word) {
-    h ^= word + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  };
+  std::uint64_t h = 0;
+  const auto mix = [&h](std::uint64_t word) { h = std::rotl((h ^ word) * 0x9e3779b97f4a7c15ULL, 29); };
   for (const std::uint64_t w : key.words) mix(w);
-  for (const std::uint32_t w : key.dispatch) mix(w);
-  return static_cast<std::size_t>(h % slots);
+  for (std::size_t i = 0; i + 1 < key.dispatch.size(); i += 2)
+    mix(static_cast<std::uint64_t>(key.dispatch[i]) << 32 | key.dispatch[i + 1]);
+  mix(key.dispatch.back());
+  return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ULL) >> 32) % slots;
 }
 
 const QueueCore* EvaluationCache::find(const Key& key, bool delays) const {

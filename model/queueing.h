@@ -110,7 +110,7 @@ struct QueueCore {
 // input in the one slot its bits choose, a later input taking the slot over.
 class EvaluationCache {
  public:
-  static constexpr int slots = 8192;
+  static constexpr int slots = 32768;
   struct Key {
     std::array<std::uint64_t, 5> words{};  // call rate, service time, f1, f2, cars
     std::array<std::uint32_t, 9> dispatch{};

@@ -1,6 +1,7 @@
 // The fixed-column layout engine: the notation is parsed into items, which are
 // then walked either to produce lines from values or to take values from records.
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -169,9 +170,11 @@ std::string right_aligned(const std::string& digits, int width) {
 std::string format_real(double value, int width, int decimals) {
   if (!std::isfinite(value)) return asterisks(width);
   if (std::fabs(value) >= 1e300) return asterisks(width);
+  // Rounded exactly to d decimals, the nearest even digit on an exact tie, as
+  // printf's %.*f rounds.
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  std::string text = buffer;
+  const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  std::string text(buffer, end.ptr);
   if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   if (decimals > 0) {
     if (text.rfind("0.", 0) == 0) {
@@ -342,8 +345,15 @@ std::optional<double> parse_real(std::string_view field, int decimals) {
   if (whole.empty() && fraction.empty()) return 0.0;
   if (!point) exponent -= decimals;
   // Formed as decimal text so that the conversion rounds once, correctly.
-  const std::string number = sign + (whole.empty() ? "0" : whole) + "." + fraction + "e" + std::to_string(exponent);
-  const double value = std::strtod(number.c_str(), nullptr);
+  const std::string number = (sign == "-" ? sign : std::string()) + (whole.empty() ? "0" : whole) + "." + fraction +
+                             "e" + std::to_string(exponent);
+  double value = 0;
+  const std::from_chars_result read = std::from_chars(number.data(), number.data() + number.size(), value);
+  // Beyond a double's range the value is no number a word can hold; below it, 0.
+  if (read.ec == std::errc::result_out_of_range) {
+    if (exponent > 0) return std::nullopt;
+    value = 0;
+  }
   // A word holds a single-precision real: a value beyond its range is no number it can hold.
   if (!std::isfinite(static_cast<float>(value))) return std::nullopt;
   return value;
