@@ -266,7 +266,7 @@ float value_of(const ws::CurrentData& data, int record) {
 
 }  // namespace
 
-CandidateQueue::CandidateQueue(const ws::CurrentData& data, const ws::Directory& dir) : data_(data), dir_(dir) {
+CandidateQueue::CandidateQueue(const ws::CurrentData& data, const ws::Directory& dir) : data_(data) {
   for (const int precinct : ws::precincts(data, dir))
     for (const int day : ws::days(data, dir, precinct))
       for (const ws::TourStep step : ws::tours(data, dir, day))

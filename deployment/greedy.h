@@ -102,7 +102,6 @@ class CandidateQueue {
  private:
   void rekey(int index);
   const workspace::CurrentData& data_;
-  const workspace::Directory& dir_;
   std::vector<Candidate> candidates_;
   int leaves_ = 1;           // a power of two, at least the number of candidates
   std::vector<int> winner_;  // per tournament entry, the index of its best candidate, -1 for none
