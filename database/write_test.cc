@@ -36,16 +36,8 @@ using truv_testing::run_session;
 using truv_testing::Session;
 using truv_testing::source_file;
 using truv_testing::write_file;
-
-// Expected text, each line ending in '|' so that trailing blanks show.
-std::string marked(std::string_view text) {
-  std::string plain;
-  for (const std::string& line : lines_of(text)) {
-    EXPECT_TRUE(!line.empty() && line.back() == '|') << "unmarked line: " << line;
-    plain += line.substr(0, line.empty() ? 0 : line.size() - 1) + "\n";
-  }
-  return plain;
-}
+using truv_testing::FileSizeLimit;
+using truv_testing::marked;
 
 std::string padded(std::string_view text, std::size_t width) {
   std::string line(text);
@@ -551,23 +543,6 @@ TEST(WriteHandRun, AValueNoFormHoldsRefusesTheFile) {
     EXPECT_EQ((std::set<std::string>{"area.db", "command.txt"}), names_in(h.folder));
   }
 }
-
-// A limit on the size of files makes the writes beyond it fail with EFBIG, as a full
-// disk makes them fail with ENOSPC.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit small = saved_;
-    small.rlim_cur = bytes;
-    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
 
 TEST(WriteHandRun, AFailedWriteSaysSoAndLeavesNoFile) {
   std::istringstream keyboard;

@@ -26,21 +26,7 @@ using truv_testing::expect_same_lines;
 using truv_testing::run_session;
 using truv_testing::Session;
 using truv_testing::Workbench;
-
-// Expected report text, each line ending in '|' so that trailing blanks show.
-std::string marked(std::string_view text) {
-  std::string plain;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    EXPECT_TRUE(!line.empty() && line.back() == '|') << "unmarked line: " << line;
-    plain += std::string(line.substr(0, line.empty() ? 0 : line.size() - 1)) + "\n";
-    start = end + 1;
-  }
-  return plain;
-}
+using truv_testing::marked;
 
 // The model title and the information block printed when the DATABASE opens; a
 // DATABASE that switches smoothing on says so in it.

@@ -22,21 +22,8 @@ namespace deployment_test {
 
 using model_test::erlang_c;
 using truv_testing::Workbench;
+using truv_testing::marked;
 
-
-inline std::string marked(std::string_view text) {
-  std::string plain;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    EXPECT_TRUE(!line.empty() && line.back() == '|') << "unmarked line: " << line;
-    plain += std::string(line.substr(0, line.empty() ? 0 : line.size() - 1)) + "\n";
-    start = end + 1;
-  }
-  return plain;
-}
 
 // A command as the report shows it: the loop's empty line and heading, then the echo.
 inline std::string command(std::string_view line) { return " \n\n Command:\n" + truv_testing::echo(line) + "\n"; }

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <sstream>
@@ -241,21 +238,7 @@ TEST(CommandLoop, EveryCommandGivesItsListsBack) {
 
 namespace {
 
-// Writes beyond this many bytes fail with EFBIG, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit small = saved_;
-    small.rlim_cur = bytes;
-    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
+using truv_testing::FileSizeLimit;
 
 // A report or CSV file that cannot be written whole stops the run with a message
 // that says which file and why; a successful run is never claimed.

@@ -1,7 +1,10 @@
 #include "testing/session.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -109,6 +112,30 @@ void expect_same_lines(std::string_view expected, std::string_view actual) {
       return;
     }
   }
+}
+
+std::string marked(std::string_view text) {
+  std::string plain;
+  for (const std::string& line : lines_of(text)) {
+    EXPECT_TRUE(!line.empty() && line.back() == '|') << "unmarked line: " << line;
+    plain += line.substr(0, line.empty() ? 0 : line.size() - 1) + "\n";
+  }
+  return plain;
+}
+
+FileSizeLimit::FileSizeLimit(long bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  saved_current_ = static_cast<long>(limit.rlim_cur);
+  saved_most_ = static_cast<long>(limit.rlim_max);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  const rlimit limit{static_cast<rlim_t>(saved_current_), static_cast<rlim_t>(saved_most_)};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 }  // namespace truv_testing

@@ -79,5 +79,22 @@ bool contains(std::string_view text, std::string_view part);
 int occurrences(std::string_view text, std::string_view part);
 // Compares two texts line by line, naming the first line that differs.
 void expect_same_lines(std::string_view expected, std::string_view actual);
+// Expected report text is written with '|' at the end of each line, so that
+// trailing blanks show: the text without the marks (a line without one fails).
+std::string marked(std::string_view text);
+
+// Writes of this process beyond this many bytes a file fail with EFBIG, as a full
+// disk makes them fail with ENOSPC; for as long as the limit lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  long saved_current_ = 0;
+  long saved_most_ = 0;
+};
 
 }  // namespace truv_testing

@@ -9,9 +9,12 @@
 #include <set>
 #include <sstream>
 
+#include "testing/session.h"
 #include "textio/textio.h"
 
 namespace {
+
+using truv_testing::FileSizeLimit;
 
 namespace fs = std::filesystem;
 
@@ -167,23 +170,6 @@ TEST(Channel, AStagedFileClosedBeforeItsCommitLeavesNothing) {
   }  // the channel ends, as when a stop unwinds the command
   EXPECT_TRUE(fs::is_empty(folder));
 }
-
-// A limit on the size of files makes the writes beyond it fail with EFBIG, as a
-// full disk makes them fail with ENOSPC.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit small = saved_;
-    small.rlim_cur = bytes;
-    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
 
 TEST(Channel, AFailedWriteIsKeptAndTheStagedFileLeavesNothing) {
   const std::string folder = new_folder("failed");
