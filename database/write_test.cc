@@ -3,11 +3,9 @@
 // worked out by hand from the fixture. overlay.db is itself written in the writer's
 // layouts, so that a WRITE of all of it gives it back record for record.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
