@@ -36,23 +36,13 @@ using truv_testing::source_file;
 using truv_testing::write_file;
 using truv_testing::FileSizeLimit;
 using truv_testing::marked;
+using truv_testing::after_disp;
+using truv_testing::after_list;
+using truv_testing::command;
+using truv_testing::end_of_input;
+using truv_testing::opening;
+using truv_testing::padded;
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string line(text);
-  line.resize(width, ' ');
-  return line;
-}
-
-// The model title and the information block printed when the DATABASE opens.
-std::string opening(std::string_view title = {}) {
-  std::string text = "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n";
-  if (!title.empty()) text += "\n File Name: " + padded(title, 60) + "\n";
-  return text + "\n Error checking is ON for READ commands.\n  \n";
-}
-
-std::string command(std::string_view line) { return " \n\n Command:\n" + echo(line) + "\n"; }
-constexpr std::string_view end_of_input =
-    " \n\n Command:\n\n *** The command input has ended without an END command - EXECUTION TERMINATED\n";
 // The literal's 0 is the report file's carriage control: the line follows the echo directly.
 constexpr std::string_view invalid_unit =
     "0*** INVALID UNIT SPECIFICATION.//                       TRY AN INTEGER BETWEEN 21 AND 99.\n";

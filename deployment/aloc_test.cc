@@ -27,6 +27,9 @@ using truv_testing::run_session;
 using truv_testing::Session;
 using truv_testing::Workbench;
 using truv_testing::marked;
+using truv_testing::after_list;
+using truv_testing::command;
+using truv_testing::end_of_input;
 
 // The model title and the information block printed when the DATABASE opens; a
 // DATABASE that switches smoothing on says so in it.
@@ -36,10 +39,6 @@ std::string opening_with(std::string_view note) {
          std::string(note) + "  \n";
 }
 const std::string opening = opening_with("");
-std::string command(std::string_view line) { return " \n\n Command:\n" + echo(line) + "\n"; }
-constexpr std::string_view after_list = " \n";
-constexpr std::string_view end_of_input =
-    " \n\n Command:\n\n *** The command input has ended without an END command - EXECUTION TERMINATED\n";
 
 std::string f4_1(float cars) {
   char text[16];

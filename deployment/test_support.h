@@ -23,26 +23,14 @@ namespace deployment_test {
 using model_test::erlang_c;
 using truv_testing::Workbench;
 using truv_testing::marked;
-
-
-// A command as the report shows it: the loop's empty line and heading, then the echo.
-inline std::string command(std::string_view line) { return " \n\n Command:\n" + truv_testing::echo(line) + "\n"; }
-// What the command loop adds after LIST.
-inline constexpr std::string_view after_list = " \n";
-inline constexpr std::string_view end_of_input =
-    " \n\n Command:\n\n *** The command input has ended without an END command - EXECUTION TERMINATED\n";
-
-// The report from the first command on: what comes before it describes the
-// DATABASE, which these tests do not change.
-inline std::string from_first_command(const std::string& report) {
-  const std::size_t at = report.find(" \n\n Command:\n");
-  return at == std::string::npos ? report : report.substr(at);
-}
+using truv_testing::after_list;
+using truv_testing::command;
+using truv_testing::end_of_input;
+using truv_testing::from_first_command;
 
 inline truv_testing::Session session(const std::string& database, std::string_view commands) {
   return truv_testing::run_session({database, commands});
 }
-
 
 // One precinct P1 and one day MON whose calls each take one car for an hour, so
 // that a period's load in busy cars is its calls per hour, and without

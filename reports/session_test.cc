@@ -20,26 +20,13 @@ using truv_testing::run_session;
 using truv_testing::Session;
 using truv_testing::source_file;
 using truv_testing::marked;
+using truv_testing::after_disp;
+using truv_testing::after_list;
+using truv_testing::command;
+using truv_testing::end_of_input;
+using truv_testing::opening;
+using truv_testing::padded;
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string line(text);
-  line.resize(width, ' ');
-  return line;
-}
-
-// The model title and the information block printed when the DATABASE opens.
-std::string opening(std::string_view title = {}) {
-  std::string text = "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n";
-  if (!title.empty()) text += "\n File Name: " + padded(title, 60) + "\n";
-  return text + "\n Error checking is ON for READ commands.\n  \n";
-}
-
-std::string command(std::string_view line) { return " \n\n Command:\n" + echo(line) + "\n"; }
-// What the command loop adds after LIST and after DISP.
-constexpr std::string_view after_list = " \n";
-constexpr std::string_view after_disp = "\n\n";
-constexpr std::string_view end_of_input =
-    " \n\n Command:\n\n *** The command input has ended without an END command - EXECUTION TERMINATED\n";
 
 Session session(std::string_view fixture, std::string_view commands, std::vector<std::string> arguments = {}) {
   return run_session({source_file("reports/testdata/" + std::string(fixture)), commands, {}, std::move(arguments)});

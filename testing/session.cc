@@ -114,6 +114,25 @@ void expect_same_lines(std::string_view expected, std::string_view actual) {
   }
 }
 
+std::string padded(std::string_view text, std::size_t width) {
+  std::string line(text);
+  line.resize(width, ' ');
+  return line;
+}
+
+std::string opening(std::string_view title) {
+  std::string text = "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n";
+  if (!title.empty()) text += "\n File Name: " + padded(title, 60) + "\n";
+  return text + "\n Error checking is ON for READ commands.\n  \n";
+}
+
+std::string command(std::string_view line) { return " \n\n Command:\n" + echo(line) + "\n"; }
+
+std::string from_first_command(const std::string& report) {
+  const std::size_t at = report.find(" \n\n Command:\n");
+  return at == std::string::npos ? report : report.substr(at);
+}
+
 std::string marked(std::string_view text) {
   std::string plain;
   for (const std::string& line : lines_of(text)) {

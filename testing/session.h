@@ -79,6 +79,21 @@ bool contains(std::string_view text, std::string_view part);
 int occurrences(std::string_view text, std::string_view part);
 // Compares two texts line by line, naming the first line that differs.
 void expect_same_lines(std::string_view expected, std::string_view actual);
+// Pieces of a report, as a report file holds them (control column included):
+// a text blank-filled to a width; the model title and the information block of
+// a DATABASE opened with the checks on (and a title, when given); a command as the
+// loop writes it (its empty line, its heading, the echo); the lines the loop adds
+// after LIST and after DISP; and the end of a command input without END.
+std::string padded(std::string_view text, std::size_t width);
+std::string opening(std::string_view title = {});
+std::string command(std::string_view line);
+inline constexpr std::string_view after_list = " \n";
+inline constexpr std::string_view after_disp = "\n\n";
+inline constexpr std::string_view end_of_input =
+    " \n\n Command:\n\n *** The command input has ended without an END command - EXECUTION TERMINATED\n";
+// The report from the first command on.
+std::string from_first_command(const std::string& report);
+
 // Expected report text is written with '|' at the end of each line, so that
 // trailing blanks show: the text without the marks (a line without one fails).
 std::string marked(std::string_view text);
