@@ -14,6 +14,10 @@
 //                      (--output FILE --input FILE --database example/area.db); the
 //                      block shows the report file from its first " Command:" on.
 //   ```truv-file NAME  no run: the block is the file NAME, made for the runs after it.
+//   ```truv-made NAME  no run: the block shows the file NAME that the runs before it made.
+//
+// Options after "truv" or "truv report" (```truv --car-limit 40) are given to
+// the new run after those of its kind.
 //
 // What was typed is read from the block: the rest of each line that begins with
 // a prompt (" Command? ", the start-up questions, WRITE's questions), and, after
@@ -62,11 +66,12 @@ constexpr std::array<std::string_view, 6> prompts = {
     "New title?",
 };
 
-enum class Kind { new_run, continued, report, file };
+enum class Kind { new_run, continued, report, file, made };
 
 struct Block {
   Kind kind = Kind::new_run;
   std::string file_name;           // of a truv-file block
+  std::vector<std::string> arguments;  // options of a new run, after those of its kind
   std::size_t first_line = 0;      // index in the page of its first line (after the fence)
   std::vector<std::string> lines;  // as the page shows them
   std::vector<std::string> typed;  // the lines typed, or the commands of a report
@@ -160,12 +165,22 @@ Page read_page(const std::string& name) {
     if (!fence.starts_with("```truv")) continue;
     Block block;
     const std::string info = fence.substr(3);
-    if (info == "truv") block.kind = Kind::new_run;
-    else if (info == "truv continued") block.kind = Kind::continued;
-    else if (info == "truv report") block.kind = Kind::report;
-    else if (info.starts_with("truv-file ")) {
-      block.kind = Kind::file;
-      block.file_name = info.substr(10);
+    std::istringstream words(info);
+    std::string word;
+    words >> word;
+    if (word == "truv-file" || word == "truv-made") {
+      block.kind = word == "truv-file" ? Kind::file : Kind::made;
+      words >> block.file_name;
+    } else if (word == "truv") {
+      if (words >> word) {
+        if (word == "continued") block.kind = Kind::continued;
+        else if (word == "report") block.kind = Kind::report;
+        else block.arguments.push_back(word);
+      }
+      // Options of the program for a new run, after the ones the example form gives.
+      while (words >> word) block.arguments.push_back(word);
+      if (block.kind == Kind::continued && !block.arguments.empty())
+        page.faults.push_back("line " + std::to_string(i + 1) + ": a run that goes on takes no options");
     } else {
       page.faults.push_back("line " + std::to_string(i + 1) + ": unknown example kind '" + info + "'");
       continue;
@@ -174,13 +189,13 @@ Page read_page(const std::string& name) {
     std::size_t j = i + 1;
     while (j < page.lines.size() && right_trimmed(page.lines[j]) != "```") block.lines.push_back(page.lines[j++]);
     if (j == page.lines.size()) page.faults.push_back("line " + std::to_string(i + 1) + ": the block is not closed");
-    if (block.kind != Kind::file) {
+    if (block.kind != Kind::file && block.kind != Kind::made) {
       block.typed = typed_lines(block);
       if (block.typed.empty())
         page.faults.push_back("line " + std::to_string(i + 1) + ": the example shows no command");
     }
-    if (block.kind == Kind::continued && (page.blocks.empty() || page.blocks.back().kind == Kind::report ||
-                                          page.blocks.back().kind == Kind::file))
+    if (block.kind == Kind::continued &&
+        (page.blocks.empty() || (page.blocks.back().kind != Kind::new_run && page.blocks.back().kind != Kind::continued)))
       page.faults.push_back("line " + std::to_string(i + 1) + ": no run before it goes on");
     page.blocks.push_back(block);
     i = j;
@@ -200,8 +215,13 @@ class EchoingKeyboard : public std::streambuf {
  protected:
   int_type underflow() override {
     if (next_ == lines_.size()) return traits_type::eof();
+    // The Enter that ended the line before: the program's next line ends the
+    // screen line itself, but a line typed right after another (a continuation)
+    // starts on a line of its own.
+    if (next_ > 0 && screen_.str().size() == after_echo_) screen_ << '\n';
     read_at_.push_back(screen_.str().size());
     screen_ << lines_[next_];
+    after_echo_ = screen_.str().size();
     current_ = lines_[next_++] + "\n";
     setg(current_.data(), current_.data(), current_.data() + current_.size());
     return traits_type::to_int_type(current_[0]);
@@ -211,6 +231,7 @@ class EchoingKeyboard : public std::streambuf {
   const std::vector<std::string>& lines_;
   std::ostringstream& screen_;
   std::size_t next_ = 0;
+  std::size_t after_echo_ = 0;
   std::string current_;
   std::vector<std::size_t> read_at_;
 };
@@ -246,6 +267,7 @@ void run_at_keyboard(Page& page, std::size_t first, std::size_t last, const std:
   const bool from_start = begins_with_banner(page.blocks[first]);
   std::vector<std::string> arguments;
   if (!from_start) arguments = {"--output", "CON", "--input", "CON", "--database", std::string(example_database)};
+  arguments.insert(arguments.end(), page.blocks[first].arguments.begin(), page.blocks[first].arguments.end());
   std::ostringstream screen, errors;
   EchoingKeyboard keyboard_buffer(typed, screen);
   std::istream keyboard(&keyboard_buffer);
@@ -281,9 +303,10 @@ void run_report(Page& page, Block& block, const std::string& folder, int number)
   std::ostringstream screen, errors;
   {
     const InFolder in_folder(folder);
-    shell::run_program(std::vector<std::string>{"--output", report, "--input", commands, "--database",
-                                                std::string(example_database)},
-                       keyboard, screen, errors, false);
+    std::vector<std::string> arguments = {"--output", report, "--input", commands, "--database",
+                                          std::string(example_database)};
+    arguments.insert(arguments.end(), block.arguments.begin(), block.arguments.end());
+    shell::run_program(arguments, keyboard, screen, errors, false);
   }
   const std::vector<std::string> lines = split_lines(truv_testing::read_file(folder + "/" + report));
   const std::vector<std::string> shown = normalised(block.lines);
@@ -314,6 +337,11 @@ void run_examples(Page& page) {
       std::string text;
       for (const std::string& line : block.lines) text += line + "\n";
       truv_testing::write_file(folder + "/" + block.file_name, text);
+      ++b;
+    } else if (block.kind == Kind::made) {
+      if (!fs::exists(folder + "/" + block.file_name))
+        page.faults.push_back("line " + std::to_string(block.first_line) + ": no run made " + block.file_name);
+      block.actual = normalised(split_lines(truv_testing::read_file(folder + "/" + block.file_name)));
       ++b;
     } else if (block.kind == Kind::report) {
       run_report(page, block, folder, ++reports);
