@@ -20,9 +20,11 @@
 // the new run after those of its kind.
 //
 // What was typed is read from the block: the rest of each line that begins with
-// a prompt (" Command? ", the start-up questions, WRITE's questions), and, after
-// a typed line holding "&", the next line. In a report the line after each
-// " Command:" is the command (and its continuation lines). The runs of a page
+// a prompt ("Command? ", the start-up questions, WRITE's questions), and, after
+// a typed line holding "&", the next line. The run shows each typed line where a
+// terminal shows it: after its prompt, or on a line of its own after another
+// typed line. In a report the line after each " Command:" is the command (and
+// its continuation lines). The runs of a page
 // share one new folder, which holds example/area.db, in page order; a run that
 // does not END is given an END after its last block, which is not compared.
 // Both sides are compared after the same normalisation: the blanks at the end
