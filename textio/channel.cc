@@ -69,6 +69,12 @@ void Console::emit_pending() {
 
 std::optional<std::string> Console::read_line() {
   std::string line;
+  // A question printed as a whole line is answered on the line below it; the
+  // new line goes out now, so the same bytes reach a pipe either way.
+  if (in_line_ && !open_) {
+    out_ << '\n';
+    in_line_ = false;
+  }
 #ifdef TRUV_HAVE_LIBEDIT
   if (interactive_) {
     out_.flush();
