@@ -20,10 +20,10 @@
 // the new run after those of its kind.
 //
 // What was typed is read from the block: the rest of each line that begins with
-// a prompt ("Command? ", the start-up questions, WRITE's questions), and, after
-// a typed line holding "&", the next line. The run shows each typed line where a
-// terminal shows it: after its prompt, or on a line of its own after another
-// typed line. In a report the line after each " Command:" is the command (and
+// a prompt ("Command? ", the start-up questions, WRITE's file name), the line
+// after WRITE's "New title?", and, after a typed line holding "&", the next
+// line. The run is a terminal's: each typed line shows where it was typed and
+// ends with its Enter. In a report the line after each " Command:" is the command (and
 // its continuation lines). The runs of a page
 // share one new folder, which holds example/area.db, in page order; a run that
 // does not END is given an END after its last block, which is not compared.
@@ -59,14 +59,15 @@ const std::string docs_folder = std::string(TRUV_SOURCE_DIR) + "/docs";
 constexpr std::string_view example_database = "example/area.db";
 
 // The prompts after which the planner types, as the screen shows them.
-constexpr std::array<std::string_view, 6> prompts = {
+constexpr std::array<std::string_view, 5> prompts = {
     "Command? ",
     "Where do you want program output (CON=screen) ? ",
     "Where is program input coming from (CON=keyboard) ? ",
     "Name of DATABASE file? ",
     "Give it a NEW name: ",
-    "New title?",
 };
+// A question on a line of its own: the answer is typed on the line below.
+constexpr std::string_view title_question = "New title?";
 
 enum class Kind { new_run, continued, report, file, made };
 
@@ -143,6 +144,10 @@ std::vector<std::string> typed_lines(const Block& block) {
       } while (continues(typed.back()) && i + 1 < lines.size());
       continue;
     }
+    if (lines[i] == title_question) {
+      typed.push_back(i + 1 < lines.size() ? lines[++i] : std::string());
+      continue;
+    }
     std::optional<std::string> answer = typed_after_prompt(lines[i]);
     if (!answer) continue;
     typed.push_back(*answer);
@@ -206,8 +211,8 @@ Page read_page(const std::string& name) {
 }
 
 // The keyboard of a run: it hands out the typed lines one at a time and shows
-// each on the screen as it is read, where a terminal would show it, and notes
-// where the screen stood when each line was asked for.
+// each on the screen as it is read, with the Enter that ends it, as a terminal
+// does, and notes where the screen stood when each line was asked for.
 class EchoingKeyboard : public std::streambuf {
  public:
   EchoingKeyboard(const std::vector<std::string>& lines, std::ostringstream& screen)
@@ -217,13 +222,8 @@ class EchoingKeyboard : public std::streambuf {
  protected:
   int_type underflow() override {
     if (next_ == lines_.size()) return traits_type::eof();
-    // The Enter that ended the line before: the program's next line ends the
-    // screen line itself, but a line typed right after another (a continuation)
-    // starts on a line of its own.
-    if (next_ > 0 && screen_.str().size() == after_echo_) screen_ << '\n';
     read_at_.push_back(screen_.str().size());
-    screen_ << lines_[next_];
-    after_echo_ = screen_.str().size();
+    screen_ << lines_[next_] << '\n';
     current_ = lines_[next_++] + "\n";
     setg(current_.data(), current_.data(), current_.data() + current_.size());
     return traits_type::to_int_type(current_[0]);
@@ -233,7 +233,6 @@ class EchoingKeyboard : public std::streambuf {
   const std::vector<std::string>& lines_;
   std::ostringstream& screen_;
   std::size_t next_ = 0;
-  std::size_t after_echo_ = 0;
   std::string current_;
   std::vector<std::size_t> read_at_;
 };
@@ -275,7 +274,7 @@ void run_at_keyboard(Page& page, std::size_t first, std::size_t last, const std:
   std::istream keyboard(&keyboard_buffer);
   {
     const InFolder in_folder(folder);
-    shell::run_program(arguments, keyboard, screen, errors, false);
+    shell::run_program(arguments, keyboard, screen, errors, true);
   }
   const std::string text = screen.str() + errors.str();
   const std::vector<std::size_t>& read_at = keyboard_buffer.read_at();
@@ -446,7 +445,7 @@ TEST(Documentation, TypedLinesAreReadFromThePromptsAndTheContinuations) {
        {"READ DAY (MON &", "TUE)", "", "HEADR A & B"}},
       {Kind::new_run,
        {"Where do you want program output (CON=screen) ? CON", "Name of DATABASE file? example/area.db",
-        "Give it a NEW name: plan.db", "New title?NEW", "New title?"},
+        "Give it a NEW name: plan.db", "New title?", "NEW", "New title?"},
        {"CON", "example/area.db", "plan.db", "NEW", ""}},
       {Kind::report, {" Command:", " READ &", " DAY MON", " x", " Command:", " END"}, {"READ &", "DAY MON", "END"}},
   };

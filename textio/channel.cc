@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <istream>
 #include <ostream>
 
@@ -20,7 +21,14 @@
 namespace textio {
 
 Console::Console(std::istream& in, std::ostream& out, bool interactive)
-    : in_(in), out_(out), interactive_(interactive) {}
+    : in_(in), out_(out), interactive_(interactive) {
+#ifdef TRUV_HAVE_LIBEDIT
+  // The line editor reads the process's own keyboard, never another stream.
+  line_editor_ = interactive && &in == &std::cin;
+#else
+  line_editor_ = false;
+#endif
+}
 
 Console::~Console() { finish(); }
 
@@ -51,7 +59,7 @@ void Console::write_line(std::string_view text, bool open) {
   open_ = open;
 #ifdef TRUV_HAVE_LIBEDIT
   // The line editor prints its prompt itself, so an open line is held for it.
-  if (interactive_ && open) {
+  if (line_editor_ && open) {
     pending_prompt_ = std::string(body);
     out_.flush();
     return;
@@ -76,7 +84,7 @@ std::optional<std::string> Console::read_line() {
     in_line_ = false;
   }
 #ifdef TRUV_HAVE_LIBEDIT
-  if (interactive_) {
+  if (line_editor_) {
     out_.flush();
     const std::string prompt = std::move(pending_prompt_);
     pending_prompt_.clear();

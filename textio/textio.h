@@ -71,7 +71,7 @@ std::string format_line(std::string_view layout, std::initializer_list<Value> va
 class Console {
  public:
   // interactive: the input is a terminal, so typed lines end the screen line
-  // themselves, and line editing may be used.
+  // themselves; line editing is used when that terminal is the standard input.
   Console(std::istream& in, std::ostream& out, bool interactive = false);
   ~Console();
   Console(const Console&) = delete;
@@ -87,6 +87,7 @@ class Console {
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
+  bool line_editor_;            // typed lines are read through the line editor
   bool in_line_ = false;        // the cursor stands after the text of a line
   bool open_ = false;           // that line was left open
   std::string pending_prompt_;  // an open line held back for the line editor
