@@ -67,6 +67,24 @@ TEST(Console, OpenLinesContinueWithTheNextOutputOrTheAnswer) {
   EXPECT_EQ("Running...    1Running...    2\nName? \nnext\n", out.str());
 }
 
+// At a terminal the typed line and its Enter show on the screen. An answer to
+// a question that is a whole line goes on the line below it, and the next
+// output starts on a line of its own; a pipe gets the same bytes, the typed
+// lines left out.
+TEST(Console, AWholeLineQuestionIsAnsweredOnTheLineBelow) {
+  for (const bool interactive : {true, false}) {
+    std::istringstream in("NEW\n");
+    std::ostringstream out;
+    textio::Console console(in, out, interactive);
+    textio::write_lines(console, "' New title?'");
+    EXPECT_EQ("NEW", console.read_line().value());
+    if (interactive) out << "NEW\n";  // what the terminal echoes
+    textio::write_lines(console, "'0done'");
+    console.finish();
+    EXPECT_EQ(interactive ? "New title?\nNEW\n\ndone\n" : "New title?\n\ndone\n", out.str());
+  }
+}
+
 TEST(Channel, ReportFileKeepsTheControlColumn) {
   const std::string name = ::testing::TempDir() + "/channel_report.txt";
   std::remove(name.c_str());
