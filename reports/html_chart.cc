@@ -291,7 +291,7 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
     svg += "\n" + path("delayed", step_path(f.delayed, f.delayed_known, delayed, delayed_top, delayed_bottom, true));
   else
     svg += text_at((plot_left + plot_right) / 2, (delayed_top + delayed_bottom) / 2 + 4, "middle",
-                   "not evaluated: the cars reach the model's car limit");
+                   "not evaluated: the cars reach the car limit of the model");
   // Hours of the day along the bottom, every four hours.
   std::string ticks;
   for (int b = 0; b <= day_hours; b += 4) {
