@@ -123,8 +123,14 @@ std::string day_name_of(const state::Run& run, int precinct, int day) {
 // The rows under a group line go to the page as one table; a group line starts
 // the next. A table without rows (a group of one in averages mode) is left out.
 void flush_page_block(TablePrinter& printer) {
-  if (!printer.page_block.rows.empty()) add_page_table(printer.run, printer.page_block);
-  printer.page_block.rows.clear();
+  PageTable& block = printer.page_block;
+  if (!block.rows.empty()) {
+    block.headings = {printer.row_label};
+    for (int m = 1; m <= table_columns(printer.table); ++m)
+      block.headings.emplace_back(table_column(printer.table, m).heading);
+    add_page_table(printer.run, block);
+  }
+  block.rows.clear();
 }
 
 void page_group(TablePrinter& printer, std::string caption) {
@@ -133,13 +139,13 @@ void page_group(TablePrinter& printer, std::string caption) {
   printer.page_block.caption = std::move(caption);
 }
 
-std::string name_of(std::string_view padded) { return trimmed(std::string(padded)); }
-
 }  // namespace
 
 // 60000 or more shows as 99:99. So does a value no whole number of seconds could
 // hold (never met: no delay or interval is negative), rather than overflow.
 bool shows_saturated(float value) { return !(std::fabs(value) < saturated_time); }
+
+std::string name_text(std::string_view padded) { return trimmed(std::string(padded)); }
 
 std::string printed_text(std::string_view layout, float value) { return trimmed_line(textio::format_line(layout, {value})); }
 
@@ -184,7 +190,7 @@ std::string seconds_field(float minutes) {
 
 void print_header(TablePrinter& printer, std::string_view label) {
   textio::write_lines(printer.run.output, headers[static_cast<std::size_t>(printer.table)], {label});
-  printer.row_label = name_of(label);
+  printer.row_label = name_text(label);
 }
 
 void print_row(TablePrinter& printer, int level, char mark, std::string_view name, const RowLabels& labels) {
@@ -215,9 +221,9 @@ void print_row(TablePrinter& printer, int level, char mark, std::string_view nam
                            minutes_field(r[8])});
       break;
   }
-  write_csv_row(printer.run, t, labels, name_of(name), r);
+  write_csv_row(printer.run, t, labels, name_text(name), r);
   if (page_wanted(printer.run)) {
-    PageRow row{level == 4 ? PageRow::Kind::row : PageRow::Kind::average, t == 2 ? ' ' : mark, name_of(name),
+    PageRow row{level == 4 ? PageRow::Kind::row : PageRow::Kind::average, t == 2 ? ' ' : mark, name_text(name),
                 printed_values(t, r)};
     printer.page_block.rows.push_back(std::move(row));
   }
@@ -285,8 +291,8 @@ void day_first_table(state::Run& run, int t, int mode) {
       clear_level(printer.matrices, 3);
       textio::write_lines(run.output, day_tour_heading,
                           {day_name, run.keywords.level_word(workspace::tour_level), tour_name});
-      page_group(printer, "DAY " + name_of(day_name) + "; " + name_of(run.keywords.level_word(workspace::tour_level)) +
-                              " " + name_of(tour_name));
+      page_group(printer, "DAY " + name_text(day_name) + "; " + name_text(run.keywords.level_word(workspace::tour_level)) +
+                              " " + name_text(tour_name));
       if (mode == detail_mode || tours_done == 1) print_header(printer, label);
       // A precinct that does not work the tour this day has no row and is not counted.
       int rows_done = 0;
@@ -316,7 +322,7 @@ void day_first_table(state::Run& run, int t, int mode) {
     }
     if (tours_done > 1) {
       textio::write_lines(run.output, day_closing, {day_name});
-      page_group(printer, "DAY: " + name_of(day_name));
+      page_group(printer, "DAY: " + name_text(day_name));
     }
     end_group(printer, 2, tours_done, 1, {trimmed(day_name), "", ""});
   }
@@ -345,7 +351,7 @@ void precinct_first_table(state::Run& run, int t, int mode) {
       const std::string day_name = day_name_of(run, precinct, day);
       ++days_done;
       textio::write_lines(run.output, precinct_day_heading, {precinct_word, precinct_name, day_name});
-      page_group(printer, name_of(precinct_word) + ": " + name_of(precinct_name) + "; DAY: " + name_of(day_name));
+      page_group(printer, name_text(precinct_word) + ": " + name_text(precinct_name) + "; DAY: " + name_text(day_name));
       if (mode == detail_mode || days_done == 1) print_header(printer, label);
       clear_level(printer.matrices, 3);
       int tours_done = 0;
@@ -365,7 +371,7 @@ void precinct_first_table(state::Run& run, int t, int mode) {
     }
     if (days_done > 1) {
       textio::write_lines(run.output, precinct_closing, {precinct_word, precinct_name});
-      page_group(printer, name_of(precinct_word) + ": " + name_of(precinct_name));
+      page_group(printer, name_text(precinct_word) + ": " + name_text(precinct_name));
     }
     end_group(printer, 2, days_done, 1, {"", "", trimmed(precinct_name)});
   }

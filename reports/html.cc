@@ -51,7 +51,7 @@ svg.chart .delayed { fill: #e8a66b; stroke: #9c5a1f; stroke-width: 1; }
   h2 { break-after: avoid; page-break-after: avoid; border-top-color: #000; }
   h3 { break-after: avoid; page-break-after: avoid; }
   table.report, figure.chart, svg.chart { break-inside: avoid; page-break-inside: avoid; }
-  table.report th, table.report td { border-bottom-color: #999; color: #000; }
+  table.report th, table.report td { border-bottom-color: #999; color: #000; padding: .1em .35em; }
   svg.chart { max-width: 100%; }
   svg.chart text { fill: #000; }
   svg.chart .band-1 { fill: #eee; }

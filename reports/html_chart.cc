@@ -7,6 +7,7 @@
 
 #include "model/model.h"
 #include "reports/html.h"
+#include "reports/tables.h"
 #include "workspace/workspace.h"
 
 namespace reports {
@@ -123,11 +124,6 @@ std::string figures(const std::array<float, day_hours + 1>& values, const std::a
   return text;
 }
 
-std::string name_of(std::string padded) {
-  const std::size_t end = padded.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : padded.substr(0, end + 1);
-}
-
 // The chart's geometry, in the units of its view box: hours run left to right,
 // the cars panel above the panel of calls delayed.
 constexpr double chart_width = 720;
@@ -230,7 +226,7 @@ std::vector<TourBand> tour_bands(const state::Run& run, int day) {
   for (int t = 1; t <= dir.tour_count; ++t) {
     const int tour = workspace::worked_tour_record(data, dir, day, t);
     if (tour == 0) continue;
-    bands.push_back({name_of(data.name(dir.tour_names, t)), workspace::tour_hours(data, dir, t),
+    bands.push_back({name_text(data.name(dir.tour_names, t)), workspace::tour_hours(data, dir, t),
                      data.get(tour, tr::status) == tr::overlay});
   }
   return bands;
@@ -363,11 +359,11 @@ HourlyFigures hourly_figures(state::Run& run, int precinct, int day) {
 void add_page_chart(state::Run& run, int precinct, int day) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
-  const std::string precinct_name = name_of(data.name(precinct + pr::name));
+  const std::string precinct_name = name_text(data.name(precinct + pr::name));
   const std::string day_name =
-      name_of(data.name(dir.day_names, data.at(dir.loaded_day, workspace::day_position(dir, precinct, day))));
+      name_text(data.name(dir.day_names, data.at(dir.loaded_day, workspace::day_position(dir, precinct, day))));
   const HourlyFigures f = hourly_figures(run, precinct, day);
-  const std::string caption = name_of(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
+  const std::string caption = name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
                               ", DAY " + day_name;
   run.page.push_back({run.command_count, "<figure class=\"chart\">\n<figcaption>" + escaped(caption) +
                                              "</figcaption>\n" + chart_svg(precinct_name, day_name, f, tour_bands(run, day)) +

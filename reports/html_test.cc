@@ -92,7 +92,10 @@ TEST(PageSession, TheExampleTablesHoldTheFiguresTheReportPrints) {
                               "<h2 id=\"command-18\">Command 18: <code>DISP T 4 DAY FRI DIVISION CENTRAL</code></h2>",
                               "<p class=\"run-name\">Run Name: METRO CITY: THE PRESENT DEPLOYMENT</p>",
                               "<h3>TABLE 5. STATISTICS FROM INTERNAL TRUV CALCULATIONS</h3>",
-                              "<caption>PRECINCT: AIRPORT; DAY: SAT</caption>", "<caption>GRAND</caption>"})
+                              "<caption>PRECINCT: AIRPORT; DAY: SAT</caption>", "<caption>GRAND</caption>",
+                              "<th class=\"name\" scope=\"col\">PRECINCT</th><th scope=\"col\">NO. CARS</th>",
+                              "<th scope=\"col\">PATROL INTERVAL</th></tr>",
+                              "<th class=\"name\" scope=\"col\">TOUR</th><th scope=\"col\">Act. Cars</th>"})
     EXPECT_TRUE(contains(page, heading)) << heading;
   EXPECT_EQ(7, truv_testing::occurrences(page, "<section class=\"command\">")) << "one for each LIST and DISP";
 }

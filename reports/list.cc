@@ -33,11 +33,6 @@ constexpr std::array<std::string_view, 9> tour_headings = {
     "Act. Cars",  "Avg. Eff. Cars", "Speed Resp",        "Speed Ptl.",        "Avg. Serv Time",
     "Avg. Call Rate", "Frac. of P1 Calls", "Frac. of P2 Calls", "Frac. of P3 Calls"};
 
-std::string name_of(std::string padded) {
-  const std::size_t end = padded.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : padded.substr(0, end + 1);
-}
-
 // One tour row: the cars, speeds and priority fractions as loaded, with the
 // tour's average service time, call rate and effective cars. Returns the row's
 // figures as printed, for the page.
@@ -60,7 +55,7 @@ PageRow list_tour(state::Run& run, int day, int record, int t) {
                        data.get(record, tr::response_speed), data.get(record, tr::patrol_speed), service_minutes,
                        call_rate, data.get(record, tr::p1_fraction), data.get(record, tr::p2_fraction),
                        data.get(record, tr::p3_fraction)});
-  PageRow row{PageRow::Kind::row, ' ', name_of(data.name(dir.tour_names, t)), {}};
+  PageRow row{PageRow::Kind::row, ' ', name_text(data.name(dir.tour_names, t)), {}};
   for (const float v : {data.get(record, tr::actual_cars), cars / n, data.get(record, tr::response_speed),
                         data.get(record, tr::patrol_speed), service_minutes, call_rate})
     row.cells.push_back(printed_text("F4.1", v));
@@ -78,10 +73,10 @@ void list_day(state::Run& run, int precinct, int day) {
   textio::write_lines(run.output, day_block,
                       {data.name(dir.day_names, d), data.get(day, dr::call_rate), data.get(day, dr::service_time),
                        run.keywords.level_word(workspace::tour_level)});
-  PageTable table{"DAY: " + name_of(data.name(dir.day_names, d)) +
+  PageTable table{"DAY: " + name_text(data.name(dir.day_names, d)) +
                       "; Call Rate Param=" + printed_text("F5.2", data.get(day, dr::call_rate)) +
                       "; Service Time Param=" + printed_text("F5.2", data.get(day, dr::service_time)),
-                  {name_of(run.keywords.level_word(workspace::tour_level))},
+                  {name_text(run.keywords.level_word(workspace::tour_level))},
                   {}};
   table.headings.insert(table.headings.end(), tour_headings.begin(), tour_headings.end());
   for (const workspace::TourStep step : workspace::tours(data, dir, day)) {
@@ -89,7 +84,7 @@ void list_day(state::Run& run, int precinct, int day) {
       // The overlay tour is the last tour of a day: its cars alone end the block.
       textio::write_lines(run.output, overlay_row,
                           {data.name(dir.tour_names, step.tour), data.get(step.record, tr::actual_cars)});
-      PageRow row{PageRow::Kind::row, '+', name_of(data.name(dir.tour_names, step.tour)),
+      PageRow row{PageRow::Kind::row, '+', name_text(data.name(dir.tour_names, step.tour)),
                   {printed_text("F4.1", data.get(step.record, tr::actual_cars))}};
       row.cells.resize(tour_headings.size());
       table.rows.push_back(std::move(row));
@@ -123,8 +118,8 @@ void list_command(state::Run& run) {
                          data.get(precinct, pr::area), data.get(precinct, pr::street_miles),
                          data.get(precinct, pr::b2), data.get(precinct, pr::b1)});
     if (page_wanted(run))
-      add_page_heading(run, name_of(run.keywords.level_word(workspace::precinct_level)) + ": " +
-                                name_of(data.name(precinct + pr::name)) +
+      add_page_heading(run, name_text(run.keywords.level_word(workspace::precinct_level)) + ": " +
+                                name_text(data.name(precinct + pr::name)) +
                                 "; Area=" + printed_text("F5.1", data.get(precinct, pr::area)) +
                                 "; Street Miles=" + printed_text("F5.1", data.get(precinct, pr::street_miles)) +
                                 "; B2=" + printed_text("F5.3", data.get(precinct, pr::b2)) +

@@ -70,6 +70,8 @@ struct Column {
 // Column m (1..K(t)) of table t.
 const Column& table_column(int t, int m);
 
+// A name (8 characters, blank-filled) or a text without its trailing blanks.
+std::string name_text(std::string_view padded);
 // The text of one value in a field of the layout (F5.1, F6.1, ...), as a printed
 // line holds it, without its leading blanks.
 std::string printed_text(std::string_view layout, float value);
