@@ -147,7 +147,9 @@ bool shows_saturated(float value) { return !(std::fabs(value) < saturated_time);
 
 std::string name_text(std::string_view padded) { return trimmed(std::string(padded)); }
 
-std::string printed_text(std::string_view layout, float value) { return trimmed_line(textio::format_line(layout, {value})); }
+std::string printed_text(std::string_view layout, float value) {
+  return trimmed_line(textio::format_line(layout, {value}));
+}
 
 std::vector<std::string> printed_values(int t, const std::array<float, matrix_columns + 1>& values) {
   std::vector<std::string> texts;
@@ -291,8 +293,8 @@ void day_first_table(state::Run& run, int t, int mode) {
       clear_level(printer.matrices, 3);
       textio::write_lines(run.output, day_tour_heading,
                           {day_name, run.keywords.level_word(workspace::tour_level), tour_name});
-      page_group(printer, "DAY " + name_text(day_name) + "; " + name_text(run.keywords.level_word(workspace::tour_level)) +
-                              " " + name_text(tour_name));
+      page_group(printer, "DAY " + name_text(day_name) + "; " +
+                              name_text(run.keywords.level_word(workspace::tour_level)) + " " + name_text(tour_name));
       if (mode == detail_mode || tours_done == 1) print_header(printer, label);
       // A precinct that does not work the tour this day has no row and is not counted.
       int rows_done = 0;

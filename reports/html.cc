@@ -15,7 +15,10 @@ constexpr std::string_view page_line = "A";
 // Everything inline: the page opens anywhere, on paper too, and fetches nothing.
 // On paper it is black on white, nothing breaks inside a table or a chart, and
 // tables and charts keep within the width of an A4 or a Letter page.
-constexpr std::string_view style = R"(body { font-family: "DejaVu Sans", Arial, sans-serif; font-size: 14px; color: #111; background: #fff; margin: 1.5em auto; max-width: 60em; padding: 0 1em; }
+constexpr std::string_view style = R"(body {
+  font-family: "DejaVu Sans", Arial, sans-serif; font-size: 14px; color: #111; background: #fff;
+  margin: 1.5em auto; max-width: 60em; padding: 0 1em;
+}
 h1 { font-size: 1.5em; margin-bottom: .2em; }
 h2 { font-size: 1.15em; margin: 1.8em 0 .3em; border-top: 2px solid #444; padding-top: .5em; }
 h2 code { font-size: 1em; }
@@ -154,7 +157,8 @@ void start_page_section(state::Run& run, const CommandLineText& command) {
   const int more_lines = run.input.records_read() - command.record;
   if (more_lines > 0) text += (more_lines > 1 ? " ... " : " ") + current_line(run);
   const std::string number = std::to_string(run.command_count);
-  std::string html = "<h2 id=\"command-" + number + "\">Command " + number + ": <code>" + escaped(text) + "</code></h2>";
+  std::string html =
+      "<h2 id=\"command-" + number + "\">Command " + number + ": <code>" + escaped(text) + "</code></h2>";
   if (run.run_name_set == 1) html += "\n<p class=\"run-name\">Run Name: " + escaped(trimmed(run.run_name)) + "</p>";
   add_part(run, std::move(html));
 }

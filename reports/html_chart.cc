@@ -172,7 +172,9 @@ std::string step_path(const std::array<float, day_hours + 1>& values, const std:
       continue;
     }
     const int first = h;
-    d += "M" + coordinate(x_at(first - 1)) + "," + (area ? base : coordinate(y_in(values[static_cast<std::size_t>(h)], scale, top, bottom)));
+    const std::string start_y =
+        area ? base : coordinate(y_in(values[static_cast<std::size_t>(h)], scale, top, bottom));
+    d += "M" + coordinate(x_at(first - 1)) + "," + start_y;
     for (; h <= day_hours && known[static_cast<std::size_t>(h)]; ++h) {
       const std::string y = coordinate(y_in(values[static_cast<std::size_t>(h)], scale, top, bottom));
       d += "L" + coordinate(x_at(h - 1)) + "," + y + "L" + coordinate(x_at(h)) + "," + y;
@@ -298,7 +300,8 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
   svg += text_at((plot_left + plot_right) / 2, delayed_bottom + 30, "middle", "hour of the day");
   // The legend.
   const double legend = chart_height - 6;
-  svg += "\n" + rect(plot_left, legend - 9, 14, 9, "load") + text_at(plot_left + 18, legend, "start", "busy cars (load)");
+  svg += "\n" + rect(plot_left, legend - 9, 14, 9, "load") +
+         text_at(plot_left + 18, legend, "start", "busy cars (load)");
   svg += path("cars", "M" + coordinate(plot_left + 150) + "," + coordinate(legend - 4) + "h18") +
          text_at(plot_left + 172, legend, "start", "cars on duty");
   svg += path("effective", "M" + coordinate(plot_left + 280) + "," + coordinate(legend - 4) + "h18") +
@@ -365,9 +368,9 @@ void add_page_chart(state::Run& run, int precinct, int day) {
   const HourlyFigures f = hourly_figures(run, precinct, day);
   const std::string caption = name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
                               ", DAY " + day_name;
-  run.page.push_back({run.command_count, "<figure class=\"chart\">\n<figcaption>" + escaped(caption) +
-                                             "</figcaption>\n" + chart_svg(precinct_name, day_name, f, tour_bands(run, day)) +
-                                             "\n</figure>"});
+  const std::string svg = chart_svg(precinct_name, day_name, f, tour_bands(run, day));
+  run.page.push_back(
+      {run.command_count, "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>"});
 }
 
 }  // namespace reports
