@@ -369,8 +369,9 @@ void add_page_chart(state::Run& run, int precinct, int day) {
   const std::string caption = name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
                               ", DAY " + day_name;
   const std::string svg = chart_svg(precinct_name, day_name, f, tour_bands(run, day));
-  run.page.push_back({run.command_count,
-                      "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>"});
+  const std::string figure_html =
+      "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>";
+  run.page.push_back({run.command_count, figure_html});
 }
 
 }  // namespace reports
