@@ -1,7 +1,9 @@
-// The CSV export of DISP: every row DISP prints, AVERAGE rows included, as one
-// line of the table number, its groups, its name and its unrounded values, for
-// planners who take the tables into spreadsheets.
+// The CSV export of DISP, for planners who take the tables into spreadsheets and
+// pivot tables: one tidy line per value of every row DISP prints (AVERAGE rows
+// and TOTAL lines included), told by the command that printed it, the table, the
+// row's groups and name, the column's measure and its unit.
 #include <charconv>
+#include <cmath>
 
 #include "reports/reports.h"
 #include "reports/tables.h"
@@ -12,12 +14,68 @@ namespace reports {
 
 namespace {
 
-// Column m is the table's m-th printed column; a table with fewer columns leaves
-// the last fields empty. Times are in the table's own unit (minutes, or hours
-// for the patrol interval).
-constexpr std::string_view csv_header =
-    "'table,day,tour,precinct,row,column_1,column_2,column_3,column_4,column_5,column_6,column_7,column_8'";
+constexpr std::string_view csv_header = "'command,table,day,tour,precinct,row,measure,unit,value,mark'";
 constexpr std::string_view csv_line = "A";
+constexpr std::string_view total_name = "TOTAL";
+// A value the model could not give as a number: the field is empty and says why.
+constexpr std::string_view saturated_mark = "saturated";
+
+constexpr std::string_view cars = "cars";
+constexpr std::string_view car_hours = "car hours";
+constexpr std::string_view calls = "calls";  // an hour's, as the call rate is
+constexpr std::string_view per_cent = "per cent";
+constexpr std::string_view minutes = "minutes";
+constexpr std::string_view hours = "hours";
+
+constexpr Column no_cars{"no_cars", cars, "NO. CARS"};
+constexpr Column car_hours_column{"car_hours", car_hours, "CAR HOURS"};
+
+// The columns of each table in printed order. Times are exported in minutes,
+// whatever unit their field prints: the patrol interval is printed from hours.
+constexpr std::array<std::array<Column, matrix_columns + 1>, table_count + 1> columns = {{
+    {},
+    {{{},
+      no_cars,
+      car_hours_column,
+      {"call_rate", calls, "CALL RATE"},
+      {"serv_time", minutes, "SERV TIME"},
+      {"percent_busy_cfs", per_cent, "PERCENT TIME BUSY: CFS"},
+      {"percent_busy_noncfs", per_cent, "PERCENT TIME BUSY: NONCFS"},
+      {"percent_busy_total", per_cent, "PERCENT TIME BUSY: TOTAL"},
+      {"avg_cars_avail", cars, "AVG. CARS AVAIL"}}},
+    {{{},
+      no_cars,
+      car_hours_column,
+      {"officer_hours", hours, "OFFICER HOURS"},
+      {"uncomm_hrs_per_car", hours, "UNCOMM HRS/CAR"},
+      {"percent_time_uncomm", per_cent, "% TIME UNCOMM"}}},
+    {{{},
+      no_cars,
+      car_hours_column,
+      {"prty2_delay_queue", minutes, "PRTY 2 DELAY: QUEUE", Field::minutes},
+      {"prty2_delay_trvl", minutes, "PRTY 2 DELAY: +TRVL", Field::minutes},
+      {"prty3_delay_queue", minutes, "PRTY 3 DELAY: QUEUE", Field::minutes},
+      {"prty3_delay_trvl", minutes, "PRTY 3 DELAY: +TRVL", Field::minutes},
+      {"average_delay_queue", minutes, "AVERAGE DELAY: QUEUE", Field::minutes},
+      {"average_delay_trvl", minutes, "AVERAGE DELAY: +TRVL", Field::seconds}}},
+    {{{},
+      no_cars,
+      car_hours_column,
+      {"percent_delayed_prty1", per_cent, "PERCENT OF CALLS DELAYED: PRTY1"},
+      {"percent_delayed_prty2", per_cent, "PERCENT OF CALLS DELAYED: PRTY2"},
+      {"percent_delayed_prty3", per_cent, "PERCENT OF CALLS DELAYED: PRTY3"},
+      {"percent_delayed_total", per_cent, "PERCENT OF CALLS DELAYED: TOTAL"},
+      {"patrol_interval", minutes, "PATROL INTERVAL", Field::hours}}},
+    {{{},
+      no_cars,
+      car_hours_column,
+      {"avg_cars_per_cfs_prty1", cars, "AVG CARS/CFS: PRTY1"},
+      {"avg_cars_per_cfs_prty2", cars, "AVG CARS/CFS: PRTY2"},
+      {"avg_cars_per_cfs_prty3", cars, "AVG CARS/CFS: PRTY3"},
+      {"avg_cars_per_cfs_total", cars, "AVG CARS/CFS: TOTAL"},
+      {"prty1_delay_queue", minutes, "PRTY 1 DELAY: QUEUE", Field::minutes},
+      {"prty1_delay_trvl", minutes, "PRTY 1 DELAY: +TRVL", Field::minutes}}},
+}};
 
 // Names from a DATABASE may hold any character: quoted when a comma or a quote would break the line.
 std::string csv_field(std::string_view text) {
@@ -37,7 +95,38 @@ std::string exact(float value) {
   return std::string(buffer, end.ptr);
 }
 
+// A value as the export gives it: empty when the report shows the field as
+// saturated (99:99) or the value is no finite number, so that no penalty of the
+// saturated model and no NaN or infinity reaches a spreadsheet.
+struct Exported {
+  std::string value;
+  bool saturated = false;
+};
+
+Exported exported(Field field, float value) {
+  if (!std::isfinite(value)) return {"", true};
+  if (field != Field::number && shows_saturated(value)) return {"", true};
+  if (field == Field::hours) value *= 60.0f;
+  return {exact(value), false};
+}
+
+// The line's fields before the measure: the command, the table, the groups and the row's name.
+std::string row_fields(const state::Run& run, int t, const RowLabels& labels, std::string_view name) {
+  return std::to_string(run.command_count) + "," + std::to_string(t) + "," + csv_field(labels.day) + "," +
+         csv_field(labels.tour) + "," + csv_field(labels.precinct) + "," + csv_field(name);
+}
+
+void write_value(state::Run& run, const std::string& row, const Column& column, const Exported& value) {
+  const std::string line = row + "," + std::string(column.measure) + "," + std::string(column.unit) + "," +
+                           value.value + "," + std::string(value.saturated ? saturated_mark : "");
+  textio::write_lines(run.csv, csv_line, {line});
+}
+
 }  // namespace
+
+const Column& table_column(int t, int m) {
+  return columns[static_cast<std::size_t>(t)][static_cast<std::size_t>(m)];
+}
 
 bool open_csv(state::Run& run, const std::string& path) {
   if (!run.csv.create_new_file(path)) return false;
@@ -48,13 +137,19 @@ bool open_csv(state::Run& run, const std::string& path) {
 void write_csv_row(state::Run& run, int t, const RowLabels& labels, std::string_view name,
                    const std::array<float, matrix_columns + 1>& values) {
   if (!run.csv.is_open()) return;
-  std::string line = std::to_string(t) + "," + csv_field(labels.day) + "," + csv_field(labels.tour) + "," +
-                     csv_field(labels.precinct) + "," + csv_field(name);
-  for (int m = 1; m <= matrix_columns; ++m) {
-    line += ",";
-    if (m <= table_columns(t)) line += exact(values[static_cast<std::size_t>(m)]);
+  const std::string row = row_fields(run, t, labels, name);
+  for (int m = 1; m <= table_columns(t); ++m) {
+    const Column& column = table_column(t, m);
+    write_value(run, row, column, exported(column.field, values[static_cast<std::size_t>(m)]));
   }
-  textio::write_lines(run.csv, csv_line, {line});
+}
+
+void write_csv_total(state::Run& run, int t, const RowLabels& labels, const GroupTotals& totals) {
+  if (!run.csv.is_open()) return;
+  const std::string row = row_fields(run, t, labels, total_name);
+  write_value(run, row, table_column(t, 1), exported(Field::number, totals.cars));
+  write_value(run, row, table_column(t, 2), exported(Field::number, totals.car_hours));
+  if (t == 2) write_value(run, row, table_column(t, 3), exported(Field::number, totals.officer_hours));
 }
 
 }  // namespace reports

@@ -2,7 +2,9 @@
 // every row or the group averages only.
 #include <array>
 #include <cmath>
+#include <utility>
 
+#include "reports/html.h"
 #include "reports/reports.h"
 #include "reports/tables.h"
 #include "state/state.h"
@@ -78,10 +80,6 @@ constexpr std::string_view saturated_seconds = "I3,':99:99'";
 constexpr float saturated_time = 60000.0f;  // in the field's own unit
 constexpr int saturated_hours = 99;
 
-// 60000 or more shows as 99:99. So does a value no whole number of seconds could
-// hold (never met: no delay or interval is negative), rather than overflow.
-bool saturated(float value) { return !(std::fabs(value) < saturated_time); }
-
 std::string hours_and_minutes(int m) {
   return textio::format_line(hours_minutes, {m / 60, (m % 60) / 10, (m % 60) % 10});
 }
@@ -89,6 +87,11 @@ std::string hours_and_minutes(int m) {
 std::string trimmed(std::string text) {
   const std::size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string trimmed_line(std::string text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : trimmed(text.substr(start));
 }
 
 char row_mark(int status) {
@@ -117,20 +120,71 @@ std::string day_name_of(const state::Run& run, int precinct, int day) {
   return run.data.name(run.directory.day_names, d);
 }
 
+// The rows under a group line go to the page as one table; a group line starts
+// the next. A table without rows (a group of one in averages mode) is left out.
+void flush_page_block(TablePrinter& printer) {
+  PageTable& block = printer.page_block;
+  if (!block.rows.empty()) {
+    block.headings = {printer.row_label};
+    for (int m = 1; m <= table_columns(printer.table); ++m)
+      block.headings.emplace_back(table_column(printer.table, m).heading);
+    add_page_table(printer.run, block);
+  }
+  block.rows.clear();
+}
+
+void page_group(TablePrinter& printer, std::string caption) {
+  if (!page_wanted(printer.run)) return;
+  flush_page_block(printer);
+  printer.page_block.caption = std::move(caption);
+}
+
 }  // namespace
 
+// 60000 or more shows as 99:99. So does a value no whole number of seconds could
+// hold (never met: no delay or interval is negative), rather than overflow.
+bool shows_saturated(float value) { return !(std::fabs(value) < saturated_time); }
+
+std::string name_text(std::string_view padded) { return trimmed(std::string(padded)); }
+
+std::string printed_text(std::string_view layout, float value) {
+  return trimmed_line(textio::format_line(layout, {value}));
+}
+
+std::vector<std::string> printed_values(int t, const std::array<float, matrix_columns + 1>& values) {
+  std::vector<std::string> texts;
+  for (int m = 1; m <= table_columns(t); ++m) {
+    const float v = values[static_cast<std::size_t>(m)];
+    switch (table_column(t, m).field) {
+      case Field::number:
+        texts.push_back(printed_text("F5.1", v));
+        break;
+      case Field::minutes:
+        texts.push_back(trimmed_line(minutes_field(v)));
+        break;
+      case Field::seconds:
+        texts.push_back(trimmed_line(seconds_field(v)));
+        break;
+      case Field::hours:
+        texts.push_back(trimmed_line(hours_field(v)));
+        break;
+    }
+  }
+  return texts;
+}
+
 std::string minutes_field(float minutes) {
-  if (saturated(minutes)) return textio::format_line(saturated_minutes, {saturated_hours});
+  if (shows_saturated(minutes)) return textio::format_line(saturated_minutes, {saturated_hours});
   return hours_and_minutes(static_cast<int>(minutes + 0.5f));
 }
 
 std::string hours_field(float hours) {
-  if (saturated(hours)) return textio::format_line(saturated_minutes, {saturated_hours});
+  if (shows_saturated(hours)) return textio::format_line(saturated_minutes, {saturated_hours});
   return hours_and_minutes(static_cast<int>(60.0f * hours + 0.5f));
 }
 
 std::string seconds_field(float minutes) {
-  if (saturated(minutes)) return textio::format_line(saturated_seconds, {saturated_hours});
+  if (shows_saturated(minutes)) return textio::format_line(saturated_seconds, {saturated_hours});
   const int s = static_cast<int>(60.0f * minutes + 0.5f);
   const int m = (s / 60) % 60;
   return textio::format_line(hours_minutes_seconds, {s / 3600, m / 10, m % 10, (s % 60) / 10, (s % 60) % 10});
@@ -138,6 +192,7 @@ std::string seconds_field(float minutes) {
 
 void print_header(TablePrinter& printer, std::string_view label) {
   textio::write_lines(printer.run.output, headers[static_cast<std::size_t>(printer.table)], {label});
+  printer.row_label = name_text(label);
 }
 
 void print_row(TablePrinter& printer, int level, char mark, std::string_view name, const RowLabels& labels) {
@@ -168,7 +223,12 @@ void print_row(TablePrinter& printer, int level, char mark, std::string_view nam
                            minutes_field(r[8])});
       break;
   }
-  write_csv_row(printer.run, t, labels, trimmed(std::string(name)), r);
+  write_csv_row(printer.run, t, labels, name_text(name), r);
+  if (page_wanted(printer.run)) {
+    PageRow row{level == 4 ? PageRow::Kind::row : PageRow::Kind::average, t == 2 ? ' ' : mark, name_text(name),
+                printed_values(t, r)};
+    printer.page_block.rows.push_back(std::move(row));
+  }
 }
 
 void end_group(TablePrinter& printer, int level, int count, int roll, const RowLabels& labels) {
@@ -199,6 +259,14 @@ void end_group(TablePrinter& printer, int level, int count, int roll, const RowL
     textio::write_lines(printer.run.output, total_calls_delayed, {cars, car_hours});
   else
     textio::write_lines(printer.run.output, total_cars_and_hours, {cars, car_hours});
+  write_csv_total(printer.run, t, labels, {cars, car_hours, officer_hours});
+  if (page_wanted(printer.run)) {
+    // Under NO. CARS, CAR HOURS and (table 2) OFFICER HOURS, in the TOTAL line's F6.1.
+    PageRow total{PageRow::Kind::total, ' ', "TOTAL", {printed_text("F6.1", cars), printed_text("F6.1", car_hours)}};
+    if (t == 2) total.cells.push_back(printed_text("F6.1", officer_hours));
+    total.cells.resize(static_cast<std::size_t>(k));
+    printer.page_block.rows.push_back(std::move(total));
+  }
 }
 
 void day_first_table(state::Run& run, int t, int mode) {
@@ -225,6 +293,8 @@ void day_first_table(state::Run& run, int t, int mode) {
       clear_level(printer.matrices, 3);
       textio::write_lines(run.output, day_tour_heading,
                           {day_name, run.keywords.level_word(workspace::tour_level), tour_name});
+      page_group(printer, "DAY " + name_text(day_name) + "; " +
+                              name_text(run.keywords.level_word(workspace::tour_level)) + " " + name_text(tour_name));
       if (mode == detail_mode || tours_done == 1) print_header(printer, label);
       // A precinct that does not work the tour this day has no row and is not counted.
       int rows_done = 0;
@@ -252,13 +322,18 @@ void day_first_table(state::Run& run, int t, int mode) {
       const int roll = (dir.overlay_in_use != 0 && u == dir.tour_count) ? 0 : 1;
       end_group(printer, 3, rows_done, roll, {trimmed(day_name), trimmed(tour_name), ""});
     }
-    if (tours_done > 1) textio::write_lines(run.output, day_closing, {day_name});
+    if (tours_done > 1) {
+      textio::write_lines(run.output, day_closing, {day_name});
+      page_group(printer, "DAY: " + name_text(day_name));
+    }
     end_group(printer, 2, tours_done, 1, {trimmed(day_name), "", ""});
   }
   if (days_done >= 2) {
     textio::write_lines(run.output, grand_heading);
+    page_group(printer, "GRAND");
     end_group(printer, 1, days_done, 0, {});
   }
+  if (page_wanted(run)) flush_page_block(printer);
 }
 
 void precinct_first_table(state::Run& run, int t, int mode) {
@@ -278,6 +353,7 @@ void precinct_first_table(state::Run& run, int t, int mode) {
       const std::string day_name = day_name_of(run, precinct, day);
       ++days_done;
       textio::write_lines(run.output, precinct_day_heading, {precinct_word, precinct_name, day_name});
+      page_group(printer, name_text(precinct_word) + ": " + name_text(precinct_name) + "; DAY: " + name_text(day_name));
       if (mode == detail_mode || days_done == 1) print_header(printer, label);
       clear_level(printer.matrices, 3);
       int tours_done = 0;
@@ -295,16 +371,36 @@ void precinct_first_table(state::Run& run, int t, int mode) {
       }
       end_group(printer, 3, tours_done, 1, {trimmed(day_name), "", trimmed(precinct_name)});
     }
-    if (days_done > 1) textio::write_lines(run.output, precinct_closing, {precinct_word, precinct_name});
+    if (days_done > 1) {
+      textio::write_lines(run.output, precinct_closing, {precinct_word, precinct_name});
+      page_group(printer, name_text(precinct_word) + ": " + name_text(precinct_name));
+    }
     end_group(printer, 2, days_done, 1, {"", "", trimmed(precinct_name)});
   }
   if (precincts_done >= 2) {
     textio::write_lines(run.output, grand_heading);
+    page_group(printer, "GRAND");
     end_group(printer, 1, precincts_done, 0, {});
   }
+  if (page_wanted(run)) flush_page_block(printer);
 }
 
+namespace {
+
+// A chart of every precinct-day the tables have rows of: each selected day of a
+// selected precinct that works a selected tour.
+void add_disp_charts(state::Run& run) {
+  for (const int precinct : workspace::precincts(run.data, run.directory))
+    for (const int day : workspace::days(run.data, run.directory, precinct)) {
+      const auto worked = workspace::tours(run.data, run.directory, day);
+      if (worked.begin() != worked.end()) add_page_chart(run, precinct, day);
+    }
+}
+
+}  // namespace
+
 void disp_command(state::Run& run) {
+  const CommandLineText command = command_line_text(run);
   language::Item item = language::next_item(run.reader, language::ItemType::command_item);
   const bool t_or_a = item.result1 == language::letter_t || item.result1 == language::letter_a;
   if (item.type != language::ItemType::table_item || !t_or_a) {
@@ -328,13 +424,17 @@ void disp_command(state::Run& run) {
   const std::array<int, 3> order = language::order_levels(qualifiers.order, run.directory.level_order);
   const bool precinct_first = run.directory.precincts_loaded == 1 || order[0] == workspace::division_level;
 
+  if (page_wanted(run)) start_page_section(run, command);
+  bool any_table = false;
   for (int i = 1; i <= table_list_count; ++i) {
     const int v = language::list_integer(run.data, table_list, i);
     if (v >= 1 && v <= table_count) {
+      any_table = true;
       if (run.run_name_set == 1) textio::write_lines(run.output, run_name_line, {run.run_name});
       if (run.directory.database_title_set == 1)
         textio::write_lines(run.output, file_name_line, {run.directory.database_title});
       textio::write_lines(run.output, table_title, {titles[static_cast<std::size_t>(v)]});
+      if (page_wanted(run)) add_page_heading(run, titles[static_cast<std::size_t>(v)]);
       if (precinct_first)
         precinct_first_table(run, v, mode);
       else
@@ -342,6 +442,7 @@ void disp_command(state::Run& run) {
     }
     textio::write_lines(run.output, table_separator);
   }
+  if (any_table && page_wanted(run)) add_disp_charts(run);
 }
 
 }  // namespace reports

@@ -33,25 +33,6 @@ TEST(PrintRow, TimeFieldsKeepTheirColumns) {
             area.report());
 }
 
-TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
-  const std::string directory = truv_testing::new_directory();
-  const std::string existing = directory + "/existing.csv";
-  truv_testing::write_file(existing, "kept\n");
-  HandArea area(AreaHead{});
-  EXPECT_FALSE(reports::open_csv(area.run, existing));
-  EXPECT_EQ("kept\n", truv_testing::read_file(existing));
-
-  const std::string path = directory + "/rows.csv";
-  ASSERT_TRUE(reports::open_csv(area.run, path));
-  reports::TablePrinter t2{area.run, 2, reports::detail_mode};
-  t2.matrices.column_sums[4] = {0, 4, 48, 52.8f, -0.25f, 1.0f / 3};
-  reports::print_row(t2, 4, ' ', "A,B", {"MON", "DAY \"1\"", "A,B"});
-  area.run.csv.close();
-  EXPECT_EQ("table,day,tour,precinct,row,column_1,column_2,column_3,column_4,column_5,column_6,column_7,column_8\n"
-            "2,MON,\"DAY \"\"1\"\"\",\"A,B\",\"A,B\",4,48,52.8,-0.25,0.33333334,,,\n",
-            truv_testing::read_file(path));
-}
-
 // Every path of LIST and DISP gives back the lists its line took.
 TEST(Commands, GiveTheirListsBackOnEveryPath) {
   HandArea area(AreaHead{});

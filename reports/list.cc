@@ -1,6 +1,8 @@
 // LIST: the loaded inputs and the per-tour model inputs derived from them,
 // precinct by precinct, for the planner to check what READ loaded. Reads only.
+#include "reports/html.h"
 #include "reports/reports.h"
+#include "reports/tables.h"
 #include "state/state.h"
 #include "textio/textio.h"
 #include "workspace/workspace.h"
@@ -26,9 +28,15 @@ constexpr std::string_view day_block =
 constexpr std::string_view overlay_row = "6X,A8,2X,F4.1";
 constexpr std::string_view tour_row = "6X,A8,6(2X,F4.1),3(2X,F5.3)";
 
+// The page's headings of the tour rows, after the tour level word, as the day block prints them.
+constexpr std::array<std::string_view, 9> tour_headings = {
+    "Act. Cars",  "Avg. Eff. Cars", "Speed Resp",        "Speed Ptl.",        "Avg. Serv Time",
+    "Avg. Call Rate", "Frac. of P1 Calls", "Frac. of P2 Calls", "Frac. of P3 Calls"};
+
 // One tour row: the cars, speeds and priority fractions as loaded, with the
-// tour's average service time, call rate and effective cars.
-void list_tour(state::Run& run, int day, int record, int t) {
+// tour's average service time, call rate and effective cars. Returns the row's
+// figures as printed, for the page.
+PageRow list_tour(state::Run& run, int day, int record, int t) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
   const workspace::Hours hours = workspace::tour_hours(data, dir, t);
@@ -47,8 +55,17 @@ void list_tour(state::Run& run, int day, int record, int t) {
                        data.get(record, tr::response_speed), data.get(record, tr::patrol_speed), service_minutes,
                        call_rate, data.get(record, tr::p1_fraction), data.get(record, tr::p2_fraction),
                        data.get(record, tr::p3_fraction)});
+  PageRow row{PageRow::Kind::row, ' ', name_text(data.name(dir.tour_names, t)), {}};
+  for (const float v : {data.get(record, tr::actual_cars), cars / n, data.get(record, tr::response_speed),
+                        data.get(record, tr::patrol_speed), service_minutes, call_rate})
+    row.cells.push_back(printed_text("F4.1", v));
+  for (const float v :
+       {data.get(record, tr::p1_fraction), data.get(record, tr::p2_fraction), data.get(record, tr::p3_fraction)})
+    row.cells.push_back(printed_text("F5.3", v));
+  return row;
 }
 
+// The day block, and on the page its table and the day's chart.
 void list_day(state::Run& run, int precinct, int day) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
@@ -56,20 +73,34 @@ void list_day(state::Run& run, int precinct, int day) {
   textio::write_lines(run.output, day_block,
                       {data.name(dir.day_names, d), data.get(day, dr::call_rate), data.get(day, dr::service_time),
                        run.keywords.level_word(workspace::tour_level)});
+  PageTable table{"DAY: " + name_text(data.name(dir.day_names, d)) +
+                      "; Call Rate Param=" + printed_text("F5.2", data.get(day, dr::call_rate)) +
+                      "; Service Time Param=" + printed_text("F5.2", data.get(day, dr::service_time)),
+                  {name_text(run.keywords.level_word(workspace::tour_level))},
+                  {}};
+  table.headings.insert(table.headings.end(), tour_headings.begin(), tour_headings.end());
   for (const workspace::TourStep step : workspace::tours(data, dir, day)) {
     if (data.get(step.record, tr::status) == tr::overlay) {
       // The overlay tour is the last tour of a day: its cars alone end the block.
       textio::write_lines(run.output, overlay_row,
                           {data.name(dir.tour_names, step.tour), data.get(step.record, tr::actual_cars)});
-      return;
+      PageRow row{PageRow::Kind::row, '+', name_text(data.name(dir.tour_names, step.tour)),
+                  {printed_text("F4.1", data.get(step.record, tr::actual_cars))}};
+      row.cells.resize(tour_headings.size());
+      table.rows.push_back(std::move(row));
+      break;
     }
-    list_tour(run, day, step.record, step.tour);
+    table.rows.push_back(list_tour(run, day, step.record, step.tour));
   }
+  if (!page_wanted(run)) return;
+  add_page_table(run, table);
+  add_page_chart(run, precinct, day);
 }
 
 }  // namespace
 
 void list_command(state::Run& run) {
+  const CommandLineText command = command_line_text(run);
   // The headings come before the rest of the line is read: a rejected LIST prints them too.
   if (run.run_name_set == 1) textio::write_lines(run.output, run_name_line, {run.run_name});
   if (run.directory.database_title_set == 1)
@@ -79,12 +110,20 @@ void list_command(state::Run& run) {
   if (qualifiers.end.type == language::ItemType::error_item ||
       !workspace::prepare_selection(run.data, run.directory, run.output))
     return;
+  if (page_wanted(run)) start_page_section(run, command);
   const workspace::CurrentData& data = run.data;
   for (const int precinct : workspace::precincts(data, run.directory)) {
     textio::write_lines(run.output, precinct_line,
                         {run.keywords.level_word(workspace::precinct_level), data.name(precinct + pr::name),
                          data.get(precinct, pr::area), data.get(precinct, pr::street_miles),
                          data.get(precinct, pr::b2), data.get(precinct, pr::b1)});
+    if (page_wanted(run))
+      add_page_heading(run, name_text(run.keywords.level_word(workspace::precinct_level)) + ": " +
+                                name_text(data.name(precinct + pr::name)) +
+                                "; Area=" + printed_text("F5.1", data.get(precinct, pr::area)) +
+                                "; Street Miles=" + printed_text("F5.1", data.get(precinct, pr::street_miles)) +
+                                "; B2=" + printed_text("F5.3", data.get(precinct, pr::b2)) +
+                                "; B1=" + printed_text("F5.3", data.get(precinct, pr::b1)));
     for (const int day : workspace::days(data, run.directory, precinct)) list_day(run, precinct, day);
   }
 }

@@ -1,11 +1,13 @@
 // The reports: LIST shows the loaded inputs, DISP the five tables of
-// performance measures.
+// performance measures; both can go to a page with charts, DISP's rows to CSV.
 //
 // Both read the rest of their command line, answer a wrong one or a run without
 // data with a REENTER message, and give back the command's lists on every path.
 // LIST only reads the workspace. DISP runs the queueing model for tables 3, 4
 // and 5 (with smoothing on it rewrites the days' hourly all-busy words), so the
-// model's car limit can stop the run in the middle of a table.
+// model's car limit can stop the run in the middle of a table. The charts of the
+// page run the model too, but never at the car limit, and leave every word of
+// the workspace as they found it.
 #pragma once
 
 #include <string>
@@ -18,8 +20,26 @@ void list_command(state::Run& run);
 void disp_command(state::Run& run);
 // Opens the CSV export of DISP's rows on a new file and writes its header line;
 // false, leaving the file alone, when it exists or cannot be made. Once open,
-// every row DISP prints, AVERAGE rows included, is also a line of the file:
-// table,day,tour,precinct,row,column_1..column_8, values unrounded.
+// every value of every row DISP prints (AVERAGE rows and TOTAL lines included)
+// is also a line of the file, in the columns
+//   command,table,day,tour,precinct,row,measure,unit,value,mark
+// command the number of the DISP in the run (COMMAND-COUNT); day, tour and
+// precinct the row's groups, empty where the row stands for a whole group; row
+// the row's name (a precinct, a tour, AVERAGE or TOTAL); measure the column
+// (no_cars, car_hours, serv_time, ...) and unit one of cars, car hours, calls,
+// per cent, minutes, hours (every time in minutes). Values are unrounded: the
+// shortest text that reads back as the same single-precision value. A value the
+// report shows as 99:99 or 99:99:99, or one that is no finite number, is empty
+// and marked saturated. A field is quoted only when it holds a comma or a quote.
 bool open_csv(state::Run& run, const std::string& path);
+
+// Opens the page of the run on a new file (false, leaving the file alone, when
+// it exists or cannot be made). While it is open, LIST and DISP add their tables
+// and charts to the run's page.
+bool open_html(state::Run& run, const std::string& path);
+// Writes the page from what the commands collected, when the run ends (after
+// END or a stop, which exit_status tells): one self-contained HTML file, whole
+// and well-formed whatever stopped the run. Nothing when no page is open.
+void write_html(state::Run& run, int exit_status);
 
 }  // namespace reports

@@ -4,6 +4,7 @@
 // or from the closed forms of the M/M/c queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -555,28 +556,42 @@ struct Queue {
   double patrol_interval() const { return 40 / ((cars - load()) * 10); }  // hours
 };
 
+// The rows of the CSV export, in order: the values of one printed row (or TOTAL
+// line) by measure, with their groups. No name of flat.db needs quoting.
 struct CsvRow {
-  std::vector<std::string> fields;
-  double value(int m) const {
-    double v = 0;
-    const std::string& text = fields[static_cast<std::size_t>(4 + m)];
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-  }
+  std::string command, table, day, tour, precinct, name;
+  std::map<std::string, std::string> units;
+  std::map<std::string, double> values;
+  double value(const std::string& measure) const { return values.at(measure); }
 };
+
+std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
 
 std::vector<CsvRow> csv_rows(const std::string& text) {
   std::vector<CsvRow> rows;
-  for (const std::string& line : truv_testing::lines_of(text)) {
-    CsvRow row;
-    std::size_t start = 0;
-    while (true) {
-      const std::size_t comma = line.find(',', start);
-      row.fields.push_back(line.substr(start, comma - start));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-    rows.push_back(row);
+  const std::vector<std::string> lines = truv_testing::lines_of(text);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> f = csv_fields(lines[i]);
+    EXPECT_EQ(10u, f.size()) << lines[i];
+    if (f.size() != 10) continue;
+    const bool same_row = !rows.empty() && rows.back().command == f[0] && rows.back().table == f[1] &&
+                          rows.back().day == f[2] && rows.back().tour == f[3] && rows.back().precinct == f[4] &&
+                          rows.back().name == f[5] && rows.back().values.count(f[6]) == 0;
+    if (!same_row) rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], {}, {}});
+    double v = 0;
+    EXPECT_EQ(std::errc(), std::from_chars(f[8].data(), f[8].data() + f[8].size(), v).ec) << lines[i];
+    EXPECT_EQ("", f[9]) << "no value of flat.db is saturated: " << lines[i];
+    rows.back().units[f[6]] = f[7];
+    rows.back().values[f[6]] = v;
   }
   return rows;
 }
@@ -584,7 +599,7 @@ std::vector<CsvRow> csv_rows(const std::string& text) {
 // flat.db: precincts F1 and F2 without unavailability, one day with the same calls every hour (1.36
 // in F1, 0.8 in F2) and 90 minutes a call, one car per call. DAY, hours 1-12, has 4 cars in F1 and 2
 // in F2; NIGHT, hours 13-24, 3 cars in both. So every row is an M/M/c queue.
-TEST(CsvSession, EveryPrintedRowUnroundedAsTheMmcQueueGivesIt) {
+TEST(CsvSession, EveryPrintedValueUnroundedAsTheMmcQueueGivesIt) {
   const std::string path = truv_testing::new_directory() + "/rows.csv";
   const std::string commands = "READ\nDISP T (1 3 4 5)\n";
   const Session s = session("flat.db", commands, {"--csv", path});
@@ -600,59 +615,81 @@ TEST(CsvSession, EveryPrintedRowUnroundedAsTheMmcQueueGivesIt) {
                           "  TOTAL      12.0    144.0\n"})
     EXPECT_NE(std::string::npos, s.report.find(row)) << row;
 
-  const std::vector<CsvRow> rows = csv_rows(truv_testing::read_file(path));
-  ASSERT_EQ(1 + 4 * 7, rows.size());
-  EXPECT_EQ("table,day,tour,precinct,row,column_1,column_2,column_3,column_4,column_5,column_6,column_7,column_8",
-            truv_testing::lines_of(truv_testing::read_file(path))[0]);
+  const std::string text = truv_testing::read_file(path);
+  EXPECT_EQ("command,table,day,tour,precinct,row,measure,unit,value,mark", truv_testing::lines_of(text)[0]);
+  const std::vector<CsvRow> rows = csv_rows(text);
+  // Per table 4 tour rows, 2 precinct AVERAGE rows and the whole table's, each AVERAGE with its TOTAL.
+  ASSERT_EQ(4u * 10, rows.size());
   const std::map<std::pair<std::string, std::string>, Queue> queues = {
       {{"F1", "DAY"}, {4, 1.36}}, {{"F1", "NIGHT"}, {3, 1.36}}, {{"F2", "DAY"}, {2, 0.8}}, {{"F2", "NIGHT"}, {3, 0.8}}};
+  // The measures of each table, in printed order, and their units.
+  const std::map<std::string, std::vector<std::pair<std::string, std::string>>> measures = {
+      {"1", {{"no_cars", "cars"}, {"car_hours", "car hours"}, {"call_rate", "calls"}, {"serv_time", "minutes"},
+             {"percent_busy_cfs", "per cent"}, {"percent_busy_noncfs", "per cent"},
+             {"percent_busy_total", "per cent"}, {"avg_cars_avail", "cars"}}},
+      {"3", {{"no_cars", "cars"}, {"car_hours", "car hours"}, {"prty2_delay_queue", "minutes"},
+             {"prty2_delay_trvl", "minutes"}, {"prty3_delay_queue", "minutes"}, {"prty3_delay_trvl", "minutes"},
+             {"average_delay_queue", "minutes"}, {"average_delay_trvl", "minutes"}}},
+      {"4", {{"no_cars", "cars"}, {"car_hours", "car hours"}, {"percent_delayed_prty1", "per cent"},
+             {"percent_delayed_prty2", "per cent"}, {"percent_delayed_prty3", "per cent"},
+             {"percent_delayed_total", "per cent"}, {"patrol_interval", "minutes"}}},
+      {"5", {{"no_cars", "cars"}, {"car_hours", "car hours"}, {"avg_cars_per_cfs_prty1", "cars"},
+             {"avg_cars_per_cfs_prty2", "cars"}, {"avg_cars_per_cfs_prty3", "cars"},
+             {"avg_cars_per_cfs_total", "cars"}, {"prty1_delay_queue", "minutes"}, {"prty1_delay_trvl", "minutes"}}},
+  };
   int tour_rows = 0;
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    const CsvRow& r = rows[i];
-    ASSERT_EQ(13u, r.fields.size()) << i;
-    const int t = std::stoi(r.fields[0]);
-    const std::string& tour = r.fields[2];
-    const std::string& precinct = r.fields[3];
-    const std::string& name = r.fields[4];
-    if (name == "AVERAGE") {
+  for (const CsvRow& r : rows) {
+    const std::string what = "table " + r.table + " " + r.precinct + " " + r.tour + " " + r.name;
+    EXPECT_EQ("2", r.command) << "the DISP is the run's second command";
+    if (r.name == "TOTAL") {
+      // The cars and car hours of a precinct's two tours, or of all four rows.
+      const bool all = r.precinct.empty();
+      const double cars = all ? 4 + 3 + 2 + 3 : r.precinct == "F1" ? 4 + 3 : 2 + 3;
+      EXPECT_EQ(2u, r.values.size()) << what;
+      EXPECT_NEAR(cars, r.value("no_cars"), 1e-5) << what;
+      EXPECT_NEAR(cars * 12, r.value("car_hours"), 1e-4) << what;
+      continue;
+    }
+    std::vector<std::pair<std::string, std::string>> units(r.units.begin(), r.units.end());
+    std::vector<std::pair<std::string, std::string>> expected = measures.at(r.table);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, units) << what;
+    if (r.name == "AVERAGE") {
       // A precinct's tours (MON, no tour, the precinct), then the whole table (no labels at all).
-      EXPECT_TRUE((r.fields[1] == "MON" && tour.empty() && !precinct.empty()) ||
-                  (r.fields[1].empty() && tour.empty() && precinct.empty()))
-          << i;
+      EXPECT_TRUE((r.day == "MON" && r.tour.empty() && !r.precinct.empty()) ||
+                  (r.day.empty() && r.tour.empty() && r.precinct.empty()))
+          << what;
       continue;
     }
     ++tour_rows;
-    EXPECT_EQ("MON", r.fields[1]);
-    EXPECT_EQ(tour, name);  // precinct first: the rows are tours
-    const Queue& q = queues.at({precinct, tour});
-    const std::string what = "table " + r.fields[0] + " " + precinct + " " + tour;
-    EXPECT_NEAR(q.cars, r.value(1), 1e-6) << what;
-    EXPECT_NEAR(q.cars * 12, r.value(2), 1e-6) << what;
-    switch (t) {
-      case 1:
-        EXPECT_NEAR(q.calls, r.value(3), 1e-5) << what;
-        EXPECT_NEAR(90, r.value(4), 1e-3) << what;
-        EXPECT_NEAR(100 * q.load() / q.cars, r.value(5), 1e-3) << what;
-        EXPECT_NEAR(0, r.value(6), 1e-4) << what;
-        EXPECT_NEAR(q.cars - q.load(), r.value(8), 1e-5) << what;
-        EXPECT_TRUE(r.fields[12] != "") << what;
-        break;
-      case 3:
-        EXPECT_NEAR(q.wait(Queue::f1, Queue::f1 + Queue::f2), r.value(3), 1e-3) << what;
-        EXPECT_NEAR(q.wait(Queue::f1 + Queue::f2, 1), r.value(5), 1e-3) << what;
-        EXPECT_NEAR(q.all_calls_wait(), r.value(7), 1e-3) << what;
-        for (int m : {4, 6, 8}) EXPECT_NEAR(q.travel(), r.value(m) - r.value(m - 1), 1e-3) << what << " " << m;
-        break;
-      case 4:
-        for (int m = 3; m <= 6; ++m) EXPECT_NEAR(100 * q.erlang(), r.value(m), 1e-3) << what;
-        EXPECT_NEAR(q.patrol_interval(), r.value(7), 1e-5) << what;
-        EXPECT_EQ("", r.fields[12]) << what;  // table 4 has seven columns
-        break;
-      case 5:
-        for (int m = 3; m <= 6; ++m) EXPECT_NEAR(1, r.value(m), 1e-6) << what;
-        EXPECT_NEAR(q.wait(0, Queue::f1), r.value(7), 1e-3) << what;
-        EXPECT_NEAR(q.travel(), r.value(8) - r.value(7), 1e-3) << what;
-        break;
+    EXPECT_EQ("MON", r.day);
+    EXPECT_EQ(r.tour, r.name);  // precinct first: the rows are tours
+    const Queue& q = queues.at({r.precinct, r.tour});
+    EXPECT_NEAR(q.cars, r.value("no_cars"), 1e-6) << what;
+    EXPECT_NEAR(q.cars * 12, r.value("car_hours"), 1e-6) << what;
+    if (r.table == "1") {
+      EXPECT_NEAR(q.calls, r.value("call_rate"), 1e-5) << what;
+      EXPECT_NEAR(90, r.value("serv_time"), 1e-3) << what;
+      EXPECT_NEAR(100 * q.load() / q.cars, r.value("percent_busy_cfs"), 1e-3) << what;
+      EXPECT_NEAR(0, r.value("percent_busy_noncfs"), 1e-4) << what;
+      EXPECT_NEAR(q.cars - q.load(), r.value("avg_cars_avail"), 1e-5) << what;
+    } else if (r.table == "3") {
+      EXPECT_NEAR(q.wait(Queue::f1, Queue::f1 + Queue::f2), r.value("prty2_delay_queue"), 1e-3) << what;
+      EXPECT_NEAR(q.wait(Queue::f1 + Queue::f2, 1), r.value("prty3_delay_queue"), 1e-3) << what;
+      EXPECT_NEAR(q.all_calls_wait(), r.value("average_delay_queue"), 1e-3) << what;
+      for (const char* c : {"prty2_delay", "prty3_delay", "average_delay"})
+        EXPECT_NEAR(q.travel(), r.value(std::string(c) + "_trvl") - r.value(std::string(c) + "_queue"), 1e-3)
+            << what << " " << c;
+    } else if (r.table == "4") {
+      for (const char* c : {"prty1", "prty2", "prty3", "total"})
+        EXPECT_NEAR(100 * q.erlang(), r.value(std::string("percent_delayed_") + c), 1e-3) << what;
+      // Hours in the table, minutes in the export.
+      EXPECT_NEAR(60 * q.patrol_interval(), r.value("patrol_interval"), 1e-3) << what;
+    } else {
+      for (const char* c : {"prty1", "prty2", "prty3", "total"})
+        EXPECT_NEAR(1, r.value(std::string("avg_cars_per_cfs_") + c), 1e-6) << what;
+      EXPECT_NEAR(q.wait(0, Queue::f1), r.value("prty1_delay_queue"), 1e-3) << what;
+      EXPECT_NEAR(q.travel(), r.value("prty1_delay_trvl") - r.value("prty1_delay_queue"), 1e-3) << what;
     }
   }
   EXPECT_EQ(4 * 4, tour_rows);
@@ -663,15 +700,16 @@ TEST(CsvSession, EveryPrintedRowUnroundedAsTheMmcQueueGivesIt) {
     waited += q.all_calls_wait() * q.calls;
     calls += q.calls;
   }
-  ASSERT_EQ("3,,,,AVERAGE", rows[14].fields[0] + "," + rows[14].fields[1] + "," + rows[14].fields[2] + "," +
-                                rows[14].fields[3] + "," + rows[14].fields[4]);
-  EXPECT_NEAR(waited / calls, rows[14].value(7), 1e-3);
-  EXPECT_EQ("4", rows[21].fields[0]);
-  EXPECT_NEAR(delayed / calls, rows[21].value(3), 1e-3);
+  const CsvRow& grand_3 = rows[18];
+  ASSERT_EQ("3,,,,AVERAGE", grand_3.table + "," + grand_3.day + "," + grand_3.tour + "," + grand_3.precinct + "," +
+                                grand_3.name);
+  EXPECT_NEAR(waited / calls, grand_3.value("average_delay_queue"), 1e-3);
+  ASSERT_EQ("4,AVERAGE", rows[28].table + "," + rows[28].name);
+  EXPECT_NEAR(delayed / calls, rows[28].value("percent_delayed_prty1"), 1e-3);
   // F1's average patrol interval weights its two tours by their 12 hours each.
-  EXPECT_EQ("F1", rows[17].fields[3]);
-  EXPECT_NEAR((queues.at({"F1", "DAY"}).patrol_interval() + queues.at({"F1", "NIGHT"}).patrol_interval()) / 2,
-              rows[17].value(7), 1e-5);
+  ASSERT_EQ("4,F1,AVERAGE", rows[22].table + "," + rows[22].precinct + "," + rows[22].name);
+  EXPECT_NEAR(60 * (queues.at({"F1", "DAY"}).patrol_interval() + queues.at({"F1", "NIGHT"}).patrol_interval()) / 2,
+              rows[22].value("patrol_interval"), 1e-3);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The inside of DISP: the column matrices of one table, the row measures that
 // fill them, the printing of rows, headings and group ends, and the CSV export
-// of the printed rows. Private to reports/.
+// and the page of the printed rows. Private to reports/.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "reports/html.h"
 #include "state/state.h"
 
 namespace reports {
@@ -49,6 +51,32 @@ void table_row(state::Run& run, ColumnMatrices& matrices, int t, int precinct, i
 std::string minutes_field(float minutes);
 std::string hours_field(float hours);
 std::string seconds_field(float minutes);
+// Whether a time field shows 99:99 (or 99:99:99): 60000 or more in its own unit,
+// or no number at all.
+bool shows_saturated(float value);
+
+// How the report prints a column: F5.1, or a time field of minutes (H:MM or
+// H:MM:SS) or of hours (H:MM).
+enum class Field { number, minutes, seconds, hours };
+
+// A printed column of a table: its name and unit in the CSV export, its heading
+// on the page, and how the report prints it.
+struct Column {
+  std::string_view measure;
+  std::string_view unit;
+  std::string_view heading;
+  Field field = Field::number;
+};
+// Column m (1..K(t)) of table t.
+const Column& table_column(int t, int m);
+
+// A name (8 characters, blank-filled) or a text without its trailing blanks.
+std::string name_text(std::string_view padded);
+// The text of one value in a field of the layout (F5.1, F6.1, ...), as a printed
+// line holds it, without its leading blanks.
+std::string printed_text(std::string_view layout, float value);
+// The texts of columns 1..K(t) of a row, as the row prints them.
+std::vector<std::string> printed_values(int t, const std::array<float, matrix_columns + 1>& values);
 
 // The display modes: every row, or the averages of the groups only.
 inline constexpr int detail_mode = 0;
@@ -62,12 +90,22 @@ struct RowLabels {
   std::string precinct;
 };
 
-// One table being printed: its number, its mode and its column matrices.
+// The cars, car hours and (table 2) officer hours a TOTAL line prints.
+struct GroupTotals {
+  float cars = 0;
+  float car_hours = 0;
+  float officer_hours = 0;
+};
+
+// One table being printed: its number, its mode and its column matrices; for the
+// page, the label of its rows and the block of rows under the last group heading.
 struct TablePrinter {
   state::Run& run;
   int table;
   int mode;
   ColumnMatrices matrices{};
+  std::string row_label{};
+  PageTable page_block{};
 };
 
 void print_header(TablePrinter& printer, std::string_view label);
@@ -76,8 +114,10 @@ void end_group(TablePrinter& printer, int level, int count, int roll, const RowL
 void day_first_table(state::Run& run, int t, int mode);
 void precinct_first_table(state::Run& run, int t, int mode);
 
-// The CSV export: a line per printed row, when the run has a CSV file open.
+// The CSV export, when the run has a CSV file open: a line per value of a printed
+// row (columns 1..K(t)), and per value of a TOTAL line.
 void write_csv_row(state::Run& run, int t, const RowLabels& labels, std::string_view name,
                    const std::array<float, matrix_columns + 1>& values);
+void write_csv_total(state::Run& run, int t, const RowLabels& labels, const GroupTotals& totals);
 
 }  // namespace reports

@@ -38,6 +38,7 @@ struct Options {
   std::optional<std::string> input;
   std::optional<std::string> database;
   std::optional<std::string> csv;
+  std::optional<std::string> html;
   state::Limits limits;
 };
 
@@ -99,21 +100,28 @@ void open_database_file(state::Run& run, const Options& options, std::ostream& e
   }
 }
 
+// A file an option names that cannot be made after all: nothing is left behind,
+// as the files this run made (the report, the CSV file) hold no command's lines yet.
+[[noreturn]] void unmade_option_file(state::Run& run, std::ostream& err, const std::string& what) {
+  for (textio::Channel* made : {&run.output, &run.csv}) {
+    if (!made->is_open() || made->is_console()) continue;
+    const std::string name = made->name();
+    made->close();
+    std::error_code error;
+    std::filesystem::remove(name, error);
+  }
+  unusable_option_file(err, what);
+}
+
 void start_and_loop(state::Run& run, const Options& options, std::ostream& err) {
   textio::write_lines(run.console, banner);
   open_output(run, options, err);
   open_input(run, options, err);
   open_database_file(run, options, err);
-  if (options.csv && !reports::open_csv(run, *options.csv)) {
-    // Nothing is left behind: the report file this run made is empty yet.
-    if (!run.output.is_console()) {
-      const std::string report = run.output.name();
-      run.output.close();
-      std::error_code error;
-      std::filesystem::remove(report, error);
-    }
-    unusable_option_file(err, "the CSV file " + *options.csv + " cannot be created");
-  }
+  if (options.csv && !reports::open_csv(run, *options.csv))
+    unmade_option_file(run, err, "the CSV file " + *options.csv + " cannot be created");
+  if (options.html && !reports::open_html(run, *options.html))
+    unmade_option_file(run, err, "the HTML file " + *options.html + " cannot be created");
   run.data.reset();
   database::open_database(run);
   command_loop(run);
@@ -166,6 +174,14 @@ std::optional<std::string> check_options(const Options& options) {
     if (options.output && !is_console(*options.output) && same_file(*options.csv, *options.output))
       return "the CSV file " + *options.csv + " is the report file; they must be two files";
   }
+  if (options.html) {
+    if (options.html->empty()) return "the HTML file name is empty";
+    if (const auto why = cannot_create(*options.html)) return "the HTML file " + *options.html + " " + *why;
+    if (options.output && !is_console(*options.output) && same_file(*options.html, *options.output))
+      return "the HTML file " + *options.html + " is the report file; they must be two files";
+    if (options.csv && same_file(*options.html, *options.csv))
+      return "the HTML file " + *options.html + " is the CSV file; they must be two files";
+  }
   return std::nullopt;
 }
 
@@ -180,7 +196,12 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
       ->type_name("FILE|CON");
   app.add_option("--input", options.input, "the commands: a command file, or CON the keyboard")->type_name("FILE|CON");
   app.add_option("--database", options.database, "the DATABASE file to open")->type_name("FILE");
-  app.add_option("--csv", options.csv, "also write every row DISP prints to FILE as CSV (a new file)")
+  app.add_option("--csv", options.csv,
+                 "also write every value DISP prints to FILE as CSV, a line per value (a new file)")
+      ->type_name("FILE");
+  app.add_option("--html", options.html,
+                 "also write a page of every LIST and DISP, their tables and hourly charts, to FILE "
+                 "when the run ends (a new file)")
       ->type_name("FILE");
   app.add_option("--workspace-words", options.limits.workspace_words,
                  "main words of the workspace CURRENT-DATA, 30000 to 50000000 (the program's own size is 30000)")
@@ -218,10 +239,13 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
     } catch (const textio::RunStopped& stop) {
       status = stop.exit_status;
     }
-    // Whatever stopped the run, what the files still hold goes out now; a file
-    // that could not take it is no success.
+    // Whatever stopped the run, what the files still hold goes out now, and the
+    // page is written whole from what the commands showed; a file that could not
+    // take it is no success.
     run.output.flush();
     run.csv.flush();
+    reports::write_html(run, status);
+    run.html.flush();
     if (const std::string unwritten = state::unwritten_file(run); !unwritten.empty()) {
       err << "truv:" << unwritten << "\n";
       if (status == 0) status = 1;

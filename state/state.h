@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "language/language.h"
 #include "model/model.h"
@@ -21,6 +22,14 @@ struct Limits {
   int car_limit = model::default_car_limit;
 };
 
+// A finished part of the run's HTML page (a command's heading, a table, a
+// chart), as reports/ made it when the command ran. The page is written from
+// its parts when the run ends.
+struct PagePart {
+  int command = 0;  // COMMAND-COUNT of the command that showed it
+  std::string html;
+};
+
 struct Run {
   explicit Run(textio::Console& console_in, const Limits& limits = {});
   Run(const Run&) = delete;
@@ -32,6 +41,8 @@ struct Run {
   textio::Channel output{11};
   textio::Channel database{19};
   textio::Channel csv{0};  // DISP's rows as CSV, when the --csv option names a file
+  textio::Channel html{0};  // the page of LIST and DISP, when the --html option names a file
+  std::vector<PagePart> page;  // collected while the html channel is open
   int console_ends = 0;    // how many of output and input are the console
   int keyboard_input = 0;  // 1 when commands are typed at the keyboard
   int command_count = 0;
@@ -48,8 +59,9 @@ struct Run {
   model::Preparation preparation() { return {evaluator, data, directory, keywords, output}; }
 };
 
-// Whether the report file or the CSV file has met a write it could not make (a
-// full disk): the message that says which file and why, empty when both are whole.
+// Whether the report file, the CSV file or the HTML file has met a write it could
+// not make (a full disk): the message that says which file and why, empty when
+// all are whole.
 std::string unwritten_file(const Run& run);
 // After every command: a file that could not be written whole stops the run with
 // that message (on the screen, and on the report when the report is whole).

@@ -1,0 +1,225 @@
+// The page of a run: the parts LIST and DISP add while they run (their headings,
+// their tables with the figures as printed, the charts), and the one
+// self-contained HTML file written from them when the run ends.
+#include "reports/html.h"
+
+#include "reports/reports.h"
+#include "textio/textio.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::string_view page_line = "A";
+
+// Everything inline: the page opens anywhere, on paper too, and fetches nothing.
+// On paper it is black on white, nothing breaks inside a table or a chart, and
+// tables and charts keep within the width of an A4 or a Letter page.
+constexpr std::string_view style = R"(body {
+  font-family: "DejaVu Sans", Arial, sans-serif; font-size: 14px; color: #111; background: #fff;
+  margin: 1.5em auto; max-width: 60em; padding: 0 1em;
+}
+h1 { font-size: 1.5em; margin-bottom: .2em; }
+h2 { font-size: 1.15em; margin: 1.8em 0 .3em; border-top: 2px solid #444; padding-top: .5em; }
+h2 code { font-size: 1em; }
+h3 { font-size: 1em; margin: 1.2em 0 .3em; }
+p.note, p.run-name { margin: .2em 0; }
+table.report { border-collapse: collapse; margin: .4em 0 1em; font-variant-numeric: tabular-nums; }
+table.report caption { text-align: left; font-weight: bold; padding: .2em 0; }
+table.report th, table.report td { padding: .15em .45em; border-bottom: 1px solid #ccc; }
+table.report thead th { font-size: .8em; font-weight: normal; vertical-align: bottom; text-align: right; max-width: 7em; }
+table.report thead th.name { text-align: left; }
+table.report td { text-align: right; white-space: nowrap; }
+table.report th[scope=row] { text-align: left; font-weight: normal; white-space: nowrap; }
+table.report .mark { display: inline-block; width: .8em; }
+table.report tr.average th, table.report tr.average td { font-weight: bold; border-top: 1px solid #888; }
+table.report tr.total th, table.report tr.total td { font-style: italic; }
+figure.chart { margin: .6em 0 1.4em; }
+figure.chart figcaption { font-weight: bold; margin-bottom: .2em; }
+svg.chart { display: block; width: 100%; max-width: 720px; height: auto; }
+svg.chart text { font-size: 11px; fill: #222; }
+svg.chart .frame, svg.chart .tick { fill: none; stroke: #666; stroke-width: 1; }
+svg.chart .grid { fill: none; stroke: #ddd; stroke-width: 1; }
+svg.chart .band-1 { fill: #eef2f8; }
+svg.chart .band-2 { fill: #f8f4ea; }
+svg.chart .lane { fill: #fff; stroke: #555; stroke-width: 1; }
+svg.chart .lane-overlay { fill: #fff; stroke: #555; stroke-width: 1; stroke-dasharray: 4 2; }
+svg.chart .load { fill: #9bb7d9; stroke: #4a6f9e; stroke-width: 1; }
+svg.chart .cars { fill: none; stroke: #111; stroke-width: 2.2; }
+svg.chart .effective { fill: none; stroke: #c0392b; stroke-width: 2; stroke-dasharray: 6 3; }
+svg.chart .delayed { fill: #e8a66b; stroke: #9c5a1f; stroke-width: 1; }
+@media print {
+  @page { margin: 12mm; }
+  body { font-size: 9pt; margin: 0; max-width: none; padding: 0; color: #000; background: #fff; }
+  h2 { break-after: avoid; page-break-after: avoid; border-top-color: #000; }
+  h3 { break-after: avoid; page-break-after: avoid; }
+  table.report, figure.chart, svg.chart { break-inside: avoid; page-break-inside: avoid; }
+  table.report th, table.report td { border-bottom-color: #999; color: #000; padding: .1em .35em; }
+  svg.chart { max-width: 100%; }
+  svg.chart text { fill: #000; }
+  svg.chart .band-1 { fill: #eee; }
+  svg.chart .band-2 { fill: #fff; }
+  svg.chart .load { fill: #bbb; stroke: #000; }
+  svg.chart .cars { stroke: #000; }
+  svg.chart .effective { stroke: #000; }
+  svg.chart .delayed { fill: #888; stroke: #000; }
+})";
+
+// Marks every chart with the number of its paths the browser has laid out, and
+// the page with its number of charts, for a look at the page from outside.
+constexpr std::string_view script = R"((function () {
+  var charts = document.querySelectorAll("svg.chart");
+  for (var i = 0; i < charts.length; i++) {
+    var paths = charts[i].querySelectorAll("path"), drawn = 0;
+    for (var j = 0; j < paths.length; j++) {
+      var box = paths[j].getBBox();
+      if (paths[j].getAttribute("d") && (box.width > 0 || box.height > 0)) drawn++;
+    }
+    charts[i].setAttribute("data-drawn-paths", String(drawn));
+  }
+  document.body.setAttribute("data-charts", String(charts.length));
+})();)";
+
+std::string trimmed(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  const std::size_t end = text.find_last_not_of(' ');
+  return std::string(text.substr(start, end - start + 1));
+}
+
+std::string current_line(const state::Run& run) {
+  const auto& columns = run.line.columns;
+  return trimmed(std::string_view(columns.data() + 1, language::line_columns));
+}
+
+void add_part(state::Run& run, std::string html) { run.page.push_back({run.command_count, std::move(html)}); }
+
+// The page goes out line by line, as every file the program writes.
+void write_text(textio::Channel& channel, std::string_view text) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    textio::write_lines(channel, page_line, {text.substr(start, end - start)});
+    start = end + 1;
+  }
+}
+
+std::string row_class(PageRow::Kind kind) {
+  switch (kind) {
+    case PageRow::Kind::average:
+      return "average";
+    case PageRow::Kind::total:
+      return "total";
+    case PageRow::Kind::row:
+      break;
+  }
+  return "row";
+}
+
+}  // namespace
+
+bool page_wanted(const state::Run& run) { return run.html.is_open(); }
+
+std::string escaped(std::string_view text) {
+  std::string safe;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        safe += "&amp;";
+        break;
+      case '<':
+        safe += "&lt;";
+        break;
+      case '>':
+        safe += "&gt;";
+        break;
+      case '"':
+        safe += "&quot;";
+        break;
+      case '\'':
+        safe += "&#39;";
+        break;
+      default:
+        // A control character has no place in HTML text: it shows as a question mark.
+        safe += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    }
+  }
+  return safe;
+}
+
+CommandLineText command_line_text(const state::Run& run) { return {current_line(run), run.input.records_read()}; }
+
+void start_page_section(state::Run& run, const CommandLineText& command) {
+  std::string text = command.first_line;
+  // A list that went on to further lines: the last of them too (the lines
+  // between, if any, are not kept by the reader).
+  const int more_lines = run.input.records_read() - command.record;
+  if (more_lines > 0) text += (more_lines > 1 ? " ... " : " ") + current_line(run);
+  const std::string number = std::to_string(run.command_count);
+  std::string html =
+      "<h2 id=\"command-" + number + "\">Command " + number + ": <code>" + escaped(text) + "</code></h2>";
+  if (run.run_name_set == 1) html += "\n<p class=\"run-name\">Run Name: " + escaped(trimmed(run.run_name)) + "</p>";
+  add_part(run, std::move(html));
+}
+
+void add_page_heading(state::Run& run, std::string_view text) { add_part(run, "<h3>" + escaped(text) + "</h3>"); }
+
+void add_page_table(state::Run& run, const PageTable& table) {
+  std::string html = "<table class=\"report\">\n<caption>" + escaped(table.caption) + "</caption>\n<thead><tr>";
+  for (std::size_t i = 0; i < table.headings.size(); ++i)
+    html += std::string(i == 0 ? "<th class=\"name\" scope=\"col\">" : "<th scope=\"col\">") +
+            escaped(table.headings[i]) + "</th>";
+  html += "</tr></thead>\n<tbody>\n";
+  for (const PageRow& row : table.rows) {
+    html += "<tr class=\"" + row_class(row.kind) + "\"><th scope=\"row\"><span class=\"mark\">" +
+            escaped(row.mark == ' ' ? std::string_view() : std::string_view(&row.mark, 1)) + "</span>" +
+            escaped(row.name) + "</th>";
+    for (const std::string& cell : row.cells) html += "<td>" + escaped(cell) + "</td>";
+    html += "</tr>\n";
+  }
+  html += "</tbody>\n</table>";
+  add_part(run, std::move(html));
+}
+
+bool open_html(state::Run& run, const std::string& path) { return run.html.create_new_file(path); }
+
+void write_html(state::Run& run, int exit_status) {
+  if (!run.html.is_open()) return;
+  textio::Channel& out = run.html;
+  const std::string title = run.directory.database_title_set == 1 ? trimmed(run.directory.database_title) : "";
+  write_text(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>TRUV" +
+                      (title.empty() ? std::string() : ": " + escaped(title)) + "</title>\n<style>");
+  write_text(out, style);
+  write_text(out, "</style>\n</head>\n<body>\n<header>\n<h1>TRUV: patrol car tables and charts</h1>");
+  if (!title.empty()) write_text(out, "<p class=\"note\">File Name: " + escaped(title) + "</p>");
+  write_text(out,
+             "<p class=\"note\">Every LIST and DISP of the run, in order, with the figures the report prints. "
+             "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
+             "precinct's day as it stood when the command ran: the busy cars its calls keep busy hour by "
+             "hour, against the cars on duty and the effective cars, with the tours as bands; below, the "
+             "percentage of calls that find all cars busy.</p>\n</header>\n<main>");
+  int section = -1;
+  for (const state::PagePart& part : run.page) {
+    if (part.command != section) {
+      if (section != -1) write_text(out, "</section>");
+      section = part.command;
+      write_text(out, "<section class=\"command\">");
+    }
+    write_text(out, part.html);
+  }
+  if (section != -1) write_text(out, "</section>");
+  if (run.page.empty()) write_text(out, "<p class=\"note\">The run showed no LIST or DISP.</p>");
+  write_text(out, "</main>\n<footer>\n<p class=\"note\">" +
+                      std::string(exit_status == 0 ? "The run ended with END."
+                                                   : "The run stopped before END: the page shows what LIST and "
+                                                     "DISP had shown by then.") +
+                      "</p>\n</footer>\n<script>");
+  write_text(out, script);
+  write_text(out, "</script>\n</body>\n</html>");
+  run.page.clear();
+  out.flush();
+}
+
+}  // namespace reports

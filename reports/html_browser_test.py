@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""The example session's page (--html) in a real browser: headless Chromium
+opens it, runs its little script and lays it out. The page must be well-formed,
+hold one chart of drawn paths for every precinct-day that each LIST and DISP
+shows, and its screenshot must not be blank. Without Chromium the test says it
+is skipped and exits with 77, which ctest counts as skipped.
+
+Usage: html_browser_test.py TRUV SOURCE_DIR (ctest gives both)."""
+
+import html.parser
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+SKIPPED = 77
+# Elements that have no end tag.
+VOID = {"meta", "link", "br", "img", "input", "hr", "area", "base", "col", "embed", "source", "track", "wbr"}
+# SVG elements the page writes self-closed.
+SELF_CLOSED = {"rect", "path"}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def find_chromium():
+    for name in ("chromium",):
+        found = shutil.which(name)
+        if found:
+            return found
+    return "/usr/bin/chromium" if os.access("/usr/bin/chromium", os.X_OK) else None
+
+
+def run_example(truv, source, folder):
+    example = os.path.join(source, "example")
+    with open(os.path.join(example, "answers.txt"), "rb") as answers:
+        subprocess.run([truv, "--output", "report.txt", "--input", os.path.join(example, "commands.txt"),
+                        "--database", os.path.join(example, "area.db"), "--html", "page.html"],
+                       cwd=folder, stdin=answers, stdout=subprocess.DEVNULL, check=True, timeout=120)
+    return os.path.join(folder, "page.html")
+
+
+def shown_precinct_days(source):
+    """By command number, the precinct-days each LIST and DISP of the example
+    shows: its selected precincts (by name or by division) on its selected days.
+    Every precinct of the example works a tour every day."""
+    with open(os.path.join(source, "example", "area.db")) as database:
+        lines = database.read().split("\n")
+    days = lines[2].split()
+    divisions = {}
+    order = []
+    for line in lines:
+        m = re.match(r"^(\S+)\s+(\S+)\s+\d+\.\d+\s+\d+\.\d+\s+\.\d+\s+\.\d+\s*$", line)
+        if m:
+            order.append(m.group(1))
+            divisions[m.group(1)] = m.group(2)
+    shown = {}
+    with open(os.path.join(source, "example", "commands.txt")) as commands:
+        for number, line in enumerate(commands.read().split("\n"), start=1):
+            words = re.findall(r"\(|\)|[^\s()]+", line)
+            if not words or words[0] not in ("LIST", "DISP"):
+                continue
+            named = {}
+            i = 1
+            while i < len(words):
+                if words[i] in ("DAY", "PRECINCT", "DIVISION"):
+                    level, i = words[i], i + 1
+                    if words[i] == "(":
+                        close = words.index(")", i)
+                        named[level], i = words[i + 1:close], close + 1
+                    else:
+                        named[level], i = [words[i]], i + 1
+                else:
+                    i += 1
+            precincts = [p for p in order
+                         if ("PRECINCT" not in named or p in named["PRECINCT"])
+                         and ("DIVISION" not in named or divisions[p] in named["DIVISION"])]
+            shown[number] = {(p, d) for p in precincts for d in days if "DAY" not in named or d in named["DAY"]}
+    return shown
+
+
+class Page(html.parser.HTMLParser):
+    """The page's elements checked for balance, and its charts by command."""
+
+    def __init__(self):
+        super().__init__()
+        self.open = []
+        self.command = None
+        self.charts = {}
+        self.drawn = []
+        self.tables = {}
+        self.body = {}
+
+    def handle_starttag(self, tag, attrs):
+        attributes = dict(attrs)
+        if tag == "body":
+            self.body = attributes
+        if tag == "h2" and (attributes.get("id") or "").startswith("command-"):
+            self.command = int(attributes["id"][len("command-"):])
+        if tag == "table":
+            self.tables[self.command] = self.tables.get(self.command, 0) + 1
+        if tag == "svg" and "chart" in (attributes.get("class") or "").split():
+            self.charts.setdefault(self.command, []).append((attributes.get("data-precinct"),
+                                                             attributes.get("data-day")))
+            self.drawn.append(attributes.get("data-drawn-paths"))
+        if tag not in VOID:
+            self.open.append(tag)
+
+    def handle_startendtag(self, tag, attrs):
+        self.handle_starttag(tag, attrs)
+        if tag not in VOID:
+            self.handle_endtag(tag)
+
+    def handle_endtag(self, tag):
+        if tag in VOID:
+            return
+        if not self.open or self.open[-1] != tag:
+            check(False, "</%s> closes <%s>" % (tag, self.open[-1] if self.open else "nothing"))
+            return
+        self.open.pop()
+
+
+def png_pixels(path):
+    """Width, height and the rows of RGB(A) pixels of an 8-bit PNG."""
+    with open(path, "rb") as png:
+        data = png.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "the screenshot is no PNG")
+    pos, idat = 8, b""
+    while pos < len(data):
+        (n,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+    check(depth == 8 and colour in (2, 6) and interlace == 0, "a PNG of another kind: %d %d" % (depth, colour))
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                c = prev[x - bpp] if x >= bpp else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, height, bpp, rows
+
+
+def main():
+    truv, source = sys.argv[1], sys.argv[2]
+    chromium = find_chromium()
+    if chromium is None:
+        print("skipped: no Chromium (the chromium package) to open the page in")
+        return SKIPPED
+    with tempfile.TemporaryDirectory() as folder:
+        page = run_example(truv, source, folder)
+        url = "file://" + page
+
+        def browser(*arguments):
+            profile = tempfile.mkdtemp(dir=folder)
+            flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--user-data-dir=" + profile]
+            # Chromium's sandbox refuses to start as root.
+            if os.geteuid() == 0:
+                flags.append("--no-sandbox")
+            return subprocess.run([chromium] + flags + list(arguments) + [url], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, timeout=90, check=True).stdout.decode("utf-8")
+
+        with open(page, encoding="utf-8") as written:
+            text = written.read()
+        parsed = Page()
+        parsed.feed(text)
+        parsed.close()
+        check(not parsed.open, "elements left open: %r" % parsed.open)
+        check(text.rstrip().endswith("</html>"), "the page does not end with </html>")
+        check("http://" not in text.replace('xmlns="http://www.w3.org/2000/svg"', "") and "https://" not in text,
+              "the page names something on the network")
+
+        dom = Page()
+        dom.feed(browser("--dump-dom"))
+        shown = shown_precinct_days(source)
+        expected = sum(len(pairs) for pairs in shown.values())
+        check(dom.body.get("data-charts") == str(expected),
+              "the browser counts %r charts, %d precinct-days shown" % (dom.body.get("data-charts"), expected))
+        check(set(dom.charts) == set(shown), "charts in commands %r, LIST and DISP %r" % (sorted(dom.charts),
+                                                                                       sorted(shown)))
+        for command, pairs in shown.items():
+            charts = dom.charts.get(command, [])
+            check(len(charts) == len(pairs) and set(charts) == pairs,
+                  "command %d: charts of %r, shown %r" % (command, sorted(charts), sorted(pairs)))
+        # The load, the cars on duty, the effective cars and the calls delayed, besides the frames.
+        check(all(n is not None and int(n) >= 4 for n in dom.drawn), "charts without drawn paths: %r" % dom.drawn)
+        check(all(dom.tables.get(command, 0) > 0 for command in shown), "tables by command: %r" % dom.tables)
+
+        shot = os.path.join(folder, "page.png")
+        browser("--hide-scrollbars", "--window-size=800,900", "--screenshot=" + shot)
+        width, height, bpp, rows = png_pixels(shot)
+        colours, inked = set(), 0
+        for row in rows[::3]:
+            for x in range(0, width * bpp, 3 * bpp):
+                pixel = bytes(row[x:x + 3])
+                colours.add(pixel)
+                inked += pixel != b"\xff\xff\xff"
+        samples = len(rows[::3]) * len(range(0, width * bpp, 3 * bpp))
+        check(len(colours) > 20, "the screenshot has %d colours" % len(colours))
+        check(inked > samples // 50, "the screenshot is nearly blank: %d of %d samples inked" % (inked, samples))
+
+    for failure in failures[:40]:
+        print("FAILED:", failure)
+    print("%d charts in %d commands, %d tables; screenshot %dx%d with %d colours"
+          % (len(dom.drawn), len(dom.charts), sum(dom.tables.values()), width, height, len(colours)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,260 @@
+// The page of a run (--html): its text made safe, its tables against the figures
+// the report prints, its charts after an ALOC, a page whole after a stop, and
+// the option's checks. The page in a real browser is html_browser_test.py.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <regex>
+#include <sstream>
+
+#include "reports/example_report.h"
+#include "reports/html.h"
+#include "testing/area.h"
+#include "testing/session.h"
+
+namespace {
+
+using truv_testing::contains;
+using truv_testing::read_file;
+using truv_testing::run_session;
+using truv_testing::Session;
+using truv_testing::source_file;
+
+TEST(Escaped, MarkupAndControlCharactersCannotReachThePage) {
+  struct Case {
+    std::string_view text, safe;
+  };
+  const Case cases[] = {
+      {"HARBOR", "HARBOR"},
+      {"<script>", "&lt;script&gt;"},
+      {"A&B", "A&amp;B"},
+      {"\"Q\" 'S'", "&quot;Q&quot; &#39;S&#39;"},
+      {std::string_view("T\x01\x7f\n", 4), "T???"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.safe, reports::escaped(c.text)) << c.text;
+}
+
+// A session with --html, its page read back.
+struct PageRun {
+  Session session;
+  std::string page;
+};
+
+PageRun page_run(std::string_view database, std::string_view commands, std::vector<std::string> more = {}) {
+  const std::string path = truv_testing::new_directory() + "/page.html";
+  more.insert(more.end(), {"--html", path});
+  PageRun run{run_session({database, commands, {}, more}), {}};
+  run.page = read_file(path);
+  return run;
+}
+
+// The page's table rows, in order: a mark, a name and the cells that hold a figure.
+std::vector<reports_test::PrintedRow> page_rows(const std::string& page) {
+  std::vector<reports_test::PrintedRow> rows;
+  const std::regex row(
+      "<tr class=\"(row|average|total)\"><th scope=\"row\"><span class=\"mark\">([*+]?)</span>([^<]*)</th>((<td>[^<]*"
+      "</td>)*)</tr>");
+  const std::regex cell("<td>([^<]*)</td>");
+  for (auto r = std::sregex_iterator(page.begin(), page.end(), row); r != std::sregex_iterator(); ++r) {
+    reports_test::PrintedRow printed;
+    printed.mark = (*r)[2].length() == 0 ? ' ' : (*r)[2].str()[0];
+    printed.name = (*r)[3];
+    const std::string cells = (*r)[4];
+    for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator(); ++c)
+      if ((*c)[1].length() > 0) printed.figures.push_back((*c)[1]);
+    rows.push_back(printed);
+  }
+  return rows;
+}
+
+// Every row LIST and DISP print in the example session, TOTAL lines included, is
+// a row of the page with the same figures, rounded as printed, in the same order;
+// each command's section is headed by its number and line.
+TEST(PageSession, TheExampleTablesHoldTheFiguresTheReportPrints) {
+  const std::string path = truv_testing::new_directory() + "/page.html";
+  const Session s = reports_test::example_session({"--html", path});
+  ASSERT_EQ(0, s.status) << s.screen;
+  const std::string page = read_file(path);
+  const std::vector<reports_test::PrintedRow> printed = reports_test::printed_rows(s.report);
+  const std::vector<reports_test::PrintedRow> shown = page_rows(page);
+  ASSERT_EQ(printed.size(), shown.size());
+  for (std::size_t i = 0; i < printed.size(); ++i) {
+    const std::string what = "command " + std::to_string(printed[i].command) + " row " + printed[i].name;
+    EXPECT_EQ(printed[i].name, shown[i].name) << what;
+    // Table 2 marks no row; on LIST's page the overlay tour's row is marked as DISP marks it.
+    if (printed[i].word == "DISP") {
+      EXPECT_EQ(printed[i].mark, shown[i].mark) << what;
+    }
+    EXPECT_EQ(printed[i].figures, shown[i].figures) << what;
+  }
+  for (const char* heading : {"<h2 id=\"command-3\">Command 3: <code>LIST PRECINCT HARBOR DAY (MON FRI)</code></h2>",
+                              "<h2 id=\"command-18\">Command 18: <code>DISP T 4 DAY FRI DIVISION CENTRAL</code></h2>",
+                              "<p class=\"run-name\">Run Name: METRO CITY: THE PRESENT DEPLOYMENT</p>",
+                              "<h3>TABLE 5. STATISTICS FROM INTERNAL TRUV CALCULATIONS</h3>",
+                              "<caption>PRECINCT: AIRPORT; DAY: SAT</caption>", "<caption>GRAND</caption>",
+                              "<th class=\"name\" scope=\"col\">PRECINCT</th><th scope=\"col\">NO. CARS</th>",
+                              "<th scope=\"col\">PATROL INTERVAL</th></tr>",
+                              "<th class=\"name\" scope=\"col\">TOUR</th><th scope=\"col\">Act. Cars</th>"})
+    EXPECT_TRUE(contains(page, heading)) << heading;
+  EXPECT_EQ(7, truv_testing::occurrences(page, "<section class=\"command\">")) << "one for each LIST and DISP";
+}
+
+// The cars each chart shows, hour by hour.
+std::vector<std::string> chart_cars(const std::string& page) {
+  std::vector<std::string> cars;
+  const std::regex chart("<svg class=\"chart\"[^>]* data-cars=\"([^\"]*)\"");
+  for (auto c = std::sregex_iterator(page.begin(), page.end(), chart); c != std::sregex_iterator(); ++c)
+    cars.push_back((*c)[1]);
+  return cars;
+}
+
+// several.db, P1 on MON: MORNING (hours 1-12) and EVENING (13-24) of two periods of 6 hours, OVERLAP
+// over 7-18. A chart drawn after an ALOC shows the cars ALOC left, which LIST prints beside it.
+TEST(PageSession, AChartAfterAlocShowsTheNewCars) {
+  const PageRun r = page_run(source_file("reports/testdata/several.db"),
+                             "READ\nLIST PRECINCT P1 DAY MON\nALOC 240 F 3\nLIST PRECINCT P1 DAY MON\n");
+  const std::vector<std::string> cars = chart_cars(r.page);
+  ASSERT_EQ(2u, cars.size());
+  // As read: 4 MORNING, 3 EVENING and 2 OVERLAP cars.
+  EXPECT_EQ("4 4 4 4 4 4 6 6 6 6 6 6 5 5 5 5 5 5 3 3 3 3 3 3", cars[0]);
+  const std::vector<reports_test::PrintedRow> printed = reports_test::printed_rows(r.session.report);
+  ASSERT_EQ(6u, printed.size());
+  // The second LIST: the cars of MORNING, EVENING and OVERLAP, in the period each hour lies in.
+  const auto cars_of = [&](std::size_t i) { return static_cast<int>(std::stof(printed[i].figures[0])); };
+  const int morning = cars_of(3), evening = cars_of(4), overlap = cars_of(5);
+  std::string expected;
+  for (int h = 1; h <= 24; ++h)
+    expected += std::to_string((h <= 12 ? morning : evening) + (h >= 7 && h <= 18 ? overlap : 0)) + (h < 24 ? " " : "");
+  EXPECT_EQ(expected, cars[1]);
+  EXPECT_NE(cars[0], cars[1]) << "ALOC moved cars";
+}
+
+// An area whose DAY tour in P1 has 35 cars, effective cars beyond what the
+// model evaluates (29): table 3 stops the run.
+std::string area_at_the_car_limit() {
+  truv_testing::Area area;
+  area.tour = [](int p, int, int t) {
+    truv_testing::TourRow row;
+    if (p == 0 && t == 0) row.cars = 35;
+    return row;
+  };
+  return area.text();
+}
+
+// The page of a run stopped in the middle of a DISP is whole: the LIST before it,
+// the DISP's first table, and the end of the page. Its LIST drew charts without
+// evaluating the cars at the limit, so the report is the same as without --html.
+TEST(PageSession, WholeAfterAStopAndTheReportUnchanged) {
+  const std::string commands = "READ\nLIST\nDISP T (1 3)\nEND\n";
+  const PageRun r = page_run(area_at_the_car_limit(), commands);
+  EXPECT_EQ(1, r.session.status);
+  EXPECT_TRUE(contains(r.session.report, " This program has a limit on the number of cars"));
+  EXPECT_EQ(run_session({area_at_the_car_limit(), commands}).report, r.session.report);
+  EXPECT_TRUE(contains(r.page, "<h3>TABLE 1. PATROL CAR ACTIVITY DURING TOUR</h3>"));
+  EXPECT_TRUE(contains(r.page, "<caption>GRAND</caption>"));
+  EXPECT_TRUE(contains(r.page, "The run stopped before END"));
+  EXPECT_TRUE(r.page.ends_with("</script>\n</body>\n</html>\n"));
+  EXPECT_EQ(2, truv_testing::occurrences(r.page, "<section class=\"command\">"));
+  EXPECT_EQ(truv_testing::occurrences(r.page, "<section"), truv_testing::occurrences(r.page, "</section>"));
+  EXPECT_EQ(truv_testing::occurrences(r.page, "<table"), truv_testing::occurrences(r.page, "</table>"));
+  // LIST's charts: P1's two days have no percentages, those of P2 and P3 have.
+  EXPECT_EQ(2, truv_testing::occurrences(r.page, "not evaluated: the cars reach the car limit of the model"));
+  EXPECT_EQ(3 * 2, truv_testing::occurrences(r.page, "<svg class=\"chart\""));
+}
+
+// Names from the DATABASE and the run's name from HEADR reach the page as text,
+// never as markup.
+TEST(PageSession, NamesAndTheRunNameAreEscaped) {
+  truv_testing::Area area;
+  area.precincts = {{"<B>&'\"", "D1"}, {"P2", "D1"}};
+  const PageRun r = page_run(area.text(), "HEADR <script>alert(1)</script>\nREAD\nLIST <b>\nDISP T 1 DAY MON\nEND\n");
+  EXPECT_EQ(0, r.session.status);
+  EXPECT_FALSE(contains(r.page, "<B>"));
+  EXPECT_FALSE(contains(r.page, "<b>"));
+  EXPECT_FALSE(contains(r.page, "<script>alert"));
+  EXPECT_TRUE(contains(r.page, "Run Name: &lt;script&gt;alert(1)&lt;/script&gt;"));
+  // The reader passes over characters no symbol is made of (here <, b and >), so the LIST runs.
+  EXPECT_TRUE(contains(r.page, "<code>LIST &lt;b&gt;</code>"));
+  EXPECT_TRUE(contains(r.page, "data-precinct=\"&lt;B&gt;&amp;&#39;&quot;\""));
+  EXPECT_TRUE(contains(r.page, "<caption>DAY MON; TOUR DAY</caption>"));
+}
+
+// With smoothing on the charts run the model's smoothed measures, which rewrite
+// the hourly all-busy words: the page puts them back, so every later table is the
+// same as without --html.
+TEST(PageSession, ChartsWithSmoothingLeaveLaterTablesAsTheyWere) {
+  truv_testing::Area area;
+  area.smoothing = 1;
+  area.day = [](int p, int d) {
+    truv_testing::DayRow row;
+    row.call_rate = 3.0f + p + d;
+    row.call_pattern = {40, 40, 60, 60, 80, 80, 100, 100, 120, 120, 140, 160,
+                        160, 140, 120, 120, 100, 100, 120, 140, 100, 80, 60, 40};
+    return row;
+  };
+  const std::string commands = "READ\nDISP T (3 4) DAY MON\nLIST\nDISP T (3 4 5)\nLIST DAY TUE\nDISP T 4\nEND\n";
+  const PageRun r = page_run(area.text(), commands);
+  EXPECT_EQ(0, r.session.status);
+  EXPECT_EQ(run_session({area.text(), commands}).report, r.session.report);
+  EXPECT_EQ(3 + 6 + 6 + 3 + 6, truv_testing::occurrences(r.page, "<svg class=\"chart\""));
+}
+
+// Writes beyond this many bytes fail with EFBIG, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST(HtmlOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
+  const std::string dir = truv_testing::new_directory();
+  truv_testing::write_file(dir + "/exists.html", "kept\n");
+  const std::string database = source_file("reports/testdata/several.db");
+  struct Case {
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--html", dir + "/exists.html"}, "the HTML file " + dir + "/exists.html exists; it is never overwritten"},
+      {{"--html", dir + "/none/page.html"}, "the HTML file " + dir + "/none/page.html cannot be created"},
+      {{"--html", ""}, "the HTML file name is empty"},
+      {{"--csv", dir + "/both", "--html", dir + "/both"}, "the HTML file " + dir + "/both is the CSV file"},
+  };
+  for (const Case& c : cases) {
+    const Session s = run_session({database, "END\n", {}, c.options});
+    EXPECT_EQ(2, s.status) << c.error;
+    EXPECT_TRUE(contains(s.screen, "truv: " + c.error)) << s.screen;
+    EXPECT_EQ("", s.report) << "no report file is made";
+  }
+  EXPECT_EQ("kept\n", read_file(dir + "/exists.html"));
+  const Session help = run_session({database, "END\n", {}, {"--help"}});
+  EXPECT_EQ(0, help.status);
+  EXPECT_TRUE(contains(help.screen, "--html FILE")) << help.screen;
+}
+
+// The page is written when the run ends; a page that cannot be written whole is
+// said on the error stream, and the run is no success.
+TEST(HtmlOption, APageThatCannotBeWrittenWholeIsNoSuccess) {
+  const std::string path = truv_testing::new_directory() + "/page.html";
+  Session s;
+  {
+    // The report of these commands is below 16000 bytes, their page above.
+    const FileSizeLimit limit(16000);
+    s = run_session({source_file("reports/testdata/several.db"), "READ\nLIST\nEND\n", {}, {"--html", path}});
+  }
+  EXPECT_EQ(1, s.status);
+  EXPECT_TRUE(contains(s.screen, "The HTML file " + path + " could not be written: File too large")) << s.screen;
+  EXPECT_TRUE(contains(s.report, "Maximum size of CURRENT-DATA")) << "the run itself went to its END";
+}
+
+}  // namespace
