@@ -216,7 +216,9 @@ void session(benchmark::State& state) {
     planning.run().evaluator.set_caching(state.range(1) == 1);
     planning.command("READ");
     const Budget budget = budget_of(planning);
+    // The budget's READ is not the session's: its evaluations are left out of the counts.
     const long long evaluations_before = planning.run().evaluator.cache().evaluations;
+    const long long served_before = planning.run().evaluator.cache().served;
     state.ResumeTiming();
     planning.command("READ");
     planning.command("ALOC " + std::to_string(budget.minimum + budget.spare) + " F 3");
@@ -226,7 +228,7 @@ void session(benchmark::State& state) {
     const model::EvaluationCache& cache = planning.run().evaluator.cache();
     state.counters["precincts"] = c.precincts;
     state.counters["evaluations"] = static_cast<double>(cache.evaluations - evaluations_before);
-    state.counters["served"] = static_cast<double>(cache.served);
+    state.counters["served"] = static_cast<double>(cache.served - served_before);
     state.ResumeTiming();
   }
 }
