@@ -411,3 +411,51 @@ TEST(QueueMeasures, AHigherCarLimitEvaluatesMoreCars) {
 }
 
 }  // namespace
+
+namespace {
+
+// An hour asked for again is served from the evaluations already made. What is
+// served must be what a new evaluation gives, to the bit: after the same hour in
+// all-busy mode (which leaves the delays out), for another class, with another
+// travel context, and for an input that differs in one word only.
+TEST(QueueMeasures, AnHourServedAgainIsTheHourEvaluatedAnew) {
+  model_test::Fixture f;
+  model::Evaluator kept{f.report};
+  model::Evaluator anew{f.report};
+  anew.set_caching(false);
+  const model::DispatchRows mixed{{{0.5f, 0.25f, 0.25f}, {0.75f, 0.25f, 0.0f}, {1, 0, 0}}};
+  struct Ask {
+    QueueInput input;
+    float street_factor;
+  };
+  const QueueInput hour{model::all_busy_mode, 0, 9.0, 0.5, 0.2, 0.3, 6.4, mixed};
+  QueueInput delays = hour;
+  delays.mode = model::delay_mode;
+  QueueInput third = delays;
+  third.priority_class = 3;
+  QueueInput busier = delays;
+  busier.call_rate = std::nextafter(9.0, 10.0);
+  QueueInput one_car = delays;
+  one_car.dispatch = one_car_per_call;
+  const Ask asks[] = {{hour, 1.5f},  {delays, 1.5f}, {third, 1.5f}, {delays, 1.2f},
+                      {busier, 1.5f}, {one_car, 1.5f}, {hour, 1.5f}, {delays, 1.5f}};
+  for (const Ask& ask : asks) {
+    model::TravelContext kept_travel{2.0f, ask.street_factor, 20.0f, 0.0f, 0.0f};
+    model::TravelContext anew_travel = kept_travel;
+    const QueueOutcome served = model::evaluate_queue(kept, kept_travel, ask.input);
+    const QueueOutcome made = model::evaluate_queue(anew, anew_travel, ask.input);
+    const std::string what = "mode " + std::to_string(ask.input.mode) + " class " +
+                             std::to_string(ask.input.priority_class) + " street factor " +
+                             std::to_string(ask.street_factor);
+    EXPECT_EQ(made.result, served.result) << what;
+    EXPECT_EQ(made.all_busy, served.all_busy) << what;
+    EXPECT_EQ(made.busy_cars, served.busy_cars) << what;
+    EXPECT_EQ(made.travel_time, served.travel_time) << what;
+    EXPECT_EQ(anew_travel.last_travel_time, kept_travel.last_travel_time) << what;
+  }
+  // Served: the third class and the other travel context of the hour with its
+  // delays, then the hour in both modes again; the rest are evaluated.
+  EXPECT_EQ(4, kept.cache().served);
+}
+
+}  // namespace
