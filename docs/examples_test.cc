@@ -48,7 +48,6 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/shell.h"
 #include "testing/session.h"
 
 namespace {
@@ -274,7 +273,7 @@ void run_at_keyboard(Page& page, std::size_t first, std::size_t last, const std:
   std::istream keyboard(&keyboard_buffer);
   {
     const InFolder in_folder(folder);
-    shell::run_program(arguments, keyboard, screen, errors, true);
+    truv_testing::run_program(arguments, keyboard, screen, errors, true);
   }
   const std::string text = screen.str() + errors.str();
   const std::vector<std::size_t>& read_at = keyboard_buffer.read_at();
@@ -307,7 +306,7 @@ void run_report(Page& page, Block& block, const std::string& folder, int number)
     std::vector<std::string> arguments = {"--output", report, "--input", commands, "--database",
                                           std::string(example_database)};
     arguments.insert(arguments.end(), block.arguments.begin(), block.arguments.end());
-    shell::run_program(arguments, keyboard, screen, errors, false);
+    truv_testing::run_program(arguments, keyboard, screen, errors);
   }
   const std::vector<std::string> lines = split_lines(truv_testing::read_file(folder + "/" + report));
   const std::vector<std::string> shown = normalised(block.lines);

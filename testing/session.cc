@@ -38,6 +38,11 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
+int run_program(const std::vector<std::string>& arguments, std::istream& keyboard, std::ostream& screen,
+                std::ostream& errors, bool terminal) {
+  return shell::run_program(arguments, keyboard, screen, errors, terminal);
+}
+
 Session run_session(const SessionFiles& files) {
   Session session;
   session.directory = new_directory();
@@ -51,7 +56,7 @@ Session run_session(const SessionFiles& files) {
   arguments.insert(arguments.end(), files.extra_arguments.begin(), files.extra_arguments.end());
   std::istringstream keyboard{std::string(files.keyboard)};
   std::ostringstream screen, errors;
-  session.status = shell::run_program(arguments, keyboard, screen, errors, false);
+  session.status = run_program(arguments, keyboard, screen, errors);
   session.screen = screen.str() + errors.str();
   session.report = read_file(report);
   return session;

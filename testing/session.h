@@ -27,6 +27,10 @@ struct SessionFiles {
 };
 
 Session run_session(const SessionFiles& files);
+// The program itself on the given streams, with its options: a terminal when
+// the keyboard's lines show on the screen as they are typed.
+int run_program(const std::vector<std::string>& arguments, std::istream& keyboard, std::ostream& screen,
+                std::ostream& errors, bool terminal = false);
 
 // A fresh run whose report channel is the screen, held in a string.
 struct ScreenRun {
