@@ -11,6 +11,7 @@
 
 #include "reports/html.h"
 #include "testing/area.h"
+#include "model/test_support.h"
 #include "testing/session.h"
 #include "workspace/workspace.h"
 
@@ -20,16 +21,7 @@ namespace pd = workspace::pd;
 using truv_testing::source_file;
 using truv_testing::Workbench;
 
-// Erlang's C formula: the probability that a call waits in the M/M/c queue with load a.
-double erlang_c(int c, double a) {
-  double term = 1, below = 0;
-  for (int k = 0; k < c; ++k) {
-    below += term;
-    term *= a / (k + 1);
-  }
-  const double waiting = term * c / (c - a);
-  return waiting / (below + waiting);
-}
+using model_test::erlang_c;
 
 // several.db, P1 on MON: 2 calls an hour of 24 minutes, one car each, so a load
 // of 0.8 cars every hour; no unavailability, so the effective cars are the cars:

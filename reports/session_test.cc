@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/test_support.h"
 #include "testing/session.h"
 
 namespace {
@@ -521,16 +522,7 @@ TEST(DispSession, TableListsAndRefusedCommands) {
       s.report);
 }
 
-// Erlang's C formula: the probability that a call waits in the M/M/c queue with load a.
-double erlang_c(int c, double a) {
-  double term = 1, below = 0;
-  for (int k = 0; k < c; ++k) {
-    below += term;
-    term *= a / (k + 1);
-  }
-  const double waiting = term * c / (c - a);
-  return waiting / (below + waiting);
-}
+using model_test::erlang_c;
 
 // One tour of flat.db as an M/M/c queue: c cars, calls an hour, 1.5 hours a call; priorities
 // 0.2, 0.3, 0.5; 40 street miles on 4 square miles; response speed 20, patrol speed 10.
