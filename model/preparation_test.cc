@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "model/model.h"
 #include "state/state.h"
 #include "testing/area.h"
@@ -209,21 +211,22 @@ TEST(PrepareDay, SmoothingStoresThePrecedingHourOfEveryHour) {
   EXPECT_EQ(1.0f, d.get(day, ws::dr::hourly_calls(2))) << "the call rate word keeps its value";
 }
 
-TEST(PrepareDay, OverlayBridgedAndOverlayToursFollowTheirPeriods) {
+// One precinct on MON: DAY (periods 1 and 2) and EVE (3 and 4) with 2 cars, the
+// overlay tour OVL (2 and 3) with 1; every call takes one car for one hour, and
+// each period's busy cars are given in hundredths.
+Area overlay_area(std::array<int, 4> loads) {
   Area area;
   area.overlay = 1;
   area.days = {"MON"};
   area.period_ends = {6, 12, 18, 24};
   area.tours = {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}};
   area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}};
-  area.day = [](int, int) {
+  area.day = [loads](int, int) {
     DayRow row;
     row.call_rate = 1.0f;
     row.service_time = 60.0f;
     row.overlay = 1;
-    // Loads 1.5, 4.5, 1.5 and 2.5 busy cars in the four periods.
-    const int loads[4] = {150, 450, 150, 250};
-    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = loads[h / 6];
+    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = loads[static_cast<std::size_t>(h / 6)];
     return row;
   };
   area.tour = [](int, int, int t) {
@@ -231,7 +234,12 @@ TEST(PrepareDay, OverlayBridgedAndOverlayToursFollowTheirPeriods) {
     row.cars = t == 2 ? 1.0f : 2.0f;
     return row;
   };
-  Workbench w(area.text(), "READ\n");
+  return area;
+}
+
+TEST(PrepareDay, OverlayBridgedAndOverlayToursFollowTheirPeriods) {
+  // Loads 1.5, 4.5, 1.5 and 2.5 busy cars in the four periods.
+  Workbench w(overlay_area({150, 450, 150, 250}).text(), "READ\n");
   const std::string report = w.report();
   // Period 2 (DAY 2 + OVL 1) needs 5 cars; period 4 (EVE alone) needs 3.
   // DAY follows only its own first period, which is fine: no change.
@@ -308,27 +316,7 @@ TEST(PrepareDay, TheMarginForCallsNeedingMoreCarsIsFifteenHundredths) {
 // and needs 5 cars; EVE only follows its own last period, so OVL takes
 // max(1, 3 - 2, 5 - 2) = 3, what period 3 needs beyond EVE's cars.
 TEST(PrepareDay, AnOverlayToursNeedMaySetItsSecondPeriod) {
-  Area area;
-  area.overlay = 1;
-  area.days = {"MON"};
-  area.period_ends = {6, 12, 18, 24};
-  area.tours = {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}};
-  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.0f}};
-  area.day = [](int, int) {
-    DayRow row;
-    row.call_rate = 1.0f;
-    row.service_time = 60.0f;
-    row.overlay = 1;
-    const int loads[4] = {150, 150, 450, 150};
-    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = loads[h / 6];
-    return row;
-  };
-  area.tour = [](int, int, int t) {
-    TourRow row;
-    row.cars = t == 2 ? 1.0f : 2.0f;
-    return row;
-  };
-  Workbench w(area.text(), "READ\n");
+  Workbench w(overlay_area({150, 150, 450, 150}).text(), "READ\n");
   const std::string report = w.report();
   EXPECT_TRUE(has(report, raise_lines("OVL", "MON", "   3.") + "***  1.0 actual cars were input.\n")) << report;
   EXPECT_FALSE(has(report, "TOUR     EVE ")) << report;
