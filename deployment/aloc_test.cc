@@ -20,6 +20,7 @@ using deployment_test::aloc_add;
 using deployment_test::Day;
 using deployment_test::flat_area;
 using deployment_test::overlay_area;
+using deployment_test::smoothing_car_limit_stop;
 using truv_testing::Area;
 using truv_testing::echo;
 using truv_testing::expect_same_lines;
@@ -194,17 +195,7 @@ TEST(AlocSession, ListAndDispShowTheAllocatedCars) {
 TEST(AlocSession, ABudgetBeyondTheCarLimitStopsTheRunWithItsMessage) {
   const Session s = run_session({flat_area().text(), "READ\nADD 1000 F 1\nEND\n"});
   EXPECT_EQ(1, s.status);
-  expect_same_lines(opening + command("READ") + command("ADD 1000 F 1") + marked(R"(|
- This program has a limit on the number of cars it can consider at once.|
- You have exceeded the limit for the SMOOTHING calculation.|
- You now have these choices:|
-   1.  Edit your data file so you do not have smoothing.|
-       Develop your allocation without smoothing and then try|
-       smoothing again to get your final DISP tables.|
-   2.  Order the "50 car" version of TRUV85 (it is s-l-o-w-e-r).|
-   3.  Retry your Commands with a smaller number of cars.|
-|
-)"),
+  expect_same_lines(opening + command("READ") + command("ADD 1000 F 1") + smoothing_car_limit_stop(),
                     s.report);
   EXPECT_TRUE(truv_testing::contains(s.screen, "Stop - Program terminated.")) << s.screen;
 }

@@ -21,6 +21,7 @@ using deployment_test::command;
 using deployment_test::end_of_input;
 using deployment_test::from_first_command;
 using deployment_test::marked;
+using deployment_test::smoothing_car_limit_stop;
 using truv_testing::Area;
 using truv_testing::DayRow;
 using truv_testing::expect_same_lines;
@@ -197,17 +198,7 @@ TEST(MeetSearch, AStandardNoCarsCanMeetStopsAtTheCarLimit) {
     SCOPED_TRACE(line);
     const truv_testing::Session s = deployment_test::session(queue_area().text(), "READ\n" + line + "\nEND\n");
     EXPECT_EQ(1, s.status);
-    expect_same_lines(command("READ") + command(line) + marked(R"(|
- This program has a limit on the number of cars it can consider at once.|
- You have exceeded the limit for the SMOOTHING calculation.|
- You now have these choices:|
-   1.  Edit your data file so you do not have smoothing.|
-       Develop your allocation without smoothing and then try|
-       smoothing again to get your final DISP tables.|
-   2.  Order the "50 car" version of TRUV85 (it is s-l-o-w-e-r).|
-   3.  Retry your Commands with a smaller number of cars.|
-|
-)"),
+    expect_same_lines(command("READ") + command(line) + smoothing_car_limit_stop(),
                       from_first_command(s.report));
   }
 }

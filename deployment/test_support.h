@@ -28,6 +28,21 @@ using truv_testing::command;
 using truv_testing::end_of_input;
 using truv_testing::from_first_command;
 
+// The report's lines when an evaluation with smoothing on reaches the car limit.
+inline std::string smoothing_car_limit_stop() {
+  return marked(R"(|
+ This program has a limit on the number of cars it can consider at once.|
+ You have exceeded the limit for the SMOOTHING calculation.|
+ You now have these choices:|
+   1.  Edit your data file so you do not have smoothing.|
+       Develop your allocation without smoothing and then try|
+       smoothing again to get your final DISP tables.|
+   2.  Order the "50 car" version of TRUV85 (it is s-l-o-w-e-r).|
+   3.  Retry your Commands with a smaller number of cars.|
+|
+)");
+}
+
 inline truv_testing::Session session(const std::string& database, std::string_view commands) {
   return truv_testing::run_session({database, commands});
 }
