@@ -9,6 +9,7 @@
 #include "deployment/deployment.h"
 #include "deployment/greedy.h"
 #include "deployment/minimum.h"
+#include "deployment/request.h"
 #include "language/language.h"
 #include "state/state.h"
 #include "textio/textio.h"
@@ -28,8 +29,6 @@ constexpr std::string_view invalid_car_hours = "/,' *** Invalid number of car ho
 constexpr std::string_view invalid_objective = "/,' ***Invalid objective function - REENTER'";
 constexpr std::string_view invalid_parameter = "/,' ***Invalid objective fundtion parameter(s) - REENTER'";
 constexpr std::string_view car_hours_allocated = "/,' *** ',I5,' Car Hours allocated.'";
-// The budget and the car hours deployed now are whole numbers of one word.
-constexpr std::string_view car_hours_too_large = "/,' *** Number of car hours too large to count - REENTER'";
 // The minimum rule divides by 1 - B2: with B2 of 1 or more no number of cars is enough.
 constexpr std::string_view no_car_free = "/,' *** B2 of ',A8,1X,A8,' leaves no car free for calls - REENTER'";
 
@@ -38,14 +37,6 @@ constexpr int last_function = 3;
 // The objective function's number among the table letters: F.
 constexpr int objective_letter = 4;
 
-enum class Sign { plain = 0, current_total = 1, less_current_total = -1 };
-
-struct Request {
-  int budget = 0;
-  Sign sign = Sign::plain;
-  model::Objective objective;
-};
-
 bool begins_with(const std::string& name, std::string_view start) { return name.compare(0, start.size(), start) == 0; }
 
 // Whether a name list's first element, the one at its base (the last name typed;
@@ -53,6 +44,8 @@ bool begins_with(const std::string& name, std::string_view start) { return name.
 bool names_begin_with(const state::Run& run, const language::Item& item, std::string_view start) {
   return item.result1 >= 1 && begins_with(language::list_name(run.data, item.result2, 1), start);
 }
+
+}  // namespace
 
 // Steps 1 to 6: the budget in one of its forms, the level qualifiers and the
 // objective. Nothing is changed yet; a fault is reported and gives nothing.
@@ -116,6 +109,8 @@ std::optional<Request> read_request(state::Run& run) {
   return request;
 }
 
+namespace {
+
 // Step 9: the car hours deployed now over the selection, summed as a real and
 // rounded to a whole number; nothing when they do not fit a word.
 std::optional<int> current_total(const ws::CurrentData& data, const ws::Directory& dir) {
@@ -131,6 +126,8 @@ std::optional<int> current_total(const ws::CurrentData& data, const ws::Director
   return static_cast<int>(rounded);
 }
 
+}  // namespace
+
 // The budget with the current total added ("*") or taken off ("-*").
 std::optional<int> budget_of(const state::Run& run, const Request& request) {
   if (request.sign == Sign::plain) return request.budget;
@@ -141,10 +138,61 @@ std::optional<int> budget_of(const state::Run& run, const Request& request) {
   return static_cast<int>(budget);
 }
 
+bool leaves_cars_free(state::Run& run) {
+  for (const int precinct : ws::precincts(run.data, run.directory)) {
+    if (!(run.data.get(precinct, pr::b2) < 1.0f)) {
+      textio::write_lines(run.output, no_car_free,
+                          {run.keywords.level_word(ws::precinct_level), run.data.name(precinct + pr::name)});
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
 bool overlay_works(const ws::CurrentData& data, const ws::Directory& dir, int day) {
   if (dir.overlay_in_use == 0 || data.get(day, dr::overlay_day) == 0) return false;
   if (data.at(dir.loaded_tour, dir.tours_loaded) == 0) return false;
   return data.get(ws::tour_record(dir, day, dir.tours_loaded), tr::status) == tr::overlay;
+}
+
+// Steps 10 and 11 once the line is read and checked.
+void deploy(const Evaluation& evaluation, bool aloc, int budget, textio::Channel& out) {
+  ws::CurrentData& data = evaluation.data;
+  const ws::Directory& dir = evaluation.directory;
+  // Step 10, day by day: the minimum deployment (ALOC), the marginal values, the
+  // rebalancing of the overlay tour (ALOC). No car count changed before here.
+  std::int64_t minimum_total = 0;
+  for (const int precinct : ws::precincts(data, dir)) {
+    for (const int day : ws::days(data, dir, precinct)) {
+      BridgeList bridge_list;
+      if (aloc) {
+        bridge_list = set_minimum_period_cars(data, dir, precinct, day);
+        // Each day's car hours count with their integer part.
+        minimum_total += static_cast<std::int64_t>(set_minimum_tour_cars(data, dir, day));
+        allocation::rebuild_period_cars(data, dir, day);
+        allocation::rebuild_effective_cars(data, dir, precinct, day);
+      }
+      set_marginal_values(evaluation, precinct, day);
+      if (aloc && overlay_works(data, dir, day)) rebalance_overlay(evaluation, precinct, day, bridge_list.difference());
+    }
+  }
+
+  // Step 11.
+  if (aloc) {
+    const std::int64_t remaining = budget - minimum_total;
+    if (remaining < 0) {
+      // A note, not a failure: the minimum deployment stays although it exceeds the budget.
+      const int shown = minimum_total > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                          : static_cast<int>(minimum_total);
+      textio::write_lines(out, car_hours_allocated, {shown});
+      return;
+    }
+    distribute_car_hours(evaluation, static_cast<int>(remaining), out);
+  } else if (budget > 0) {
+    distribute_car_hours(evaluation, budget, out);
+  }
 }
 
 }  // namespace
@@ -164,49 +212,13 @@ void aloc_add_command(state::Run& run, int mode) {
     textio::write_lines(run.output, car_hours_too_large);
     return;
   }
-  if (aloc) {
-    for (const int precinct : ws::precincts(data, dir)) {
-      if (!(data.get(precinct, pr::b2) < 1.0f)) {
-        textio::write_lines(run.output, no_car_free,
-                            {run.keywords.level_word(ws::precinct_level), data.name(precinct + pr::name)});
-        return;
-      }
-    }
-  }
+  if (aloc && !leaves_cars_free(run)) return;
 
-  // Step 10, day by day: the minimum deployment (ALOC), the marginal values, the
-  // rebalancing of the overlay tour (ALOC). No car count changed before here.
-  const Evaluation evaluation{run.evaluator, data, dir, request->objective};
-  std::int64_t minimum_total = 0;
-  for (const int precinct : ws::precincts(data, dir)) {
-    for (const int day : ws::days(data, dir, precinct)) {
-      BridgeList bridge_list;
-      if (aloc) {
-        bridge_list = set_minimum_period_cars(data, dir, precinct, day);
-        // Each day's car hours count with their integer part.
-        minimum_total += static_cast<std::int64_t>(set_minimum_tour_cars(data, dir, day));
-        allocation::rebuild_period_cars(data, dir, day);
-        allocation::rebuild_effective_cars(data, dir, precinct, day);
-      }
-      set_marginal_values(evaluation, precinct, day);
-      if (aloc && overlay_works(data, dir, day)) rebalance_overlay(evaluation, precinct, day, bridge_list.difference());
-    }
-  }
+  deploy(Evaluation{run.evaluator, data, dir, request->objective}, aloc, *budget, run.output);
+}
 
-  // Step 11.
-  if (aloc) {
-    const std::int64_t remaining = *budget - minimum_total;
-    if (remaining < 0) {
-      // A note, not a failure: the minimum deployment stays although it exceeds the budget.
-      const int shown = minimum_total > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                                          : static_cast<int>(minimum_total);
-      textio::write_lines(run.output, car_hours_allocated, {shown});
-      return;
-    }
-    distribute_car_hours(evaluation, static_cast<int>(remaining), run.output);
-  } else if (*budget > 0) {
-    distribute_car_hours(evaluation, *budget, run.output);
-  }
+void allocate_from_minimum(const Evaluation& evaluation, int budget, textio::Channel& out) {
+  deploy(evaluation, true, budget, out);
 }
 
 }  // namespace deployment

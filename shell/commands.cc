@@ -60,6 +60,7 @@ struct Command {
 constexpr std::array<Command, language::kind_sizes[language::command_kind - 1]> command_table = {{
     {"ADD", nullptr, deployment::aloc_add_command, 2},
     {"ALOC", nullptr, deployment::aloc_add_command, 0},
+    {"BEST", deployment::best_command},
     {"DISP", reports::disp_command, nullptr, 0, after_disp},
     {"END", end_command},
     {"HEADR", headr_command},

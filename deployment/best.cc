@@ -1,0 +1,745 @@
+// BEST: of every deployment of whole cars on the selected tours of the selected
+// precinct-days that gives every period at least its minimum cars and spends no
+// more than the budget, the one with the least objective, proved the least.
+//
+// The objective is the one ALOC's greedy pursues: the sum over the selected
+// periods of each period's measure with its cars (with smoothing on, evaluated
+// with the smoothing state as BEST found it). A period's measure depends on its
+// own cars alone, so it is evaluated once for each count of cars a deployment can
+// give it, into a table per period (the model's evaluation cache already serves
+// each hour again; the table also spares the sums over the hours). Within a
+// precinct-day the tours cover periods of their own, except that the overlay
+// tour shares one period with each tour it bridges; for every number of overlay
+// cars a dynamic programme over the tours, in tour order, gives the day's least
+// objective at every cost. Of those only the deployments that no cheaper one
+// matches or beats can be best. One deployment per precinct-day is then chosen
+// by a dynamic programme over the car hours of the budget, or, for an area too
+// large for it, along the days' lower convex envelopes with the bound of that
+// relaxation.
+#include "deployment/best.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "allocation/allocation.h"
+#include "deployment/deployment.h"
+#include "deployment/greedy.h"
+#include "deployment/request.h"
+#include "model/model.h"
+#include "state/state.h"
+#include "textio/textio.h"
+#include "workspace/workspace.h"
+
+namespace deployment {
+
+namespace {
+constexpr double infinite = std::numeric_limits<double>::infinity();
+}  // namespace
+
+namespace best {
+
+namespace {
+
+constexpr std::uint16_t no_option = 0xffff;
+
+std::optional<Combination> exact(const std::vector<Options>& days, const std::vector<int>& reach) {
+  const std::size_t n = days.size();
+  // Backward, from the last precinct-day: least[r] is the least objective of the
+  // days from i on that spend exactly r; chosen[i][r] the first option in the
+  // day's order that gives it.
+  std::vector<double> least(1, 0.0);
+  std::vector<std::vector<std::uint16_t>> chosen(n);
+  for (std::size_t i = n; i-- > 0;) {
+    const int top = reach[i];
+    const int below = reach[i + 1];
+    std::vector<double> here(static_cast<std::size_t>(top) + 1, infinite);
+    std::vector<std::uint16_t>& choice = chosen[i];
+    choice.assign(static_cast<std::size_t>(top) + 1, no_option);
+    for (std::size_t j = 0; j < days[i].size(); ++j) {
+      const Option& option = days[i][j];
+      if (option.cost > top) continue;
+      const int last = std::min(top, option.cost + below);
+      for (int r = option.cost; r <= last; ++r) {
+        const double total = option.objective + least[static_cast<std::size_t>(r - option.cost)];
+        // Strictly less: of equal totals the earlier option stays.
+        if (total < here[static_cast<std::size_t>(r)]) {
+          here[static_cast<std::size_t>(r)] = total;
+          choice[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(j);
+        }
+      }
+    }
+    least.swap(here);
+  }
+  // The least total, at the fewest car hours that reach it.
+  int spent = -1;
+  for (int r = 0; r <= reach[0]; ++r)
+    if (least[static_cast<std::size_t>(r)] < infinite &&
+        (spent < 0 || least[static_cast<std::size_t>(r)] < least[static_cast<std::size_t>(spent)]))
+      spent = r;
+  if (spent < 0) return std::nullopt;
+  Combination combination;
+  combination.cost = spent;
+  combination.objective = least[static_cast<std::size_t>(spent)];
+  combination.lower_bound = combination.objective;
+  combination.proved = true;
+  int r = spent;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int j = chosen[i][static_cast<std::size_t>(r)];
+    combination.chosen.push_back(j);
+    r -= days[i][static_cast<std::size_t>(j)].cost;
+  }
+  return combination;
+}
+
+// A step along a precinct-day's lower convex envelope: from one option to the next.
+struct Step {
+  std::size_t day = 0;
+  int from = 0;  // option indexes
+  int to = 0;
+  int cost = 0;     // its car-hour units
+  double gain = 0;  // the objective it saves
+};
+
+// The options of a day's lower convex envelope within the capacity, cheapest
+// first: each saves more per car-hour unit than the next.
+std::vector<int> envelope(const Options& options, int capacity) {
+  std::vector<int> order;
+  for (int j = 0; j < static_cast<int>(options.size()); ++j)
+    if (options[static_cast<std::size_t>(j)].cost <= capacity) order.push_back(j);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const Option& x = options[static_cast<std::size_t>(a)];
+    const Option& y = options[static_cast<std::size_t>(b)];
+    return x.cost != y.cost ? x.cost < y.cost : x.objective < y.objective;
+  });
+  std::vector<int> hull;
+  for (const int j : order) {
+    const Option& p = options[static_cast<std::size_t>(j)];
+    if (!hull.empty() && p.objective >= options[static_cast<std::size_t>(hull.back())].objective) continue;
+    if (!hull.empty() && p.cost == options[static_cast<std::size_t>(hull.back())].cost) hull.pop_back();
+    while (hull.size() >= 2) {
+      const Option& a = options[static_cast<std::size_t>(hull[hull.size() - 2])];
+      const Option& b = options[static_cast<std::size_t>(hull.back())];
+      // b lies on or above the chord from a to p: it is no corner of the envelope.
+      const double cross = (b.objective - a.objective) * static_cast<double>(p.cost - a.cost) -
+                           (p.objective - a.objective) * static_cast<double>(b.cost - a.cost);
+      if (cross < 0) break;
+      hull.pop_back();
+    }
+    hull.push_back(j);
+  }
+  return hull;
+}
+
+Combination relaxed(const std::vector<Options>& days, int capacity) {
+  Combination combination;
+  std::vector<Step> steps;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const std::vector<int> hull = envelope(days[i], capacity);
+    const Option& first = days[i][static_cast<std::size_t>(hull.front())];
+    combination.chosen.push_back(hull.front());
+    combination.cost += first.cost;
+    combination.objective += first.objective;
+    for (std::size_t k = 1; k < hull.size(); ++k) {
+      const Option& a = days[i][static_cast<std::size_t>(hull[k - 1])];
+      const Option& b = days[i][static_cast<std::size_t>(hull[k])];
+      steps.push_back({i, hull[k - 1], hull[k], b.cost - a.cost, a.objective - b.objective});
+    }
+  }
+  // By falling gain per unit; a day's steps fall along its envelope, so they come in order.
+  std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
+    return a.gain * static_cast<double>(b.cost) > b.gain * static_cast<double>(a.cost);
+  });
+  bool bounded = false;
+  combination.lower_bound = 0;
+  for (const Step& step : steps) {
+    if (combination.chosen[step.day] != step.from) continue;  // an earlier step of the day did not fit
+    if (combination.cost + step.cost > capacity) {
+      if (!bounded) {
+        // The linear relaxation takes the part of this step that fits: no
+        // deployment within the budget does better.
+        const double part = static_cast<double>(capacity - combination.cost) / static_cast<double>(step.cost);
+        combination.lower_bound = combination.objective - part * step.gain;
+        bounded = true;
+      }
+      continue;
+    }
+    combination.chosen[step.day] = step.to;
+    combination.cost += step.cost;
+    combination.objective -= step.gain;
+  }
+  // The objective summed afresh, as the exact programme sums it.
+  combination.objective = 0;
+  for (std::size_t i = days.size(); i-- > 0;)
+    combination.objective += days[i][static_cast<std::size_t>(combination.chosen[i])].objective;
+  if (!bounded) combination.lower_bound = combination.objective;
+  combination.lower_bound = std::min(combination.lower_bound, combination.objective);
+  combination.proved = combination.lower_bound == combination.objective;
+  return combination;
+}
+
+}  // namespace
+
+std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit) {
+  if (capacity < 0) return std::nullopt;
+  // reach[i]: the most the days from i on can spend within the capacity.
+  std::vector<int> reach(days.size() + 1, 0);
+  long long work = 0;
+  for (std::size_t i = days.size(); i-- > 0;) {
+    int most = -1;
+    for (const Option& option : days[i])
+      if (option.cost <= capacity) most = std::max(most, option.cost);
+    if (most < 0) return std::nullopt;
+    reach[i] = static_cast<int>(std::min<long long>(capacity, static_cast<long long>(reach[i + 1]) + most));
+    work += static_cast<long long>(days[i].size()) * (reach[i] + 1);
+  }
+  if (work <= work_limit) return exact(days, reach);
+  return relaxed(days, capacity);
+}
+
+}  // namespace best
+
+namespace {
+
+namespace ws = workspace;
+namespace dr = workspace::dr;
+namespace pd = workspace::pd;
+namespace pr = workspace::pr;
+namespace tr = workspace::tr;
+
+// The car hours, the objective reached, ALOC's objective with the same budget
+// and selection, and the gap to the least objective there can be (0: proved).
+constexpr std::string_view best_line =
+    "/,' *** BEST',I6,' Car Hours, objective',F11.2,', ALOC',F11.2,', gap',F9.2";
+// ALOC's greedy would reach the car limit, which stops the run.
+constexpr std::string_view best_line_aloc_stops =
+    "/,' *** BEST',I6,' Car Hours, objective',F11.2,', ALOC',A11,', gap',F9.2";
+constexpr std::string_view aloc_stops = "  car limit";
+constexpr std::string_view too_few_car_hours = "/,' *** BEST needs at least',I6,' Car Hours - REENTER'";
+constexpr std::string_view minimum_beyond_car_limit =
+    "/,' *** The minimum cars of ',A8,1X,A8,' reach the car limit - REENTER'";
+constexpr std::string_view no_shifts_selected = "/,' *** No shifts selected - REENTER'";
+
+// The exact programme's steps (an option at a capacity) for about 2 s on one core;
+// beyond them the relaxation, whose gap is printed.
+constexpr long long exact_work_limit = 2'000'000'000;
+
+// One selected period of a precinct-day: its fewest cars, the most the model can
+// evaluate, and its objective at each count between, each evaluated once.
+struct Period {
+  int record = 0;
+  int q = 0;
+  int tour = 0;  // the record of the ordinary tour covering it, whose tour data apply
+  ws::Hours hours;
+  int least = 0;
+  int most = 0;
+  float prior_all_busy = 0;  // the all-busy of the hour before, as BEST found it
+  std::vector<float> values;  // by cars - least; NaN until evaluated
+};
+
+struct Tour {
+  int record = 0;
+  int tour = 0;  // DATABASE number
+  int status = 0;
+  int hours = 0;
+  int units = 0;  // hours in car-hour units
+  std::array<int, 2> periods{-1, -1};  // indexes of the day's periods, -1 for none
+};
+
+// A precinct-day of the selection. Tours in tour order; the overlay tour, when
+// it works, is the last, with the indexes of the tours it bridges.
+struct Day {
+  int precinct = 0;
+  int day = 0;
+  std::vector<Tour> tours;
+  std::vector<Period> periods;
+  int overlay = -1;
+  int tour_1 = -1;
+  int tour_2 = -1;
+  int least_units = 0;  // the car hours of its cheapest deployment, in units
+  std::array<float, 24> all_busy{};  // the smoothing state as BEST found it
+  // The deployments that can be best, in the order ties are settled: their tour cars.
+  std::vector<std::vector<int>> deployments;
+  best::Options options;
+};
+
+struct Context {
+  model::Evaluator& evaluator;
+  ws::CurrentData& data;
+  const ws::Directory& dir;
+  model::Objective objective;
+};
+
+float effective(const Context& c, const Day& day, const Period& period, float cars) {
+  return allocation::effective_cars(cars, c.data.get(day.precinct, pr::b1), c.data.get(day.precinct, pr::b2),
+                                    c.data.get(period.record, pd::busy_cars));
+}
+
+// The period's objective with `cars` on duty, as ALOC evaluates it: the smoothing
+// blend reads the all-busy of the hour before, which the evaluations of the
+// period before rewrite, so it is put back as BEST found it first.
+float evaluate(const Context& c, const Day& day, const Period& period, float cars) {
+  if (period.hours.first > 1) c.data.set(day.day, dr::hour_all_busy(period.hours.first - 1), period.prior_all_busy);
+  return model::objective_value(c.evaluator, c.data, c.objective, period.hours, day.precinct, day.day, period.tour,
+                                effective(c, day, period, cars));
+}
+
+float value(const Context& c, const Day& day, Period& period, int cars) {
+  float& v = period.values[static_cast<std::size_t>(cars - period.least)];
+  if (std::isnan(v)) v = evaluate(c, day, period, static_cast<float>(cars));
+  return v;
+}
+
+// The most cars whose effective cars the model can evaluate (below the car
+// limit), from the least up; least - 1 when not even the least can be.
+int most_cars(const Context& c, const Day& day, const Period& period, int least, int cap) {
+  const auto fits = [&](int n) { return std::trunc(effective(c, day, period, static_cast<float>(n)) + 2.0f) <
+                                        static_cast<float>(c.evaluator.car_limit() + 2); };
+  if (!fits(least)) return least - 1;
+  // The effective cars rise by 1 - B2 a car: doubling, then halving, finds the last that fits.
+  int low = least;
+  int step = 1;
+  while (low + step <= cap && fits(low + step)) {
+    low += step;
+    step *= 2;
+  }
+  for (; step >= 1; step /= 2)
+    if (low + step <= cap && fits(low + step)) low += step;
+  return low;
+}
+
+Period make_period(const Context& c, const Day& day, int q, int tour_record, int cap) {
+  Period period;
+  period.q = q;
+  period.record = ws::period_record(c.data, c.dir, day.day, q);
+  period.tour = tour_record;
+  period.hours = ws::period_hours(c.data, c.dir, q);
+  const float busy = c.data.get(period.record, pd::busy_cars);
+  const float load = c.data.smoothing_on() == 1 ? busy : c.data.get(period.record, pd::peak_busy_cars);
+  const float least = allocation::minimum_cars(load, c.data.get(day.precinct, pr::b1), c.data.get(day.precinct, pr::b2), busy);
+  // Loads are below the car limit, so the minimum is a small whole number.
+  period.least = static_cast<int>(std::min(least, static_cast<float>(std::numeric_limits<int>::max() / 2)));
+  period.most = most_cars(c, day, period, period.least, cap);
+  period.values.assign(static_cast<std::size_t>(std::max(0, period.most - period.least + 1)),
+                       std::numeric_limits<float>::quiet_NaN());
+  if (period.hours.first > 1) period.prior_all_busy = c.data.get(day.day, dr::hour_all_busy(period.hours.first - 1));
+  return period;
+}
+
+// The tours' car counts a deployment may give, for one number of overlay cars.
+struct Range {
+  int low = 0;
+  int high = -1;
+  int units = 0;
+  std::vector<double> objective;  // by cars - low
+};
+
+// The least cars of a bridged tour k (1 or 2) beside `overlay` overlay cars, and the most.
+std::pair<int, int> bridged_range(const Day& day, int k, int overlay) {
+  const Tour& tour = day.tours[static_cast<std::size_t>(k == 1 ? day.tour_1 : day.tour_2)];
+  // Tour 1's own period is its first, the shared one its last; tour 2 the other way round.
+  const Period& own = day.periods[static_cast<std::size_t>(tour.periods[k == 1 ? 0 : 1])];
+  const Period& shared = day.periods[static_cast<std::size_t>(tour.periods[k == 1 ? 1 : 0])];
+  return {std::max({own.least, shared.least - overlay, 0}), std::min(own.most, shared.most - overlay)};
+}
+
+// The counts of every tour of the day for `overlay` overlay cars (0 without the
+// overlay tour); the objective of a tour is that of the periods it alone decides
+// once the overlay cars are fixed.
+std::vector<Range> ranges(const Context& c, Day& day, int overlay, bool with_objective, int extra_units) {
+  std::vector<Range> out(day.tours.size());
+  for (std::size_t t = 0; t < day.tours.size(); ++t) {
+    const Tour& tour = day.tours[t];
+    Range& range = out[t];
+    range.units = tour.units;
+    if (static_cast<int>(t) == day.overlay) {
+      range.low = range.high = overlay;
+    } else if (static_cast<int>(t) == day.tour_1 || static_cast<int>(t) == day.tour_2) {
+      std::tie(range.low, range.high) = bridged_range(day, static_cast<int>(t) == day.tour_1 ? 1 : 2, overlay);
+    } else {
+      range.low = 0;
+      range.high = std::numeric_limits<int>::max();
+      for (const int p : tour.periods) {
+        if (p < 0) continue;
+        range.low = std::max(range.low, day.periods[static_cast<std::size_t>(p)].least);
+        range.high = std::min(range.high, day.periods[static_cast<std::size_t>(p)].most);
+      }
+    }
+  }
+  if (!with_objective) return out;
+  for (std::size_t t = 0; t < day.tours.size(); ++t) {
+    Range& range = out[t];
+    if (range.low > range.high) continue;
+    // No tour spends more than the budget leaves above the day's cheapest deployment.
+    if (static_cast<int>(t) != day.overlay)
+      range.high = static_cast<int>(std::min<long long>(range.high, range.low + extra_units / range.units));
+    const Tour& tour = day.tours[t];
+    for (int n = range.low; n <= range.high; ++n) {
+      double sum = 0;
+      if (static_cast<int>(t) != day.overlay) {
+        for (std::size_t k = 0; k < 2; ++k) {
+          const int p = tour.periods[k];
+          if (p < 0) continue;
+          Period& period = day.periods[static_cast<std::size_t>(p)];
+          // The shared period of a bridged tour has the overlay cars too.
+          const bool shared = (static_cast<int>(t) == day.tour_1 && k == 1) || (static_cast<int>(t) == day.tour_2 && k == 0);
+          sum += value(c, day, period, n + (shared ? overlay : 0));
+        }
+      }
+      range.objective.push_back(sum);
+    }
+  }
+  return out;
+}
+
+int base_units(const std::vector<Range>& ranges) {
+  int units = 0;
+  for (const Range& range : ranges) units += range.low * range.units;
+  return units;
+}
+
+bool feasible(const std::vector<Range>& ranges) {
+  return std::all_of(ranges.begin(), ranges.end(), [](const Range& r) { return r.low <= r.high; });
+}
+
+// The largest number of overlay cars any deployment can have.
+int most_overlay_cars(const Day& day) {
+  if (day.overlay < 0) return 0;
+  const Tour& t1 = day.tours[static_cast<std::size_t>(day.tour_1)];
+  const Tour& t2 = day.tours[static_cast<std::size_t>(day.tour_2)];
+  return std::max(0, std::min(day.periods[static_cast<std::size_t>(t1.periods[1])].most,
+                              day.periods[static_cast<std::size_t>(t2.periods[0])].most));
+}
+
+// A deployment found for the day: its cost in units, its objective and its tour cars.
+struct Found {
+  int units = 0;
+  double objective = 0;
+  std::vector<int> cars;
+};
+
+bool earlier(const std::vector<int>& a, const std::vector<int>& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// For fixed overlay cars: the day's least objective at every cost up to `extra`
+// units above the ranges' lows, each with its first deployment in tour order;
+// only those that no cheaper one matches or beats.
+void day_programme(const std::vector<Range>& ranges, int extra, std::vector<Found>& found) {
+  const std::size_t k = ranges.size();
+  // least[j][r]: the least objective of tours j.. spending exactly r above their lows.
+  std::vector<std::vector<double>> least(k + 1);
+  least[k] = {0.0};
+  for (std::size_t j = k; j-- > 0;) {
+    const Range& range = ranges[j];
+    const int span = static_cast<int>(least[j + 1].size()) - 1;
+    const int top = std::min(extra, span + (range.high - range.low) * range.units);
+    std::vector<double>& here = least[j];
+    here.assign(static_cast<std::size_t>(top) + 1, infinite);
+    for (int n = range.low; n <= range.high; ++n) {
+      const int cost = (n - range.low) * range.units;
+      if (cost > top) break;
+      const double v = range.objective[static_cast<std::size_t>(n - range.low)];
+      for (int r = 0; r <= span && cost + r <= top; ++r) {
+        const double total = v + least[j + 1][static_cast<std::size_t>(r)];
+        if (total < here[static_cast<std::size_t>(cost + r)]) here[static_cast<std::size_t>(cost + r)] = total;
+      }
+    }
+  }
+  const int base = base_units(ranges);
+  double best_so_far = infinite;
+  for (int r = 0; r < static_cast<int>(least[0].size()); ++r) {
+    const double total = least[0][static_cast<std::size_t>(r)];
+    if (!(total < best_so_far)) continue;
+    best_so_far = total;
+    // The first deployment in tour order that reaches it: the fewest cars on the
+    // first tour that can, then on the next.
+    Found f{base + r, total, {}};
+    int left = r;
+    for (std::size_t j = 0; j < k; ++j) {
+      const Range& range = ranges[j];
+      for (int n = range.low; n <= range.high; ++n) {
+        const int cost = (n - range.low) * range.units;
+        if (cost > left) break;
+        const std::vector<double>& rest = least[j + 1];
+        if (left - cost >= static_cast<int>(rest.size())) continue;
+        const double v = range.objective[static_cast<std::size_t>(n - range.low)] + rest[static_cast<std::size_t>(left - cost)];
+        if (v == least[j][static_cast<std::size_t>(left)]) {
+          f.cars.push_back(n);
+          left -= cost;
+          break;
+        }
+      }
+    }
+    found.push_back(std::move(f));
+  }
+}
+
+void day_least(Day& day, const Context& c) {
+  int least = std::numeric_limits<int>::max();
+  for (int overlay = 0; overlay <= most_overlay_cars(day); ++overlay) {
+    const std::vector<Range> r = ranges(c, day, overlay, false, 0);
+    if (feasible(r)) least = std::min(least, base_units(r));
+  }
+  day.least_units = least;
+}
+
+// The deployments of the day that can be best within `extra` units above its least.
+void day_deployments(Day& day, const Context& c, int extra) {
+  std::vector<Found> found;
+  for (int overlay = 0; overlay <= most_overlay_cars(day); ++overlay) {
+    const std::vector<Range> bounds = ranges(c, day, overlay, false, 0);
+    if (!feasible(bounds)) continue;
+    const int above = day.least_units + extra - base_units(bounds);
+    // More overlay cars may cost less: each can stand for a car of each bridged tour.
+    if (above < 0) continue;
+    const std::vector<Range> r = ranges(c, day, overlay, true, above);
+    day_programme(r, above, found);
+  }
+  // Cheapest first; at one cost the least objective, then the first deployment.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (a.units != b.units) return a.units < b.units;
+    if (a.objective != b.objective) return a.objective < b.objective;
+    return earlier(a.cars, b.cars);
+  });
+  std::vector<Found> kept;
+  for (Found& f : found)
+    if (kept.empty() || f.objective < kept.back().objective) kept.push_back(std::move(f));
+  // The order that settles ties between precinct-days: the first deployment in tour order.
+  std::sort(kept.begin(), kept.end(), [](const Found& a, const Found& b) { return earlier(a.cars, b.cars); });
+  for (Found& f : kept) {
+    day.options.push_back({f.units - day.least_units, f.objective});
+    day.deployments.push_back(std::move(f.cars));
+  }
+}
+
+// The selected precinct-days with their selected working tours and periods.
+std::vector<Day> selected_days(const Context& c, int cap) {
+  std::vector<Day> days;
+  for (const int precinct : ws::precincts(c.data, c.dir)) {
+    for (const int day_record : ws::days(c.data, c.dir, precinct)) {
+      Day day;
+      day.precinct = precinct;
+      day.day = day_record;
+      for (int h = 1; h <= 24; ++h) day.all_busy[static_cast<std::size_t>(h - 1)] = c.data.get(day_record, dr::hour_all_busy(h));
+      for (const ws::TourStep step : ws::tours(c.data, c.dir, day_record)) {
+        Tour tour;
+        tour.record = step.record;
+        tour.tour = step.tour;
+        tour.status = c.data.get(step.record, tr::status);
+        tour.hours = ws::tour_hours(c.data, c.dir, step.tour).count();
+        day.tours.push_back(tour);
+      }
+      if (day.tours.empty()) continue;
+      for (std::size_t t = 0; t < day.tours.size(); ++t) {
+        Tour& tour = day.tours[t];
+        if (tour.status == tr::overlay) {
+          day.overlay = static_cast<int>(t);
+          continue;
+        }
+        if (tour.status == tr::overlap_1) day.tour_1 = static_cast<int>(t);
+        if (tour.status == tr::overlap_2) day.tour_2 = static_cast<int>(t);
+        const ws::TourPeriods periods = ws::tour_periods(c.data, c.dir, tour.tour);
+        for (std::size_t k = 0; k < 2; ++k) {
+          const int q = periods.periods[k];
+          if (q < 1) continue;
+          tour.periods[k] = static_cast<int>(day.periods.size());
+          day.periods.push_back(make_period(c, day, q, tour.record, cap));
+        }
+      }
+      // The overlay tour works only beside the two tours it bridges, which READ
+      // marks together with it; without them it would stay as it is.
+      if (day.overlay >= 0 && (day.tour_1 < 0 || day.tour_2 < 0)) {
+        day.tours.erase(day.tours.begin() + day.overlay);
+        day.overlay = -1;
+      }
+      days.push_back(std::move(day));
+    }
+  }
+  return days;
+}
+
+// The objective of the cars on duty in the selected periods now, each period's
+// value as BEST evaluates it; nothing when a period's cars are beyond what the
+// model can evaluate.
+std::optional<double> objective_now(const Context& c, std::vector<Day>& days) {
+  double sum = 0;
+  for (Day& day : days) {
+    for (Period& period : day.periods) {
+      const float cars = c.data.get(period.record, pd::actual_cars);
+      const float e = effective(c, day, period, cars);
+      if (!(std::trunc(e + 2.0f) < static_cast<float>(c.evaluator.car_limit() + 2))) return std::nullopt;
+      const int whole = static_cast<int>(cars);
+      sum += static_cast<float>(whole) == cars && whole >= period.least && whole <= period.most
+                 ? value(c, day, period, whole)
+                 : evaluate(c, day, period, cars);
+    }
+  }
+  return sum;
+}
+
+// The words of the loaded data below NEXT-FREE, main and companion, to be put
+// back after ALOC has run on them.
+class Snapshot {
+ public:
+  explicit Snapshot(const ws::CurrentData& data) : next_free_(data.next_free()) {
+    for (int w = 1; w < next_free_; ++w) {
+      main_.push_back(data.integer(w));
+      companion_.push_back(data.companion_real(w));
+    }
+  }
+  void put_back(ws::CurrentData& data) const {
+    for (int w = 1; w < next_free_; ++w) {
+      data.set_integer(w, main_[static_cast<std::size_t>(w - 1)]);
+      data.set_companion_real(w, companion_[static_cast<std::size_t>(w - 1)]);
+    }
+  }
+
+ private:
+  int next_free_;
+  std::vector<int> main_;
+  std::vector<float> companion_;
+};
+
+// Whether a selected period has cars whose next car the model cannot evaluate:
+// where ALOC's greedy stops the run at the car limit.
+bool at_car_limit(const Context& c, const std::vector<Day>& days) {
+  for (const Day& day : days)
+    for (const Period& period : day.periods)
+      if (!(std::trunc(effective(c, day, period, c.data.get(period.record, pd::actual_cars) + 1.0f) + 2.0f) <
+            static_cast<float>(c.evaluator.car_limit() + 2)))
+        return true;
+  return false;
+}
+
+// ALOC with the same budget and selection, run on the loaded data and then put
+// back, so that nothing else changes: the objective its deployment reaches, or
+// nothing when its greedy would stop the run at the car limit. It evaluates with
+// an evaluator of its own, whose car-limit message goes nowhere.
+std::optional<double> aloc_objective(const Context& c, std::vector<Day>& days, int budget) {
+  const Snapshot snapshot(c.data);
+  textio::Channel nowhere{0};
+  model::Evaluator evaluator(nowhere, c.evaluator.car_limit());
+  std::optional<double> objective;
+  try {
+    allocate_from_minimum(Evaluation{evaluator, c.data, c.dir, c.objective}, budget, nowhere);
+    objective = objective_now(c, days);
+  } catch (const textio::RunStopped&) {
+    // The only stop the greedy meets on loaded data is the car limit's.
+    if (!at_car_limit(c, days)) {
+      snapshot.put_back(c.data);
+      throw;
+    }
+  }
+  snapshot.put_back(c.data);
+  return objective;
+}
+
+void put_in_place(const Context& c, const Day& day, const std::vector<int>& cars) {
+  for (std::size_t t = 0; t < day.tours.size(); ++t)
+    c.data.set(day.tours[t].record, tr::actual_cars, static_cast<float>(cars[t]));
+  allocation::rebuild_period_cars(c.data, c.dir, day.day);
+  allocation::rebuild_effective_cars(c.data, c.dir, day.precinct, day.day);
+  for (const Period& period : day.periods) c.data.set(period.record, pd::constraint, 0);
+}
+
+void put_back_smoothing(const Context& c, const std::vector<Day>& days) {
+  for (const Day& day : days)
+    for (int h = 1; h <= 24; ++h) c.data.set(day.day, dr::hour_all_busy(h), day.all_busy[static_cast<std::size_t>(h - 1)]);
+}
+
+// A gap that is not 0 is shown rounded up, so that it never shows as 0.
+float shown_gap(double gap) {
+  if (!(gap > 0)) return 0.0f;
+  return static_cast<float>(std::ceil(gap * 100.0) / 100.0);
+}
+
+}  // namespace
+
+void best_command(state::Run& run) {
+  const std::optional<Request> request = read_request(run);
+  if (!request) return;
+  ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  if (!ws::prepare_selection(data, run.directory, run.output)) return;
+  if (!ws::check_overlay_selection(data, dir, run.output)) return;
+  const std::optional<int> budget = budget_of(run, *request);
+  if (!budget) {
+    textio::write_lines(run.output, car_hours_too_large);
+    return;
+  }
+  if (!leaves_cars_free(run)) return;
+
+  const Context c{run.evaluator, data, dir, request->objective};
+  // No tour count above twice the budget can be paid for.
+  const int cap = static_cast<int>(std::min<long long>(std::numeric_limits<int>::max() / 4, 2LL * std::max(*budget, 0) + 64));
+  std::vector<Day> days = selected_days(c, cap);
+  if (days.empty()) {
+    textio::write_lines(run.output, no_shifts_selected);
+    return;
+  }
+  for (const Day& day : days) {
+    for (const Period& period : day.periods) {
+      if (period.most < period.least) {
+        textio::write_lines(run.output, minimum_beyond_car_limit,
+                            {run.keywords.level_word(ws::precinct_level), data.name(day.precinct + pr::name)});
+        return;
+      }
+    }
+  }
+
+  // Every tour's length is a whole number of units.
+  int unit = 0;
+  for (const Day& day : days)
+    for (const Tour& tour : day.tours) unit = std::gcd(unit, tour.hours);
+  long long least_units = 0;
+  for (Day& day : days) {
+    for (Tour& tour : day.tours) tour.units = tour.hours / unit;
+    day_least(day, c);
+    least_units += day.least_units;
+  }
+  const long long least_hours = least_units * unit;
+  if (least_hours > *budget) {
+    textio::write_lines(run.output, too_few_car_hours,
+                        {static_cast<int>(std::min<long long>(least_hours, std::numeric_limits<int>::max()))});
+    return;
+  }
+  const int extra = static_cast<int>((*budget - least_hours) / unit);
+
+  std::vector<best::Options> options;
+  for (Day& day : days) {
+    day_deployments(day, c, extra);
+    options.push_back(day.options);
+  }
+  const std::optional<best::Combination> combination = best::combine(options, extra, exact_work_limit);
+  put_back_smoothing(c, days);
+  // The cheapest deployment of every day fits, so a combination is always found.
+  if (!combination) return;
+
+  const std::optional<double> aloc = aloc_objective(c, days, *budget);
+  long long hours = 0;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const std::vector<int>& cars = days[i].deployments[static_cast<std::size_t>(combination->chosen[i])];
+    put_in_place(c, days[i], cars);
+    for (std::size_t t = 0; t < cars.size(); ++t) hours += static_cast<long long>(cars[t]) * days[i].tours[t].hours;
+  }
+  // The objective summed afresh in precinct, day and period order.
+  const double objective = objective_now(c, days).value_or(combination->objective);
+  put_back_smoothing(c, days);
+  const double gap = combination->proved ? 0.0 : combination->objective - combination->lower_bound;
+  const int shown_hours = static_cast<int>(std::min<long long>(hours, std::numeric_limits<int>::max()));
+  if (aloc)
+    textio::write_lines(run.output, best_line,
+                        {shown_hours, static_cast<float>(objective), static_cast<float>(*aloc), shown_gap(gap)});
+  else
+    textio::write_lines(run.output, best_line_aloc_stops,
+                        {shown_hours, static_cast<float>(objective), aloc_stops, shown_gap(gap)});
+}
+
+}  // namespace deployment

@@ -1,0 +1,42 @@
+// The choice behind BEST among the deployments of many precinct-days: each
+// precinct-day offers a few deployments of its tours, each with its cost in car
+// hours and its objective, and one is taken from every precinct-day so that the
+// total objective is the least within the budget. Private to deployment/.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+namespace deployment::best {
+
+// One deployment of a precinct-day: its car hours above the precinct-day's least,
+// in units of the car hours every tour's length is a multiple of, and its
+// objective, a sum of single-precision period values kept in double.
+struct Option {
+  int cost = 0;
+  double objective = 0;
+};
+// A precinct-day's options in the order that settles ties: of two options that
+// give the same least total at the same cost, the earlier is taken.
+using Options = std::vector<Option>;
+
+struct Combination {
+  std::vector<int> chosen;  // per precinct-day, the index of its option
+  int cost = 0;             // the chosen options' costs summed
+  double objective = 0;     // their objectives summed
+  double lower_bound = 0;   // no deployment within the budget does better
+  bool proved = false;      // the objective is the least there is (lower_bound = objective)
+};
+
+// The options, one per precinct-day, whose costs sum to at most `capacity` and
+// whose objectives sum to the least total; of equal totals the one of fewer car
+// hours, then the one whose first differing choice comes first in its
+// precinct-day's order. Exact (proved) by a dynamic programme over the capacity
+// when its steps, an option at a capacity, stay within `work_limit`; otherwise the
+// options on each precinct-day's lower convex envelope, taken by falling gain per
+// car hour while they fit, with the bound of the linear relaxation. Nothing when
+// the options of one precinct-day are none, or all costs positive and the
+// capacity negative.
+std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit);
+
+}  // namespace deployment::best
