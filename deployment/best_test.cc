@@ -1,1 +1,541 @@
+// BEST against what is known from outside it: the least objective found by
+// enumerating every deployment of small areas, a case worked by hand with
+// Erlang's C formula, brute force for the choice among precinct-days, and ALOC's
+// greedy, which BEST may never do worse than.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "allocation/allocation.h"
+#include "deployment/best.h"
+#include "deployment/test_support.h"
+#include "model/model.h"
+#include "testing/area.h"
+#include "testing/session.h"
+#include "textio/textio.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+namespace ws = workspace;
+using deployment_test::calls_delayed;
+using deployment_test::Outcome;
+using deployment_test::Day;
+using deployment_test::erlang_c;
+using deployment_test::flat_area;
+using deployment_test::overlay_area;
+using truv_testing::Area;
+using truv_testing::command;
+using truv_testing::end_of_input;
+using truv_testing::expect_same_lines;
+using truv_testing::run_session;
+using truv_testing::Session;
+using truv_testing::Workbench;
+
+// Runs one BEST command line on the workbench as the command loop would.
+Outcome best(Workbench& w, std::string_view line) {
+  const std::string path = truv_testing::new_directory() + "/more.txt";
+  truv_testing::write_file(path, std::string(line) + "\n");
+  EXPECT_TRUE(w.run.input.open_existing_file(path));
+  const std::size_t before = w.report().size();
+  Outcome outcome;
+  outcome.status = truv_testing::stop_status([&] {
+    const language::Item item = language::next_item(w.run.reader, language::ItemType::end_item);
+    EXPECT_EQ(language::ItemType::command_item, item.type) << line;
+    const int remembered_scratch = w.run.data.scratch_base();
+    if (line.starts_with("BEST")) deployment::best_command(w.run);
+    else deployment::aloc_add_command(w.run, line.starts_with("ADD") ? 2 : 0);
+    w.run.data.put_back_scratch(remembered_scratch);
+  });
+  outcome.screen = w.report().substr(before);
+  return outcome;
+}
+
+// The four figures of BEST's line, read back from the screen.
+struct Figures {
+  int hours = 0;
+  double objective = 0, aloc = 0, gap = 0;
+};
+std::optional<Figures> figures(const std::string& screen) {
+  const std::size_t at = screen.find("*** BEST");
+  if (at == std::string::npos) return std::nullopt;
+  Figures f;
+  if (std::sscanf(screen.c_str() + at, "*** BEST %d Car Hours, objective %lf, ALOC %lf, gap %lf", &f.hours,
+                  &f.objective, &f.aloc, &f.gap) != 4)
+    return std::nullopt;
+  return f;
+}
+
+// Every deployment of the selected tours, enumerated: the tours' cars from the
+// fewest their own periods allow up to what the budget pays for, each period's
+// objective evaluated as ALOC evaluates it (the hour before the period with the
+// smoothing state found at the start), summed over the periods in precinct,
+// day, tour and period order.
+class Enumeration {
+ public:
+  Enumeration(Workbench& w, model::Objective objective) : w_(w), objective_(objective) {
+    ws::CurrentData& data = w.run.data;
+    const ws::Directory& dir = w.run.directory;
+    for (const int precinct : ws::precincts(data, dir)) {
+      for (const int day : ws::days(data, dir, precinct)) {
+        for (const ws::TourStep step : ws::tours(data, dir, day)) {
+          Tour tour{step.record, step.tour, ws::tour_hours(data, dir, step.tour).count(), 0, {}};
+          const bool overlay = data.get(step.record, ws::tr::status) == ws::tr::overlay;
+          for (const int q : ws::tour_periods(data, dir, step.tour)) {
+            const int record = ws::period_record(data, dir, day, q);
+            int index = -1;
+            for (std::size_t p = 0; p < periods_.size(); ++p)
+              if (periods_[p].record == record) index = static_cast<int>(p);
+            if (index < 0) {
+              index = static_cast<int>(periods_.size());
+              const ws::Hours hours = ws::period_hours(data, dir, q);
+              const float busy = data.get(record, ws::pd::busy_cars);
+              const float load = data.smoothing_on() == 1 ? busy : data.get(record, ws::pd::peak_busy_cars);
+              const int least = static_cast<int>(allocation::minimum_cars(load, data.get(precinct, ws::pr::b1),
+                                                                           data.get(precinct, ws::pr::b2), busy));
+              periods_.push_back({precinct, day, record, step.record, hours, least,
+                                  hours.first > 1 ? data.get(day, ws::dr::hour_all_busy(hours.first - 1)) : 0.0f});
+            }
+            // The overlay tour does not bound its cars from below: the bridged tours' cars may do.
+            if (!overlay) tour.least = std::max(tour.least, periods_[static_cast<std::size_t>(index)].least);
+            tour.periods.push_back(index);
+          }
+          tours_.push_back(tour);
+        }
+      }
+    }
+  }
+
+  // The objective of the given cars per tour; nothing when a period falls below
+  // its minimum or beyond what the model can evaluate.
+  std::optional<double> objective(const std::vector<int>& cars) {
+    std::vector<int> period_cars(periods_.size(), 0);
+    for (std::size_t t = 0; t < tours_.size(); ++t)
+      for (const int p : tours_[t].periods) period_cars[static_cast<std::size_t>(p)] += cars[t];
+    double sum = 0;
+    for (std::size_t p = 0; p < periods_.size(); ++p) {
+      const Period& period = periods_[p];
+      const int n = period_cars[p];
+      if (n < period.least) return std::nullopt;
+      const auto known = values_.find({p, n});
+      if (known != values_.end()) {
+        if (std::isnan(known->second)) return std::nullopt;
+        sum += known->second;
+        continue;
+      }
+      ws::CurrentData& data = w_.run.data;
+      const float e = allocation::effective_cars(static_cast<float>(n), data.get(period.precinct, ws::pr::b1),
+                                                 data.get(period.precinct, ws::pr::b2),
+                                                 data.get(period.record, ws::pd::busy_cars));
+      float v = std::numeric_limits<float>::quiet_NaN();
+      if (e < static_cast<float>(w_.run.evaluator.car_limit())) {
+        if (period.hours.first > 1) data.set(period.day, ws::dr::hour_all_busy(period.hours.first - 1), period.prior);
+        v = model::objective_value(w_.run.evaluator, data, objective_, period.hours, period.precinct, period.day,
+                                   period.tour, e);
+      }
+      values_[{p, n}] = v;
+      if (std::isnan(v)) return std::nullopt;
+      sum += v;
+    }
+    return sum;
+  }
+
+  // The cars of the selected tours now.
+  std::vector<int> cars_now() const {
+    std::vector<int> cars;
+    for (const Tour& tour : tours_) cars.push_back(static_cast<int>(w_.run.data.get(tour.record, ws::tr::actual_cars)));
+    return cars;
+  }
+  int hours(const std::vector<int>& cars) const {
+    int sum = 0;
+    for (std::size_t t = 0; t < tours_.size(); ++t) sum += cars[t] * tours_[t].hours;
+    return sum;
+  }
+  // Whether every period has at least its minimum cars.
+  bool meets_minimums(const std::vector<int>& cars) const {
+    std::vector<int> period_cars(periods_.size(), 0);
+    for (std::size_t t = 0; t < tours_.size(); ++t)
+      for (const int p : tours_[t].periods) period_cars[static_cast<std::size_t>(p)] += cars[t];
+    for (std::size_t p = 0; p < periods_.size(); ++p)
+      if (period_cars[p] < periods_[p].least) return false;
+    return true;
+  }
+
+  struct Least {
+    double objective = std::numeric_limits<double>::infinity();
+    int hours = 0;
+    std::vector<int> cars;
+    long long deployments = 0;
+  };
+  // The least objective of every deployment within the budget.
+  Least least(int budget) {
+    Least found;
+    std::vector<int> cars(tours_.size(), 0);
+    int floor = 0;
+    for (const Tour& tour : tours_) floor += tour.least * tour.hours;
+    std::function<void(std::size_t, int)> visit = [&](std::size_t t, int spent) {
+      if (t == tours_.size()) {
+        ++found.deployments;
+        const std::optional<double> v = objective(cars);
+        if (v && (*v < found.objective || (*v == found.objective && spent < found.hours))) {
+          found.objective = *v;
+          found.hours = spent;
+          found.cars = cars;
+        }
+        return;
+      }
+      const Tour& tour = tours_[t];
+      // What the later tours need at the least.
+      int later = 0;
+      for (std::size_t u = t + 1; u < tours_.size(); ++u) later += tours_[u].least * tours_[u].hours;
+      for (int n = tour.least; spent + n * tour.hours + later <= budget; ++n) {
+        cars[t] = n;
+        visit(t + 1, spent + n * tour.hours);
+      }
+    };
+    if (floor <= budget) visit(0, 0);
+    return found;
+  }
+
+ private:
+  struct Period {
+    int precinct, day, record, tour;
+    ws::Hours hours;
+    int least;
+    float prior;
+  };
+  struct Tour {
+    int record, tour, hours, least;
+    std::vector<int> periods;
+  };
+  Workbench& w_;
+  model::Objective objective_;
+  std::vector<Period> periods_;
+  std::vector<Tour> tours_;
+  std::map<std::pair<std::size_t, int>, float> values_;
+};
+
+// A small area of one day: the period ends, the tours (with an overlay tour
+// last when `overlay`), `precincts` precincts with loads in busy cars that
+// differ between them, and calls of which some need two or three cars.
+Area small_area(std::vector<int> period_ends, std::vector<truv_testing::TourHead> tours, int overlay, int precincts,
+                bool multi_car) {
+  Area area;
+  area.overlay = overlay;
+  area.days = {"MON"};
+  area.period_ends = std::move(period_ends);
+  area.tours = std::move(tours);
+  area.precincts.clear();
+  for (int p = 0; p < precincts; ++p)
+    area.precincts.push_back({"P" + std::to_string(p + 1), "D1", 3.0f + static_cast<float>(p), 30.0f + 4.0f * static_cast<float>(p),
+                              p == 1 ? 0.1f : 0.0f, p == 2 ? 0.08f : 0.0f});
+  area.day = [overlay](int p, int) {
+    truv_testing::DayRow row;
+    row.call_rate = 2.0f + 0.7f * static_cast<float>(p);
+    row.service_time = 40.0f;
+    row.overlay = overlay;
+    for (int h = 0; h < 24; ++h) row.call_pattern[static_cast<std::size_t>(h)] = 40 + (h * 37 + p * 11) % 120;
+    return row;
+  };
+  area.tour = [multi_car](int, int, int t) {
+    truv_testing::TourRow row;
+    row.p1 = 0.2f + 0.05f * static_cast<float>(t);
+    row.p2 = 0.3f;
+    row.response_speed = 20.0f + 2.0f * static_cast<float>(t);
+    if (multi_car) {
+      row.k12 = 0.3f;
+      row.k13 = 0.1f;
+      row.k22 = 0.15f;
+    }
+    return row;
+  };
+  return area;
+}
+
+TEST(Best, ObjectiveIsTheLeastOfEveryDeploymentWithinTheBudget) {
+  struct Case {
+    std::string_view name;
+    Area area;
+  };
+  std::vector<Case> cases = {
+      {"three equal tours", small_area({8, 16, 24}, {{"DAY", 1, 0}, {"EVE", 2, 0}, {"NIGHT", 3, 0}}, 0, 1, false)},
+      {"tours of 10, 6 and 8 hours, two precincts",
+       small_area({10, 16, 24}, {{"DAY", 1, 0}, {"EVE", 2, 0}, {"NIGHT", 3, 0}}, 0, 2, true)},
+      {"tours of 6 and 18 hours, three precincts", small_area({6, 24}, {{"SHORT", 1, 0}, {"LONG", 2, 0}}, 0, 3, true)},
+      {"four tours of 5, 4, 7 and 8 hours",
+       small_area({5, 9, 16, 24}, {{"A", 1, 0}, {"B", 2, 0}, {"C", 3, 0}, {"D", 4, 0}}, 0, 1, true)},
+      {"an overlay tour of the bridged tours' length",
+       small_area({4, 8, 12, 16, 20, 24}, {{"MID", 1, 2}, {"DAY", 3, 4}, {"EVE", 5, 6}, {"OVL", 4, 5}}, 1, 1, true)},
+      {"an overlay tour longer than a bridged tour, two precincts",
+       small_area({3, 6, 15, 24}, {{"EARLY", 1, 2}, {"LATE", 3, 4}, {"OVL", 2, 3}}, 1, 2, false)},
+      {"an overlay tour bridging tours of 10 and 12 hours",
+       small_area({4, 10, 16, 24}, {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}}, 1, 1, true)},
+  };
+  // With smoothing on, each period's value reads the all-busy of the hour before as BEST found it.
+  Area smoothed = small_area({8, 16, 24}, {{"DAY", 1, 0}, {"EVE", 2, 0}, {"NIGHT", 3, 0}}, 0, 2, true);
+  smoothed.smoothing = 1;
+  cases.push_back({"smoothing on, two precincts", smoothed});
+  for (const Case& c : cases) {
+    Workbench w(c.area.text(), "READ\n");
+    for (const int function : {1, 2, 3}) {
+      const std::string objective = " F " + std::to_string(function);
+      // A first BEST selects the whole area, which the enumeration walks.
+      best(w, "BEST 100000" + objective);
+      Enumeration all(w, {function, 0});
+      int longest = 0;
+      for (const truv_testing::TourHead& t : c.area.tours) {
+        const int first = t.first_period == 1 ? 1 : c.area.period_ends[static_cast<std::size_t>(t.first_period - 2)] + 1;
+        const int last = c.area.period_ends[static_cast<std::size_t>((t.last_period == 0 ? t.first_period : t.last_period) - 1)];
+        longest = std::max(longest, last - first + 1);
+      }
+      // BEST says what the cheapest deployment that meets every minimum costs; no
+      // deployment costs less.
+      const Outcome needs = best(w, "BEST 0" + objective);
+      int minimum = 0;
+      ASSERT_EQ(1, std::sscanf(needs.screen.c_str(), "\n*** BEST needs at least %d Car Hours - REENTER", &minimum))
+          << needs.screen;
+      EXPECT_TRUE(all.least(minimum).cars.size() > 0) << c.name;
+      EXPECT_TRUE(all.least(minimum - 1).cars.empty()) << c.name;
+      for (const int extra : {0, 5, longest, 2 * longest + 3, 4 * longest, 6 * longest}) {
+        const int budget = minimum + extra;
+        const Outcome outcome = best(w, "BEST " + std::to_string(budget) + objective);
+        const Enumeration::Least least = all.least(budget);
+        const std::vector<int> cars = all.cars_now();
+        const std::string where = std::string(c.name) + objective + " budget " + std::to_string(budget);
+        ASSERT_TRUE(figures(outcome.screen)) << where << ":\n" << outcome.screen;
+        const std::optional<double> reached = all.objective(cars);
+        ASSERT_TRUE(reached) << where;
+        EXPECT_NEAR(least.objective, *reached, 1e-9 * std::max(1.0, least.objective)) << where;
+        EXPECT_LE(all.hours(cars), budget) << where;
+        EXPECT_TRUE(all.meets_minimums(cars)) << where;
+        EXPECT_EQ(all.hours(cars), figures(outcome.screen)->hours) << where;
+        EXPECT_EQ(0.0, figures(outcome.screen)->gap) << where;
+        EXPECT_LE(figures(outcome.screen)->objective, figures(outcome.screen)->aloc + 0.005) << where;
+      }
+    }
+  }
+}
+
+// Two tours, SHORT of 6 hours (period 1) and LONG of 18 (period 2), one car per
+// call for an hour and no unavailability: loads 1.0 and 3.0 busy cars, so the
+// minimum is SHORT 2 and LONG 4 cars, 12 + 72 = 84 car hours. Objective 1 is
+// h x a x C(n, a) over a period of h hours and load a with n cars:
+//   SHORT 6 C(n, 1): C(2, 1) = 1/3, C(3, 1) = 1/11, C(4, 1) = 1/49
+//   LONG 54 C(n, 3): C(4, 3) = 13.5/26.5 = .50943, C(5, 3) = 5.0625/21.4375 = .23615
+// A car on LONG gains 3 (.50943 - .23615) = .820 a car hour, one on SHORT
+// 1/3 - 1/11 = .242. With 96 car hours ALOC wants a LONG car, whose 18 hours do
+// not fit the 12 spare, and stops: 2 + 54 x .50943 = 29.51. BEST spends the 12 on
+// two SHORT cars: 6/49 + 27.509 = 27.63.
+Area short_and_long() {
+  return deployment_test::one_car_area({6, 24}, {100, 300}, {{"SHORT", 1, 0}, {"LONG", 2, 0}}, {2, 4});
+}
+
+TEST(BestSession, SpendsTheHoursAlocLeavesWhenItsBestTourNoLongerFits) {
+  EXPECT_NEAR(2 + 54 * erlang_c(4, 3), 29.5094, 1e-4);
+  EXPECT_NEAR(6 * erlang_c(4, 1) + 54 * erlang_c(4, 3), 27.6319, 1e-4);
+  const Session s = run_session({short_and_long().text(), "READ\nBEST 96 F 1\nALOC 96 F 1\n"});
+  expect_same_lines(truv_testing::opening() + command("READ") + command("BEST 96 F 1") +
+                        "\n *** BEST    96 Car Hours, objective       27.63, ALOC       29.51, gap      .00\n" +
+                        command("ALOC 96 F 1") + std::string(end_of_input),
+                    s.report);
+
+  Workbench w(short_and_long().text(), "READ\n");
+  Day day{w};
+  best(w, "BEST 96 F 1");
+  EXPECT_EQ(4.0f, day.cars(1));
+  EXPECT_EQ(4.0f, day.cars(2));
+  EXPECT_EQ(4.0f, day.period_cars(1));
+  best(w, "ALOC 96 F 1");
+  EXPECT_EQ(2.0f, day.cars(1)) << "ALOC leaves 12 car hours unspent";
+  EXPECT_EQ(4.0f, day.cars(2));
+}
+
+// The flat area (deployment_test::flat_area): three 8-hour tours DAY, EVE and
+// NIGHT with loads 1.0, 2.0 and 0.5, 4 cars each; the minimum is 2, 3 and 1 cars,
+// 48 car hours. BEST takes ALOC's forms and answers the same mistakes with the
+// same messages, changing nothing.
+TEST(BestSession, TakesAlocsFormsAndAnswersItsMistakesChangingNothing) {
+  const std::string m1 = "\n*** Invalid number of car hours to allocate - REENTER\n";
+  const std::string m2 = "\n***Invalid objective function - REENTER\n";
+  const std::string m3 = "\n***Invalid objective fundtion parameter(s) - REENTER\n";
+  struct Case {
+    std::string_view command;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"BEST 100 XYZ F 1", m1},
+      {"BEST", m1},
+      {"BEST * 40 F 1", m1},
+      {"BEST 100 F", m2},
+      {"BEST 100 F 4", m2},
+      {"BEST 100 T 1", m2},
+      {"BEST 100 F (2 4)", m3},
+      {"BEST 100 DAY F 1", "\n*** Invalid DAY      specification - REENTER.\n"},
+      {"BEST 100 PRECINCT NONE F 1", "\n*** No shifts selected - REENTER\n"},
+      // The cheapest deployment that meets the minimums costs 48 car hours.
+      {"BEST 47 F 1", "\n*** BEST needs at least    48 Car Hours - REENTER\n"},
+      {"BEST * -49 F 1", "\n*** BEST needs at least    48 Car Hours - REENTER\n"},
+      {"BEST -5 F 2", "\n*** BEST needs at least    48 Car Hours - REENTER\n"},
+  };
+  for (const Case& c : cases) {
+    Workbench w(flat_area().text(), "READ\n");
+    const Outcome outcome = best(w, c.command);
+    EXPECT_EQ(c.message, outcome.screen) << c.command;
+    Day day{w};
+    for (const int slot : {1, 2, 3}) EXPECT_EQ(4.0f, day.cars(slot)) << c.command;
+  }
+}
+
+TEST(BestSession, BeforeAnyReadSaysSo) {
+  const Session s = run_session({flat_area().text(), "BEST 100 F 1\n"});
+  EXPECT_TRUE(truv_testing::contains(s.report, " *** No prior READ command - REENTER.")) << s.report;
+}
+
+// The overlay tour and the tours it bridges are selected together or not at all.
+TEST(BestSession, RefusesAnOverlayTourWithoutBothToursItBridges) {
+  Workbench w(overlay_area().text(), "READ\n");
+  EXPECT_EQ("\n*** Invalid overlay tour specification - REENTER.\n", best(w, "BEST 200 TOUR (DAY OVL) F 1").screen);
+  Day day{w};
+  EXPECT_EQ(4.0f, day.cars(1));
+  EXPECT_EQ(4.0f, day.cars(2));
+  EXPECT_EQ(2.0f, day.cars(3));
+}
+
+// Precinct-days outside the selection keep their cars; BEST leaves the smoothing
+// state as it found it, and its ALOC figure is what ALOC itself then reaches.
+TEST(Best, ChangesOnlyTheSelectionAndComparesWithAlocOnACopy) {
+  Area area = small_area({8, 16, 24}, {{"DAY", 1, 0}, {"EVE", 2, 0}, {"NIGHT", 3, 0}}, 0, 2, true);
+  area.days = {"MON", "TUE"};
+  area.smoothing = 1;
+  Workbench w(area.text(), "READ\n");
+  Day p1_mon{w, 1, 1}, p1_tue{w, 1, 2}, p2_mon{w, 2, 1}, p2_tue{w, 2, 2};
+  std::vector<float> all_busy;
+  for (const Day* d : {&p1_mon, &p1_tue, &p2_mon, &p2_tue})
+    for (int h = 1; h <= 24; ++h) all_busy.push_back(w.run.data.get(d->record(), ws::dr::hour_all_busy(h)));
+  const Outcome outcome = best(w, "BEST 300 DAY TUE PRECINCT P2 F 3");
+  ASSERT_TRUE(figures(outcome.screen)) << outcome.screen;
+  std::size_t i = 0;
+  for (const Day* d : {&p1_mon, &p1_tue, &p2_mon, &p2_tue})
+    for (int h = 1; h <= 24; ++h) EXPECT_EQ(all_busy[i++], w.run.data.get(d->record(), ws::dr::hour_all_busy(h)));
+  for (const Day* d : {&p1_mon, &p1_tue, &p2_mon})
+    for (const int slot : {1, 2, 3}) EXPECT_EQ(4.0f, d->cars(slot));
+  Enumeration selected(w, {3, 0});
+  EXPECT_NEAR(selected.objective(selected.cars_now()).value(), figures(outcome.screen)->objective, 0.006);
+
+  best(w, "ALOC 300 DAY TUE PRECINCT P2 F 3");
+  EXPECT_NEAR(selected.objective(selected.cars_now()).value(), figures(outcome.screen)->aloc, 0.006);
+}
+
+// BEST never does worse than ALOC with the same budget and selection.
+TEST(Best, NeverWorseThanAloc) {
+  struct Case {
+    std::string name;
+    std::string database;
+    std::vector<std::string_view> budgets;
+  };
+  Area city = small_area({4, 8, 12, 16, 20, 24}, {{"MID", 1, 2}, {"DAY", 3, 4}, {"EVE", 5, 6}, {"OVL", 4, 5}}, 1, 3, true);
+  city.days = {"MON", "TUE", "FRI"};
+  const std::vector<Case> cases = {
+      {"the example area", truv_testing::source_file("example/area.db"), {"*", "* -300", "* -1000"}},
+      {"a generated city", city.text(), {"*", "* -24", "* -100"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string_view objective : {" F 1", " F 2", " F (3 1)"}) {
+      for (const std::string_view budget : c.budgets) {
+        Workbench w(c.database, "READ\n");
+        const std::string line = "BEST " + std::string(budget) + std::string(objective);
+        const Outcome outcome = best(w, line);
+        const std::optional<Figures> f = figures(outcome.screen);
+        ASSERT_TRUE(f) << c.name << ": " << line << "\n" << outcome.screen;
+        EXPECT_LE(f->objective, f->aloc) << c.name << ": " << line;
+        EXPECT_EQ(0.0, f->gap) << c.name << ": " << line;
+      }
+    }
+  }
+}
+
+// Up to the car limit: every period's effective cars stay below it, while ALOC's
+// greedy, with nowhere better to put the hours, would reach it and stop the run.
+TEST(Best, StaysBelowTheCarLimitWhereAlocWouldStop) {
+  Workbench w(flat_area().text(), "READ\n");
+  // The response time falls with every car, as the travel time does.
+  const Outcome outcome = best(w, "BEST 10000 F 3");
+  EXPECT_EQ(-1, outcome.status);
+  EXPECT_TRUE(truv_testing::contains(outcome.screen, ", ALOC   car limit, gap      .00")) << outcome.screen;
+  Day day{w};
+  for (const int q : {1, 2, 3}) {
+    EXPECT_LT(day.period_word(q, ws::pd::effective_cars), 29.0f);
+    // One car more would be beyond the limit: BEST spent what it could.
+    EXPECT_GE(day.period_cars(q) + 1.0f, 29.0f);
+  }
+}
+
+// The choice among precinct-days against brute force: small integer objectives,
+// so that sums are exact and ties many.
+TEST(BestChoice, IsTheLeastTotalWithFewestHoursThenFirstChoices) {
+  std::mt19937 random(20);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int day_count = 1 + static_cast<int>(random() % 4);
+    std::vector<deployment::best::Options> days(static_cast<std::size_t>(day_count));
+    for (auto& options : days) {
+      const int count = 1 + static_cast<int>(random() % 5);
+      for (int j = 0; j < count; ++j)
+        options.push_back({j == 0 ? 0 : static_cast<int>(random() % 7), static_cast<double>(random() % 6)});
+    }
+    const int capacity = static_cast<int>(random() % 13);
+    // Brute force: every choice, in the order of the choice vectors.
+    double least = std::numeric_limits<double>::infinity();
+    int least_cost = 0;
+    std::vector<int> first;
+    std::vector<int> choice(days.size(), 0);
+    std::function<void(std::size_t, int, double)> visit = [&](std::size_t i, int cost, double objective) {
+      if (cost > capacity) return;
+      if (i == days.size()) {
+        if (objective < least || (objective == least && cost < least_cost)) {
+          least = objective;
+          least_cost = cost;
+          first = choice;
+        }
+        return;
+      }
+      for (std::size_t j = 0; j < days[i].size(); ++j) {
+        choice[i] = static_cast<int>(j);
+        visit(i + 1, cost + days[i][j].cost, objective + days[i][j].objective);
+      }
+    };
+    visit(0, 0, 0.0);
+    const auto exact = deployment::best::combine(days, capacity, std::numeric_limits<long long>::max());
+    ASSERT_TRUE(exact);
+    EXPECT_TRUE(exact->proved);
+    EXPECT_EQ(least, exact->objective) << "trial " << trial;
+    EXPECT_EQ(least_cost, exact->cost) << "trial " << trial;
+    EXPECT_EQ(first, exact->chosen) << "trial " << trial;
+
+    // The relaxation: a deployment within the capacity, and a bound below the least.
+    const auto relaxed = deployment::best::combine(days, capacity, 0);
+    ASSERT_TRUE(relaxed);
+    int cost = 0;
+    double objective = 0;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      cost += days[i][static_cast<std::size_t>(relaxed->chosen[i])].cost;
+      objective += days[i][static_cast<std::size_t>(relaxed->chosen[i])].objective;
+    }
+    EXPECT_LE(cost, capacity) << "trial " << trial;
+    EXPECT_EQ(objective, relaxed->objective) << "trial " << trial;
+    EXPECT_LE(relaxed->lower_bound, least + 1e-9) << "trial " << trial;
+    EXPECT_GE(relaxed->objective, least) << "trial " << trial;
+    if (relaxed->proved) EXPECT_EQ(least, relaxed->objective) << "trial " << trial;
+  }
+  EXPECT_FALSE(deployment::best::combine({{{0, 1.0}}}, -1, 0));
+}
+
+}  // namespace
