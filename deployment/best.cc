@@ -216,10 +216,10 @@ namespace tr = workspace::tr;
 // The car hours, the objective reached, ALOC's objective with the same budget
 // and selection, and the gap to the least objective there can be (0: proved).
 constexpr std::string_view best_line =
-    "/,' *** BEST',I6,' Car Hours, objective',1X,F11.2,', ALOC',1X,F11.2,', gap',1X,F8.2";
+    "/,' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,F11.2,', gap',F8.2";
 // ALOC's greedy would reach the car limit, which stops the run.
 constexpr std::string_view best_line_aloc_stops =
-    "/,' *** BEST',I6,' Car Hours, objective',1X,F11.2,', ALOC',1X,A11,', gap',1X,F8.2";
+    "/,' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,A11,', gap',F8.2";
 constexpr std::string_view aloc_stops = "  car limit";
 constexpr std::string_view too_few_car_hours = "/,' *** BEST needs at least',I6,' Car Hours - REENTER'";
 constexpr std::string_view minimum_beyond_car_limit =

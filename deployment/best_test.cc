@@ -344,7 +344,7 @@ TEST(BestSession, SpendsTheHoursAlocLeavesWhenItsBestTourNoLongerFits) {
   EXPECT_NEAR(6 * erlang_c(4, 1) + 54 * erlang_c(4, 3), 27.6319, 1e-4);
   const Session s = run_session({short_and_long().text(), "READ\nBEST 96 F 1\nALOC 96 F 1\n"});
   expect_same_lines(truv_testing::opening() + command("READ") + command("BEST 96 F 1") +
-                        "\n *** BEST    96 Car Hours, objective       27.63, ALOC       29.51, gap      .00\n" +
+                        "\n *** BEST     96 Car Hours, objective       27.63, ALOC       29.51, gap     .00\n" +
                         command("ALOC 96 F 1") + std::string(end_of_input),
                     s.report);
 
@@ -470,7 +470,7 @@ TEST(Best, StaysBelowTheCarLimitWhereAlocWouldStop) {
   // The response time falls with every car, as the travel time does.
   const Outcome outcome = best(w, "BEST 10000 F 3");
   EXPECT_EQ(-1, outcome.status);
-  EXPECT_TRUE(truv_testing::contains(outcome.screen, ", ALOC   car limit, gap      .00")) << outcome.screen;
+  EXPECT_TRUE(truv_testing::contains(outcome.screen, ", ALOC   car limit, gap     .00")) << outcome.screen;
   Day day{w};
   for (const int q : {1, 2, 3}) {
     EXPECT_LT(day.period_word(q, ws::pd::effective_cars), 29.0f);

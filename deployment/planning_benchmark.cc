@@ -11,11 +11,15 @@
 // it replaced: it reports per_pass, the time of one pass (one car given). session
 // times a planner's session: READ, ALOC of the budget, MEET C 7 10 and DISP of all
 // five tables; with caching off, every evaluation is made anew, as before the
-// evaluations were kept.
+// evaluations were kept. best_against_aloc times BEST and ALOC of the budget
+// alone, after READ, at 26, 100 and 260 precincts; BEST's time includes the run of
+// ALOC on a copy that it compares itself with, and it reports the objective BEST
+// reached, ALOC's and the certified gap (0: proved the least).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,14 +118,20 @@ class Planning {
       if (line.starts_with("READ")) database::read_command(run_);
       else if (line.starts_with("MEET")) deployment::meet_command(run_);
       else if (line.starts_with("DISP")) reports::disp_command(run_);
+      else if (line.starts_with("BEST")) deployment::best_command(run_);
       else deployment::aloc_add_command(run_, 0);
       run_.data.put_back_scratch(remembered_scratch);
     } catch (const textio::RunStopped&) {
       return false;
     }
+    console_.finish();
+    last_screen_ = screen_.str();
     screen_.str(std::string());
     return true;
   }
+
+  // What the last command wrote.
+  const std::string& last_screen() const { return last_screen_; }
 
   state::Run& run() { return run_; }
 
@@ -144,6 +154,7 @@ class Planning {
   }
 
   std::filesystem::path folder_;
+  std::string last_screen_;
   std::istringstream keyboard_;
   std::ostringstream screen_;
   textio::Console console_{keyboard_, screen_};
@@ -233,6 +244,35 @@ void session(benchmark::State& state) {
   }
 }
 
+// state.range(0): the precincts (0 the largest city of the program's own
+// workspace); state.range(1): 1 BEST, 0 ALOC, of the minimum plus 20 per cent.
+void best_against_aloc(benchmark::State& state) {
+  const City c = city(static_cast<int>(state.range(0)));
+  const bool best = state.range(1) == 1;
+  Planning planning(city_of(c.precincts).text(), c.workspace_words);
+  planning.command("READ");
+  const Budget budget = budget_of(planning);
+  const std::string line = (best ? "BEST " : "ALOC ") + std::to_string(budget.minimum + budget.spare) + " F 3";
+  for (auto _ : state) planning.command(line);
+  state.counters["precincts"] = c.precincts;
+  if (!best) return;
+  // " *** BEST hours Car Hours, objective x, ALOC y, gap z"
+  int hours = 0;
+  double objective = 0, aloc = 0, gap = 0;
+  const std::string& screen = planning.last_screen();
+  const std::size_t at = screen.find("*** BEST");
+  if (at != std::string::npos &&
+      std::sscanf(screen.c_str() + at, "*** BEST %d Car Hours, objective %lf, ALOC %lf, gap %lf", &hours, &objective,
+                  &aloc, &gap) == 4) {
+    state.counters["objective"] = objective;
+    state.counters["aloc"] = aloc;
+    state.counters["gap"] = gap;
+    state.counters["hours"] = hours;
+  } else {
+    state.SkipWithError(("BEST wrote no result: " + screen).c_str());
+  }
+}
+
 // The plain scan costs a pass as many candidates as there are: at 2600 precincts
 // a minute and more, so it is timed on the two smaller cities only.
 BENCHMARK(distribution_pass)
@@ -242,6 +282,11 @@ BENCHMARK(distribution_pass)
     ->Args({0, 0})
     ->Args({260, 0})
     ->ArgNames({"precincts", "queue"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(best_against_aloc)
+    ->ArgsProduct({{0, 100, 260, 2600}, {1, 0}})
+    ->ArgNames({"precincts", "best"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(session)
