@@ -348,6 +348,13 @@ TEST(BestSession, SpendsTheHoursAlocLeavesWhenItsBestTourNoLongerFits) {
                         command("ALOC 96 F 1") + std::string(end_of_input),
                     s.report);
 
+  // The CSV of DISP reports the cars BEST put in place, as it does any deployment's.
+  const std::string csv = truv_testing::new_directory() + "/best.csv";
+  const Session disp = run_session({short_and_long().text(), "READ\nBEST 96 F 1\nDISP T 1\n", {}, {"--csv", csv}});
+  EXPECT_EQ(1, disp.status) << "the command input ends without END";
+  EXPECT_TRUE(truv_testing::contains(truv_testing::read_file(csv), "3,1,MON,SHORT,P1,SHORT,no_cars,cars,4,\n"))
+      << truv_testing::read_file(csv);
+
   Workbench w(short_and_long().text(), "READ\n");
   Day day{w};
   best(w, "BEST 96 F 1");

@@ -17,7 +17,8 @@
 //   ```truv-made NAME  no run: the block shows the file NAME that the runs before it made.
 //
 // Options after "truv" or "truv report" (```truv --car-limit 40) are given to
-// the new run after those of its kind.
+// the new run after those of its kind; a --database among them takes the place
+// of the example area (```truv --database example/shifts.db).
 //
 // What was typed is read from the block: the rest of each line that begins with
 // a prompt ("Command? ", the start-up questions, WRITE's file name), the line
@@ -25,7 +26,8 @@
 // line. The run is a terminal's: each typed line shows where it was typed and
 // ends with its Enter. In a report the line after each " Command:" is the command (and
 // its continuation lines). The runs of a page
-// share one new folder, which holds example/area.db, in page order; a run that
+// share one new folder, which holds example/area.db and the other example
+// areas, in page order; a run that
 // does not END is given an END after its last block, which is not compared.
 // Both sides are compared after the same normalisation: the blanks at the end
 // of a line and the empty lines at the start and the end of a block do not count.
@@ -236,7 +238,13 @@ class EchoingKeyboard : public std::streambuf {
   std::vector<std::size_t> read_at_;
 };
 
-// Runs with the page's folder as the working folder, where the example area lies.
+// A block that names a DATABASE of its own (```truv --database example/shifts.db)
+// runs on it instead of the example area.
+bool names_database(const std::vector<std::string>& arguments) {
+  return std::find(arguments.begin(), arguments.end(), "--database") != arguments.end();
+}
+
+// Runs with the page's folder as the working folder, where the example areas lie.
 class InFolder {
  public:
   explicit InFolder(const std::string& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
@@ -266,7 +274,9 @@ void run_at_keyboard(Page& page, std::size_t first, std::size_t last, const std:
 
   const bool from_start = begins_with_banner(page.blocks[first]);
   std::vector<std::string> arguments;
-  if (!from_start) arguments = {"--output", "CON", "--input", "CON", "--database", std::string(example_database)};
+  if (!from_start) arguments = {"--output", "CON", "--input", "CON"};
+  if (!from_start && !names_database(page.blocks[first].arguments))
+    arguments.insert(arguments.end(), {"--database", std::string(example_database)});
   arguments.insert(arguments.end(), page.blocks[first].arguments.begin(), page.blocks[first].arguments.end());
   std::ostringstream screen, errors;
   EchoingKeyboard keyboard_buffer(typed, screen);
@@ -303,8 +313,8 @@ void run_report(Page& page, Block& block, const std::string& folder, int number)
   std::ostringstream screen, errors;
   {
     const InFolder in_folder(folder);
-    std::vector<std::string> arguments = {"--output", report, "--input", commands, "--database",
-                                          std::string(example_database)};
+    std::vector<std::string> arguments = {"--output", report, "--input", commands};
+    if (!names_database(block.arguments)) arguments.insert(arguments.end(), {"--database", std::string(example_database)});
     arguments.insert(arguments.end(), block.arguments.begin(), block.arguments.end());
     truv_testing::run_program(arguments, keyboard, screen, errors);
   }
@@ -328,8 +338,9 @@ void run_report(Page& page, Block& block, const std::string& folder, int number)
 void run_examples(Page& page) {
   const std::string folder = truv_testing::new_directory();
   fs::create_directories(folder + "/example");
-  fs::copy_file(std::string(TRUV_SOURCE_DIR) + "/" + std::string(example_database),
-                folder + "/" + std::string(example_database));
+  // Every example area: example/area.db, and the others a block may name.
+  for (const fs::directory_entry& entry : fs::directory_iterator(std::string(TRUV_SOURCE_DIR) + "/example"))
+    if (entry.path().extension() == ".db") fs::copy_file(entry.path(), folder + "/example/" + entry.path().filename().string());
   int reports = 0;
   for (std::size_t b = 0; b < page.blocks.size();) {
     Block& block = page.blocks[b];
