@@ -453,6 +453,7 @@ TEST(Best, NeverWorseThanAloc) {
   city.days = {"MON", "TUE", "FRI"};
   const std::vector<Case> cases = {
       {"the example area", truv_testing::source_file("example/area.db"), {"*", "* -300", "* -1000"}},
+      {"the area of 12-hour shifts", truv_testing::source_file("example/shifts.db"), {"*", "* -100", "* -250"}},
       {"a generated city", city.text(), {"*", "* -24", "* -100"}},
   };
   for (const Case& c : cases) {
@@ -468,6 +469,15 @@ TEST(Best, NeverWorseThanAloc) {
       }
     }
   }
+}
+
+// The DATABASE's level words may not be words of the command language, BEST now among them.
+TEST(BestSession, IsAWordNoLevelMayTake) {
+  Area area = flat_area();
+  area.tour_word = "BEST";
+  const Session s = run_session({area.text(), "READ\n"});
+  EXPECT_TRUE(truv_testing::contains(s.report, "the level word 'BEST' is a word of the command language")) << s.report;
+  EXPECT_EQ(1, s.status);
 }
 
 // Up to the car limit: every period's effective cars stay below it, while ALOC's
@@ -540,7 +550,9 @@ TEST(BestChoice, IsTheLeastTotalWithFewestHoursThenFirstChoices) {
     EXPECT_EQ(objective, relaxed->objective) << "trial " << trial;
     EXPECT_LE(relaxed->lower_bound, least + 1e-9) << "trial " << trial;
     EXPECT_GE(relaxed->objective, least) << "trial " << trial;
-    if (relaxed->proved) EXPECT_EQ(least, relaxed->objective) << "trial " << trial;
+    if (relaxed->proved) {
+      EXPECT_EQ(least, relaxed->objective) << "trial " << trial;
+    }
   }
   EXPECT_FALSE(deployment::best::combine({{{0, 1.0}}}, -1, 0));
 }

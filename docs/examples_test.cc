@@ -433,7 +433,8 @@ TEST(Documentation, TheTutorialAndTheReferenceShowEveryCommandAtWork) {
   const Page tutorial = read_page("tutorial.md");
   EXPECT_GE(tutorial.blocks.size(), 5u) << "the tutorial's examples were not found";
   const Page reference = read_page("commands.md");
-  for (const std::string_view command : {"READ", "LIST", "SET", "ALOC", "ADD", "MEET", "DISP", "HEADR", "WRITE", "END"}) {
+  for (const std::string_view command :
+       {"READ", "LIST", "SET", "ALOC", "ADD", "BEST", "MEET", "DISP", "HEADR", "WRITE", "END"}) {
     bool shown = false;
     for (const Block& block : reference.blocks)
       for (const std::string& line : block.typed)
