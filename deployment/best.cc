@@ -48,6 +48,8 @@ namespace best {
 namespace {
 
 constexpr std::uint16_t no_option = 0xffff;
+// The choices the exact programme may keep, two bytes each.
+constexpr long long most_choices = 100'000'000;
 
 std::optional<Combination> exact(const std::vector<Options>& days, const std::vector<int>& reach) {
   const std::size_t n = days.size();
@@ -199,7 +201,14 @@ std::optional<Combination> combine(const std::vector<Options>& days, int capacit
     reach[i] = static_cast<int>(std::min<long long>(capacity, static_cast<long long>(reach[i + 1]) + most));
     work += static_cast<long long>(days[i].size()) * (reach[i] + 1);
   }
-  if (work <= work_limit) return exact(days, reach);
+  // The programme keeps a choice for every day at every capacity it reaches.
+  long long choices = 0;
+  bool numbered = true;  // every option's index fits a choice
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    choices += reach[i] + 1;
+    numbered = numbered && days[i].size() < no_option;
+  }
+  if (work <= work_limit && choices <= most_choices && numbered) return exact(days, reach);
   return relaxed(days, capacity);
 }
 
@@ -281,6 +290,12 @@ float effective(const Context& c, const Day& day, const Period& period, float ca
                                     c.data.get(period.record, pd::busy_cars));
 }
 
+// Whether the model can evaluate these effective cars: the evaluation's own test
+// of the car limit.
+bool evaluable(const Context& c, float effective_cars) {
+  return std::trunc(static_cast<double>(effective_cars) + 2) < c.evaluator.car_limit() + 2;
+}
+
 // The period's objective with `cars` on duty, as ALOC evaluates it: the smoothing
 // blend reads the all-busy of the hour before, which the evaluations of the
 // period before rewrite, so it is put back as BEST found it first.
@@ -299,8 +314,7 @@ float value(const Context& c, const Day& day, Period& period, int cars) {
 // The most cars whose effective cars the model can evaluate (below the car
 // limit), from the least up; least - 1 when not even the least can be.
 int most_cars(const Context& c, const Day& day, const Period& period, int least, int cap) {
-  const auto fits = [&](int n) { return std::trunc(effective(c, day, period, static_cast<float>(n)) + 2.0f) <
-                                        static_cast<float>(c.evaluator.car_limit() + 2); };
+  const auto fits = [&](int n) { return evaluable(c, effective(c, day, period, static_cast<float>(n))); };
   if (!fits(least)) return least - 1;
   // The effective cars rise by 1 - B2 a car: doubling, then halving, finds the last that fits.
   int low = least;
@@ -573,8 +587,7 @@ std::optional<double> objective_now(const Context& c, std::vector<Day>& days) {
   for (Day& day : days) {
     for (Period& period : day.periods) {
       const float cars = c.data.get(period.record, pd::actual_cars);
-      const float e = effective(c, day, period, cars);
-      if (!(std::trunc(e + 2.0f) < static_cast<float>(c.evaluator.car_limit() + 2))) return std::nullopt;
+      if (!evaluable(c, effective(c, day, period, cars))) return std::nullopt;
       const int whole = static_cast<int>(cars);
       sum += static_cast<float>(whole) == cars && whole >= period.least && whole <= period.most
                  ? value(c, day, period, whole)
@@ -612,9 +625,7 @@ class Snapshot {
 bool at_car_limit(const Context& c, const std::vector<Day>& days) {
   for (const Day& day : days)
     for (const Period& period : day.periods)
-      if (!(std::trunc(effective(c, day, period, c.data.get(period.record, pd::actual_cars) + 1.0f) + 2.0f) <
-            static_cast<float>(c.evaluator.car_limit() + 2)))
-        return true;
+      if (!evaluable(c, effective(c, day, period, c.data.get(period.record, pd::actual_cars) + 1.0f))) return true;
   return false;
 }
 

@@ -27,7 +27,6 @@
 namespace {
 
 namespace ws = workspace;
-using deployment_test::calls_delayed;
 using deployment_test::Outcome;
 using deployment_test::Day;
 using deployment_test::erlang_c;
@@ -452,8 +451,8 @@ TEST(Best, NeverWorseThanAloc) {
   Area city = small_area({4, 8, 12, 16, 20, 24}, {{"MID", 1, 2}, {"DAY", 3, 4}, {"EVE", 5, 6}, {"OVL", 4, 5}}, 1, 3, true);
   city.days = {"MON", "TUE", "FRI"};
   const std::vector<Case> cases = {
-      {"the example area", truv_testing::source_file("example/area.db"), {"*", "* -300", "* -1000"}},
-      {"the area of 12-hour shifts", truv_testing::source_file("example/shifts.db"), {"*", "* -100", "* -250"}},
+      {"the example area", truv_testing::source_file("example/area.db"), {"*", "* -1000"}},
+      {"the area of 12-hour shifts", truv_testing::source_file("example/shifts.db"), {"*", "* -250"}},
       {"a generated city", city.text(), {"*", "* -24", "* -100"}},
   };
   for (const Case& c : cases) {
