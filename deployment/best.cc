@@ -139,8 +139,13 @@ std::vector<int> envelope(const Options& options, int capacity) {
   return hull;
 }
 
-Combination relaxed(const std::vector<Options>& days, int capacity) {
+// The options on each day's lower convex envelope, taken by falling gain per
+// car-hour unit while they fit; `multiplier` is the gain per unit of the first
+// step that did not fit (0 when all did): the price of a car-hour unit in the
+// linear relaxation.
+Combination relaxed(const std::vector<Options>& days, int capacity, double& multiplier) {
   Combination combination;
+  multiplier = 0;
   std::vector<Step> steps;
   for (std::size_t i = 0; i < days.size(); ++i) {
     const std::vector<int> hull = envelope(days[i], capacity);
@@ -168,6 +173,7 @@ Combination relaxed(const std::vector<Options>& days, int capacity) {
         // deployment within the budget does better.
         const double part = static_cast<double>(capacity - combination.cost) / static_cast<double>(step.cost);
         combination.lower_bound = combination.objective - part * step.gain;
+        multiplier = step.gain / static_cast<double>(step.cost);
         bounded = true;
       }
       continue;
@@ -188,28 +194,112 @@ Combination relaxed(const std::vector<Options>& days, int capacity) {
 
 }  // namespace
 
-std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit) {
-  if (capacity < 0) return std::nullopt;
-  // reach[i]: the most the days from i on can spend within the capacity.
-  std::vector<int> reach(days.size() + 1, 0);
+namespace {
+
+// What the exact programme would take: how far each day's suffix reaches, its
+// steps and the choices it keeps.
+struct Programme {
+  std::vector<int> reach;  // reach[i]: the most the days from i on can spend within the capacity
   long long work = 0;
+  long long choices = 0;
+  bool numbered = true;  // every option's index fits a choice
+  bool feasible = true;  // every day has an option within the capacity
+};
+
+Programme plan(const std::vector<Options>& days, int capacity) {
+  Programme p;
+  p.reach.assign(days.size() + 1, 0);
   for (std::size_t i = days.size(); i-- > 0;) {
     int most = -1;
     for (const Option& option : days[i])
       if (option.cost <= capacity) most = std::max(most, option.cost);
-    if (most < 0) return std::nullopt;
-    reach[i] = static_cast<int>(std::min<long long>(capacity, static_cast<long long>(reach[i + 1]) + most));
-    work += static_cast<long long>(days[i].size()) * (reach[i] + 1);
+    if (most < 0) {
+      p.feasible = false;
+      return p;
+    }
+    p.reach[i] = static_cast<int>(std::min<long long>(capacity, static_cast<long long>(p.reach[i + 1]) + most));
+    p.work += static_cast<long long>(days[i].size()) * (p.reach[i] + 1);
+    p.choices += p.reach[i] + 1;
+    p.numbered = p.numbered && days[i].size() < no_option;
   }
-  // The programme keeps a choice for every day at every capacity it reaches.
-  long long choices = 0;
-  bool numbered = true;  // every option's index fits a choice
+  return p;
+}
+
+bool affordable(const Programme& p, long long work_limit) {
+  return p.work <= work_limit && p.choices <= most_choices && p.numbered;
+}
+
+}  // namespace
+
+std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit) {
+  if (capacity < 0) return std::nullopt;
+  if (!plan(days, capacity).feasible) return std::nullopt;
+  double price = 0;
+  Combination found = relaxed(days, capacity, price);
+
+  // Lagrangian reduction. For any price p >= 0 and any deployment x within the
+  // capacity C, objective(x) >= L(p) + sum over the days of the reduced cost
+  // v + p c - (the day's least v + p c) of its choice, where L(p) = sum of the
+  // days' least v + p c, less p C. A deployment no worse than the one found
+  // thus takes on no day an option whose reduced cost exceeds objective - L(p):
+  // the others may go, and the programme on what is left is still exact, ties
+  // included, since every deployment as good as the one found stays.
+  std::vector<double> least(days.size(), infinite);
+  double lagrangian = -price * capacity;
   for (std::size_t i = 0; i < days.size(); ++i) {
-    choices += reach[i] + 1;
-    numbered = numbered && days[i].size() < no_option;
+    for (const Option& o : days[i])
+      if (o.cost <= capacity) least[i] = std::min(least[i], o.objective + price * o.cost);
+    lagrangian += least[i];
   }
-  if (work <= work_limit && choices <= most_choices && numbered) return exact(days, reach);
-  return relaxed(days, capacity);
+  found.lower_bound = std::max(found.lower_bound, std::min(lagrangian, found.objective));
+  // Rounding of the sums above is far below this margin; keeping more options is always safe.
+  const double slack = found.objective - lagrangian + 1e-9 * (std::fabs(found.objective) + std::fabs(lagrangian) + 1);
+  // The options kept, each day's costs counted from its cheapest kept option:
+  // the capacity left above those is what the programme has to span.
+  std::vector<Options> kept(days.size());
+  std::vector<std::vector<int>> index(days.size());
+  long long base = 0;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    int cheapest = std::numeric_limits<int>::max();
+    for (std::size_t j = 0; j < days[i].size(); ++j) {
+      const Option& o = days[i][j];
+      if (o.cost <= capacity && o.objective + price * o.cost - least[i] <= slack) {
+        kept[i].push_back(o);
+        index[i].push_back(static_cast<int>(j));
+        cheapest = std::min(cheapest, o.cost);
+      }
+    }
+    for (Option& o : kept[i]) o.cost -= cheapest;
+    base += cheapest;
+  }
+  // The deployment found is among those kept, so the base fits the capacity.
+  const int spare = static_cast<int>(capacity - base);
+  if (spare < 0) return found;
+  // A day left with one option has no choice: the programme runs over the others.
+  std::vector<Options> open;
+  std::vector<std::size_t> open_day;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    if (kept[i].size() < 2) continue;
+    open.push_back(kept[i]);
+    open_day.push_back(i);
+  }
+  const Programme reduced = plan(open, spare);
+  if (!reduced.feasible || !affordable(reduced, work_limit)) return found;
+  const std::optional<Combination> chosen = exact(open, reduced.reach);
+  if (!chosen) return found;
+  Combination proved;
+  proved.proved = true;
+  proved.chosen.assign(days.size(), 0);
+  for (std::size_t k = 0; k < open.size(); ++k) proved.chosen[open_day[k]] = chosen->chosen[k];
+  // Back to the days' own options; the objective summed as the programme sums, from the last day.
+  for (std::size_t i = days.size(); i-- > 0;) {
+    proved.chosen[i] = index[i][static_cast<std::size_t>(proved.chosen[i])];
+    const Option& o = days[i][static_cast<std::size_t>(proved.chosen[i])];
+    proved.cost += o.cost;
+    proved.objective += o.objective;
+  }
+  proved.lower_bound = proved.objective;
+  return proved;
 }
 
 }  // namespace best

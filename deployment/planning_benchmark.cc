@@ -12,7 +12,8 @@
 // times a planner's session: READ, ALOC of the budget, MEET C 7 10 and DISP of all
 // five tables; with caching off, every evaluation is made anew, as before the
 // evaluations were kept. best_against_aloc times BEST and ALOC of the budget
-// alone, after READ, at 26, 100 and 260 precincts; BEST's time includes the run of
+// alone, after READ, at 26, 100, 260 and 2600 precincts, on the tours of 8 hours
+// and on tours of 12 hours with a power shift of 10; BEST's time includes the run of
 // ALOC on a copy that it compares itself with, and it reports the objective BEST
 // reached, ALOC's and the certified gap (0: proved the least).
 #include <benchmark/benchmark.h>
@@ -47,13 +48,19 @@ constexpr int call_curve[24] = {96,  72,  72,  48,  48,  48,  48,  72,  72,  96,
 constexpr int service_curve[24] = {115, 118, 120, 120, 118, 110, 100, 95,  95,  95,  95,  95,
                                    95,  95,  95,  95,  98,  100, 100, 102, 105, 108, 110, 112};
 
-truv_testing::Area city_of(int precinct_count) {
+// With `shifts`, the day has four periods instead (hours 1-8, 9-12, 13-18 and
+// 19-24), two tours of 12 hours and a power shift of 10 hours bridging them.
+truv_testing::Area city_of(int precinct_count, bool shifts = false) {
   truv_testing::Area area;
   area.overlay = 1;
   area.division_limit = 3;
   area.days = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
   area.period_ends = {4, 8, 12, 16, 20, 24};
   area.tours = {{"MIDNIGHT", 1, 2}, {"DAY", 3, 4}, {"EVENING", 5, 6}, {"OVERLAP", 4, 5}};
+  if (shifts) {
+    area.period_ends = {8, 12, 18, 24};
+    area.tours = {{"EARLY", 1, 2}, {"LATE", 3, 4}, {"POWER", 2, 3}};
+  }
   area.precincts.clear();
   for (int p = 0; p < precinct_count; ++p) {
     const std::string name = "P" + std::to_string(10 + p);
@@ -72,10 +79,11 @@ truv_testing::Area city_of(int precinct_count) {
     }
     return row;
   };
-  area.tour = [](int, int, int t) {
+  area.tour = [shifts](int, int, int t) {
     truv_testing::TourRow row;
     const float cars[] = {8, 9, 11, 3};
-    row.cars = cars[t];
+    const float shift_cars[] = {10, 13, 3};
+    row.cars = shifts ? shift_cars[t] : cars[t];
     row.response_speed = 24.0f;
     row.patrol_speed = 11.0f;
     row.p1 = 0.15f;
@@ -245,11 +253,12 @@ void session(benchmark::State& state) {
 }
 
 // state.range(0): the precincts (0 the largest city of the program's own
-// workspace); state.range(1): 1 BEST, 0 ALOC, of the minimum plus 20 per cent.
+// workspace); state.range(1): 1 BEST, 0 ALOC, of the minimum plus 20 per cent;
+// state.range(2): 1 the tours of 12 and 10 hours, 0 those of 8.
 void best_against_aloc(benchmark::State& state) {
   const City c = city(static_cast<int>(state.range(0)));
   const bool best = state.range(1) == 1;
-  Planning planning(city_of(c.precincts).text(), c.workspace_words);
+  Planning planning(city_of(c.precincts, state.range(2) == 1).text(), c.workspace_words);
   planning.command("READ");
   const Budget budget = budget_of(planning);
   const std::string line = (best ? "BEST " : "ALOC ") + std::to_string(budget.minimum + budget.spare) + " F 3";
@@ -285,8 +294,8 @@ BENCHMARK(distribution_pass)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(best_against_aloc)
-    ->ArgsProduct({{0, 100, 260, 2600}, {1, 0}})
-    ->ArgNames({"precincts", "best"})
+    ->ArgsProduct({{0, 100, 260, 2600}, {1, 0}, {0, 1}})
+    ->ArgNames({"precincts", "best", "shifts"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(session)
