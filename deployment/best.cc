@@ -12,10 +12,17 @@
 // tour shares one period with each tour it bridges; for every number of overlay
 // cars a dynamic programme over the tours, in tour order, gives the day's least
 // objective at every cost. Of those only the deployments that no cheaper one
-// matches or beats can be best. One deployment per precinct-day is then chosen
-// by a dynamic programme over the car hours of the budget, or, for an area too
-// large for it, along the days' lower convex envelopes with the bound of that
-// relaxation.
+// matches or beats can be best. One deployment per precinct-day is then chosen:
+// the days' lower convex envelopes give a good deployment and a lower bound, the
+// Lagrangian bound leaves each day few deployments that could do better, and a
+// dynamic programme over the car hours proves the least among them; for an area
+// too large for the programme the envelopes' deployment stands, with its gap.
+//
+// Objectives are summed in double: the period values are single-precision, as
+// the words hold them, and a sum of thousands of them in single precision would
+// round by more than the differences between deployments, so that the order of
+// the additions, not the deployments, would decide. In double the rounding is
+// far below a single-precision value's last digit.
 #include "deployment/best.h"
 
 #include <algorithm>
@@ -326,7 +333,7 @@ constexpr std::string_view minimum_beyond_car_limit =
 constexpr std::string_view no_shifts_selected = "/,' *** No shifts selected - REENTER'";
 
 // The exact programme's steps (an option at a capacity) for about 2 s on one core;
-// beyond them the relaxation, whose gap is printed.
+// beyond them the envelopes' deployment, whose gap is printed.
 constexpr long long exact_work_limit = 2'000'000'000;
 
 // One selected period of a precinct-day: its fewest cars, the most the model can

@@ -31,12 +31,13 @@ struct Combination {
 // The options, one per precinct-day, whose costs sum to at most `capacity` and
 // whose objectives sum to the least total; of equal totals the one of fewer car
 // hours, then the one whose first differing choice comes first in its
-// precinct-day's order. Exact (proved) by a dynamic programme over the capacity
-// when its steps, an option at a capacity, stay within `work_limit`; otherwise the
-// options on each precinct-day's lower convex envelope, taken by falling gain per
-// car hour while they fit, with the bound of the linear relaxation. Nothing when
-// the options of one precinct-day are none, or all costs positive and the
-// capacity negative.
+// precinct-day's order. First the options on each precinct-day's lower convex
+// envelope, taken by falling gain per car hour while they fit, give a deployment
+// and the bound of the linear relaxation; the options that the Lagrangian bound
+// shows cannot beat that deployment go, and a dynamic programme over the car
+// hours left proves the least among the others, when its steps (an option at a
+// capacity) stay within `work_limit`. Otherwise the envelope's deployment, with
+// its bound. Nothing when a precinct-day has no option within the capacity.
 std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit);
 
 }  // namespace deployment::best
