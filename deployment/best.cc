@@ -331,10 +331,13 @@ constexpr std::string_view too_few_car_hours = "/,' *** BEST needs at least',I6,
 constexpr std::string_view minimum_beyond_car_limit =
     "/,' *** The minimum cars of ',A8,1X,A8,' reach the car limit - REENTER'";
 constexpr std::string_view no_shifts_selected = "/,' *** No shifts selected - REENTER'";
+constexpr std::string_view too_many_deployments = "/,' *** Too many deployments for BEST to weigh - REENTER'";
 
 // The exact programme's steps (an option at a capacity) for about 2 s on one core;
 // beyond them the envelopes' deployment, whose gap is printed.
 constexpr long long exact_work_limit = 2'000'000'000;
+// The precinct-days' programmes' steps for about a second.
+constexpr long long most_day_work = 1'000'000'000;
 
 // One selected period of a precinct-day: its fewest cars, the most the model can
 // evaluate, and its objective at each count between, each evaluated once.
@@ -601,6 +604,25 @@ void day_least(Day& day, const Context& c) {
   day.least_units = least;
 }
 
+// The steps the day's programmes take, and the evaluations they ask for, within
+// `extra` units above its least: a tour count at a cost.
+long long day_work(Day& day, const Context& c, int extra) {
+  long long work = 0;
+  for (int overlay = 0; overlay <= most_overlay_cars(day); ++overlay) {
+    const std::vector<Range> bounds = ranges(c, day, overlay, false, 0);
+    if (!feasible(bounds)) continue;
+    const long long above = static_cast<long long>(day.least_units) + extra - base_units(bounds);
+    if (above < 0) continue;
+    long long span = 1;
+    for (const Range& range : bounds) {
+      const long long counts = std::min<long long>(range.high - range.low, above / range.units) + 1;
+      span = std::min(above + 1, span + (counts - 1) * range.units);
+      work += counts * span;
+    }
+  }
+  return work;
+}
+
 // The deployments of the day that can be best within `extra` units above its least.
 void day_deployments(Day& day, const Context& c, int extra) {
   std::vector<Found> found;
@@ -820,6 +842,14 @@ void best_command(state::Run& run) {
   }
   const int extra = static_cast<int>((*budget - least_hours) / unit);
 
+  // Only with B2 near 1 can a period take thousands of cars below the car limit;
+  // the day's programmes over all of them would take hours.
+  long long work = 0;
+  for (Day& day : days) work += day_work(day, c, extra);
+  if (work > most_day_work) {
+    textio::write_lines(run.output, too_many_deployments);
+    return;
+  }
   std::vector<best::Options> options;
   for (Day& day : days) {
     day_deployments(day, c, extra);

@@ -557,3 +557,32 @@ TEST(BestChoice, IsTheLeastTotalWithFewestHoursThenFirstChoices) {
 }
 
 }  // namespace
+
+namespace {
+
+// With B2 near 1 a period takes hundreds of cars below the car limit (with B2 =
+// .96 and a load of one call in ten hours, 25 to 724), and BEST's programmes over
+// every count of every tour would take minutes: it says so and changes nothing.
+TEST(BestSession, RefusesWhatItCouldNotWeighInReasonableTime) {
+  Area area = small_area({4, 8, 12, 16, 20, 24}, {{"MID", 1, 2}, {"DAY", 3, 4}, {"EVE", 5, 6}, {"OVL", 4, 5}}, 1, 1, false);
+  area.precincts[0].b2 = 0.96f;
+  area.day = [](int, int) {
+    truv_testing::DayRow row;
+    row.call_rate = 0.1f;
+    row.overlay = 1;
+    return row;
+  };
+  area.tour = [](int, int, int) {
+    truv_testing::TourRow row;
+    row.cars = 30.0f;
+    return row;
+  };
+  Workbench w(area.text(), "READ\n");
+  Day day{w};
+  const float before = day.cars(1);
+  const Outcome outcome = best(w, "BEST 9999999 F 1");
+  EXPECT_EQ("\n*** Too many deployments for BEST to weigh - REENTER\n", outcome.screen);
+  EXPECT_EQ(before, day.cars(1));
+}
+
+}  // namespace
