@@ -194,7 +194,7 @@ std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, i
         if (hourly[i] < few_calls_an_hour) few.push_back(h);
         if (shares[i] == 0) no_share.push_back(h);
       }
-      if (!few.empty())
+      if (!few.empty() && calls >= few_calls_a_day)
         warnings.push_back(place + ": fewer than " + std::to_string(few_calls_an_hour) + " calls in hour" +
                            (few.size() > 1 ? "s " : " ") + hour_list(few));
       if (!no_share.empty())

@@ -84,8 +84,10 @@ void print_rows(Summary& s, const Options& options, const Area& area, const Tall
       "cars not a whole number of 1 or more", "minutes missing, negative or above a day"};
   for (int r = 0; r < reason_count; ++r) {
     if (tally.left_out[static_cast<std::size_t>(r)] == 0) continue;
-    s.line("3X,A,I10,' at line',A,1X,A",
-           {right(reasons[static_cast<std::size_t>(r)], 40), static_cast<int>(tally.left_out[static_cast<std::size_t>(r)]),
+    std::string reason = reasons[static_cast<std::size_t>(r)];
+    reason.resize(std::max<std::size_t>(reason.size(), 40), ' ');
+    s.line("3X,A,I8,'  at line',A,1X,A",
+           {reason, static_cast<int>(tally.left_out[static_cast<std::size_t>(r)]),
             tally.first_lines[static_cast<std::size_t>(r)].size() > 1 ? "s" : "",
             line_list(tally.first_lines[static_cast<std::size_t>(r)], tally.left_out[static_cast<std::size_t>(r)])});
   }
@@ -97,7 +99,7 @@ void print_rows(Summary& s, const Options& options, const Area& area, const Tall
 }
 
 void print_dates(Summary& s, const Area& area, int from, int to) {
-  s.line("/,' Dates ',A,' to ',A,':',I6,' days'", {date_text(from), date_text(to), to - from + 1});
+  s.line("/,' Dates ',A,' to ',A,':',I6,' day',A", {date_text(from), date_text(to), to - from + 1, to > from ? "s" : ""});
   std::string names;
   std::string counts;
   for (std::size_t d = 0; d < area.days.size(); ++d) {
