@@ -153,7 +153,7 @@ int dates_of_weekday(int from, int to, int weekday_wanted) {
   return count;
 }
 
-std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, int to) {
+std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, int to, bool hourly_rate) {
   std::vector<std::string> warnings;
   const std::string precinct_word = bare(area.level_words[1]);
   const std::string tour_word = bare(area.level_words[2]);
@@ -177,8 +177,9 @@ std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, i
       if (calls < few_calls_a_day)
         warnings.push_back(place + ": only " + std::to_string(calls) + " calls");
 
-      day.call_rate = static_cast<float>(static_cast<double>(calls) / dates);
-      const std::vector<int> shares = largest_remainder(hourly, 100);
+      const int hours = hourly_rate ? 24 : 1;
+      day.call_rate = static_cast<float>(static_cast<double>(calls) / dates / hours);
+      const std::vector<int> shares = largest_remainder(hourly, 100 * hours);
       const double mean_minutes = all.car_minutes / static_cast<double>(all.cars);
       day.service_time = static_cast<float>(mean_minutes);
       std::vector<int> few;

@@ -30,7 +30,12 @@ inline constexpr int few_calls_an_hour = 10;
 // calls from day `from` to day `to` give. Where the calls give no figure (a day
 // without calls, a tour without calls, a priority without calls in a tour) the
 // area's figure stands: the template's, or 0 in a new area. Returns the warnings.
-std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, int to);
+//
+// The call rate parameter is the calls of a day and the call pattern their shares
+// of it, in hundredths that add up to 1.00; or, with `hourly_rate`, the mean calls
+// of an hour and the pattern each hour's calls against that mean, in hundredths
+// that add up to 24.00 (finer by 24 times, the form of the example area).
+std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, int to, bool hourly_rate = false);
 
 // A number that no form of its DATABASE field holds: what, where, its value.
 struct Misfit {

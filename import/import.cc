@@ -44,6 +44,7 @@ struct Options {
   std::optional<std::string> to;
   std::optional<std::string> title;
   std::string separator = ",";
+  bool hourly_rate = false;
   NewAreaDefaults defaults;
 };
 
@@ -99,7 +100,8 @@ void print_rows(Summary& s, const Options& options, const Area& area, const Tall
 }
 
 void print_dates(Summary& s, const Area& area, int from, int to) {
-  s.line("/,' Dates ',A,' to ',A,':',I6,' day',A", {date_text(from), date_text(to), to - from + 1, to > from ? "s" : ""});
+  s.line("/,' Dates ',A,' to ',A,': ',A,' day',A",
+         {date_text(from), date_text(to), std::to_string(to - from + 1), to > from ? "s" : ""});
   std::string names;
   std::string counts;
   for (std::size_t d = 0; d < area.days.size(); ++d) {
@@ -215,7 +217,7 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
   print_dates(summary, *area, from, to);
   print_calls(summary, *area, *tally);
 
-  const std::vector<std::string> warnings = apply_calls(*area, *tally, from, to);
+  const std::vector<std::string> warnings = apply_calls(*area, *tally, from, to, options.hourly_rate);
   if (options.title) {
     area->title_set = 1;
     area->title = *options.title;
@@ -252,9 +254,9 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
                    {options.output});
       return 1;
   }
-  summary.line("/,' New DATABASE ',A,':',I5,1X,A,'s,',I3,' DAYs,',I3,1X,A,'s'",
-               {options.output, static_cast<int>(area->precincts.size()), bare(area->level_words[1]),
-                static_cast<int>(area->days.size()), static_cast<int>(area->tours.size()), bare(area->level_words[2])});
+  summary.line("/,' New DATABASE ',A,': ',A,1X,A,'s, ',A,' DAYs, ',A,1X,A,'s'",
+               {options.output, std::to_string(area->precincts.size()), bare(area->level_words[1]),
+                std::to_string(area->days.size()), std::to_string(area->tours.size()), bare(area->level_words[2])});
   return 0;
 }
 
@@ -293,6 +295,9 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
       ->type_name("YYYY-MM-DD");
   app.add_option("--title", options.title, "the new DATABASE's title (default the template's, or the dates)")
       ->type_name("TEXT");
+  app.add_flag("--hourly-rate", options.hourly_rate,
+               "write the call rate parameter as the mean calls an hour and the pattern against it (about 1.00 "
+               "an hour, 24.00 a day), as the example area does, in place of the calls of a day and their shares");
   app.add_option("--separator", options.separator, "the character between the fields of the calls file (default ,)")
       ->type_name("C");
   CLI::Option* response = app.add_option("--response-speed", options.defaults.response_speed,

@@ -67,9 +67,12 @@ struct Year {
   std::string folder;
   std::string calls_file;
   std::string database;  // the import of the calls
+  std::string hourly_database;  // the same with --hourly-rate
   import_calls::Area source;
   std::vector<Call> calls;
+  std::vector<std::vector<Call>> by_day;  // the calls of each precinct and weekday: [7 p + weekday - 1]
   Result result;
+  Result hourly_result;
 };
 
 // Uniform in [0, 1) from the generator's bits, the same on every platform.
@@ -146,6 +149,11 @@ const Year& year() {
     write_file(y->calls_file, csv_of(y->calls, y->source, y->calls.size()));
     y->database = y->folder + "/imported.db";
     y->result = import({"--calls", y->calls_file, "--template", area_path(), "--output", y->database});
+    y->hourly_database = y->folder + "/hourly.db";
+    y->hourly_result =
+        import({"--calls", y->calls_file, "--template", area_path(), "--output", y->hourly_database, "--hourly-rate"});
+    y->by_day.resize(7 * y->source.precincts.size());
+    for (const Call& c : y->calls) y->by_day[static_cast<std::size_t>(7 * c.precinct + weekday_of(c.day) - 1)].push_back(c);
     return y;
   }();
   return *made;
@@ -177,16 +185,16 @@ Counted count(const std::vector<Call>& calls, int precinct, int weekday) {
 }
 
 // Hundredths by largest remainders, ties to the earlier hour: the simple way.
-std::array<int, 24> shares_of(const std::array<std::int64_t, 24>& hourly, std::int64_t total) {
+std::array<int, 24> shares_of(const std::array<std::int64_t, 24>& hourly, std::int64_t total, int whole) {
   std::array<int, 24> units{};
   std::array<double, 24> rest{};
   int given = 0;
   for (int h = 0; h < 24; ++h) {
-    units[h] = static_cast<int>(hourly[h] * 100 / total);
-    rest[h] = static_cast<double>(hourly[h] * 100 % total);
+    units[h] = static_cast<int>(hourly[h] * whole / total);
+    rest[h] = static_cast<double>(hourly[h] * whole % total);
     given += units[h];
   }
-  while (given++ < 100) {
+  while (given++ < whole) {
     int best = 0;
     for (int h = 1; h < 24; ++h)
       if (rest[h] > rest[best]) best = h;
@@ -206,53 +214,58 @@ int dates_of(int weekday) {
 // hundredth below 100 and a tenth from 100 on.
 double written_half_unit(double value) { return std::fabs(value) >= 99.995 ? 0.05 : 0.005; }
 
+// The calls of a day and their shares adding up to 1.00, or with --hourly-rate the
+// mean calls of an hour and a pattern adding up to 24.00.
 TEST(ImportYear, TheFiguresAreWhatTheDrawnCallsGive) {
   const Year& y = year();
-  ASSERT_EQ(0, y.result.status) << y.result.err;
-  const import_calls::Area imported = read_database(y.database);
-  ASSERT_EQ(y.source.precincts.size(), imported.precincts.size());
-  for (std::size_t p = 0; p < imported.precincts.size(); ++p) {
-    for (std::size_t d = 0; d < imported.days.size(); ++d) {
-      const int w = imported.weekdays[d];
-      const Counted c = count(y.calls, static_cast<int>(p), w);
-      const import_calls::DayBlock& day = imported.precincts[p].days[d];
-      const std::string where = imported.precincts[p].name + " " + imported.days[d];
-      const double rate = static_cast<double>(c.calls) / dates_of(w);
-      EXPECT_NEAR(rate, day.call_rate, written_half_unit(rate) + 1e-4) << where;
-      const std::array<int, 24> shares = shares_of(c.hourly, c.calls);
-      const double mean = c.car_minutes / c.cars;
-      EXPECT_NEAR(mean, day.service_time, written_half_unit(mean) + 1e-4) << where;
-      int sum = 0;
-      for (std::size_t h = 0; h < 24; ++h) {
-        EXPECT_EQ(shares[h], std::lround(day.call_pattern[h] * 100)) << where << " hour " << h + 1;
-        sum += shares[h];
-        const double factor = c.hour_cars[h] > 0 ? c.hour_car_minutes[h] / c.hour_cars[h] / mean : 1.0;
-        EXPECT_NEAR(factor, day.service_pattern[h], 0.005 + 1e-4) << where << " hour " << h + 1;
-      }
-      EXPECT_EQ(100, sum);
-
-      // Each tour's fractions of its hours' calls, to a unit of the last digit: the
-      // fractions of a priority's cars, and of the priorities, are rounded to add up.
-      for (std::size_t t = 0; t < imported.tours.size(); ++t) {
-        const bool overlay = t + 1 == imported.tours.size();
-        if (overlay && day.overlay_day == 0) continue;
-        std::array<std::array<double, 4>, 4> n{};  // [priority][cars, 3 or more]
-        double all = 0;
-        for (const Call& call : y.calls) {
-          const int h = call.second / 3600 + 1;
-          if (call.precinct != static_cast<int>(p) || weekday_of(call.day) != w || h < imported.tours[t].first_hour ||
-              h > imported.tours[t].last_hour)
-            continue;
-          n[call.priority][std::min(call.cars, 3)] += 1;
-          n[call.priority][0] += 1;
-          all += 1;
+  for (const bool hourly : {false, true}) {
+    const Result& result = hourly ? y.hourly_result : y.result;
+    ASSERT_EQ(0, result.status) << result.err;
+    const import_calls::Area imported = read_database(hourly ? y.hourly_database : y.database);
+    ASSERT_EQ(y.source.precincts.size(), imported.precincts.size());
+    const int hours = hourly ? 24 : 1;
+    for (std::size_t p = 0; p < imported.precincts.size(); ++p) {
+      for (std::size_t d = 0; d < imported.days.size(); ++d) {
+        const int w = imported.weekdays[d];
+        const std::vector<Call>& calls = y.by_day[7 * p + static_cast<std::size_t>(w) - 1];
+        const Counted c = count(calls, static_cast<int>(p), w);
+        const import_calls::DayBlock& day = imported.precincts[p].days[d];
+        const std::string where = imported.precincts[p].name + " " + imported.days[d];
+        const double rate = static_cast<double>(c.calls) / dates_of(w) / hours;
+        EXPECT_NEAR(rate, day.call_rate, written_half_unit(rate) + 1e-4) << where;
+        const std::array<int, 24> shares = shares_of(c.hourly, c.calls, 100 * hours);
+        const double mean = c.car_minutes / c.cars;
+        EXPECT_NEAR(mean, day.service_time, written_half_unit(mean) + 1e-4) << where;
+        int sum = 0;
+        for (std::size_t h = 0; h < 24; ++h) {
+          EXPECT_EQ(shares[h], std::lround(day.call_pattern[h] * 100)) << where << " hour " << h + 1;
+          sum += shares[h];
+          const double factor = c.hour_cars[h] > 0 ? c.hour_car_minutes[h] / c.hour_cars[h] / mean : 1.0;
+          EXPECT_NEAR(factor, day.service_pattern[h], 0.005 + 1e-4) << where << " hour " << h + 1;
         }
-        const import_calls::TourData& tour = day.tours[t];
-        EXPECT_NEAR(n[1][0] / all, tour[3], 0.0011) << where << " tour " << t + 1;
-        EXPECT_NEAR(n[2][0] / all, tour[4], 0.0011) << where << " tour " << t + 1;
-        for (int q = 1; q <= 3; ++q) {
-          EXPECT_NEAR(n[q][2] / n[q][0], tour[static_cast<std::size_t>(import_calls::tour_field::dispatch(q, 2))], 0.0011);
-          EXPECT_NEAR(n[q][3] / n[q][0], tour[static_cast<std::size_t>(import_calls::tour_field::dispatch(q, 3))], 0.0011);
+        EXPECT_EQ(100 * hours, sum);
+
+        // Each tour's fractions of its hours' calls, to a unit of the last digit: the
+        // fractions of a priority's cars, and of the priorities, are rounded to add up.
+        for (std::size_t t = 0; t < imported.tours.size(); ++t) {
+          const bool overlay = t + 1 == imported.tours.size();
+          if (overlay && day.overlay_day == 0) continue;
+          std::array<std::array<double, 4>, 4> n{};  // [priority][all, cars, 3 or more]
+          double all = 0;
+          for (const Call& call : calls) {
+            const int h = call.second / 3600 + 1;
+            if (h < imported.tours[t].first_hour || h > imported.tours[t].last_hour) continue;
+            n[call.priority][std::min(call.cars, 3)] += 1;
+            n[call.priority][0] += 1;
+            all += 1;
+          }
+          const import_calls::TourData& tour = day.tours[t];
+          EXPECT_NEAR(n[1][0] / all, tour[3], 0.0011) << where << " tour " << t + 1;
+          EXPECT_NEAR(n[2][0] / all, tour[4], 0.0011) << where << " tour " << t + 1;
+          for (int q = 1; q <= 3; ++q) {
+            EXPECT_NEAR(n[q][2] / n[q][0], tour[static_cast<std::size_t>(import_calls::tour_field::dispatch(q, 2))], 0.0011);
+            EXPECT_NEAR(n[q][3] / n[q][0], tour[static_cast<std::size_t>(import_calls::tour_field::dispatch(q, 3))], 0.0011);
+          }
         }
       }
     }
@@ -340,12 +353,17 @@ TEST(ImportYear, TheOtherRecordsAreTheTemplates) {
 
 TEST(ImportYear, TruvReadsTheNewDatabase) {
   const Year& y = year();
-  ASSERT_EQ(0, y.result.status) << y.result.err;
-  const truv_testing::Session s = truv_testing::run_session({read_file(y.database), "READ\nLIST PRECINCT HARBOR DAY MON\nEND\n"});
-  EXPECT_EQ(0, s.status) << s.report;
-  EXPECT_FALSE(contains(s.report, "PROGRAM WILL STOP")) << s.report;
-  EXPECT_FALSE(contains(s.report, "DATA BASE ERROR")) << s.report;
-  EXPECT_TRUE(contains(s.report, "  DAY: MON     ; Call Rate Param=")) << s.report;
+  for (const std::string& database : {y.database, y.hourly_database}) {
+    const truv_testing::Session s = truv_testing::run_session({read_file(database), "READ\nLIST PRECINCT HARBOR DAY MON\nEND\n"});
+    EXPECT_EQ(0, s.status) << s.report;
+    EXPECT_FALSE(contains(s.report, "PROGRAM WILL STOP")) << s.report;
+    EXPECT_FALSE(contains(s.report, "DATA BASE ERROR")) << s.report;
+    EXPECT_TRUE(contains(s.report, "  DAY: MON     ; Call Rate Param=")) << s.report;
+  }
+  // LIST shows a call rate parameter in five columns: the mean calls of an hour
+  // fit, the 140 calls of HARBOR's Mondays do not.
+  const truv_testing::Session s = truv_testing::run_session({read_file(y.hourly_database), "READ\nLIST PRECINCT HARBOR DAY MON\nEND\n"});
+  EXPECT_FALSE(contains(s.report, "Call Rate Param=*****")) << s.report;
 }
 
 TEST(ImportYear, TheSummaryCountsTheRowsDatesAndCalls) {
@@ -355,11 +373,11 @@ TEST(ImportYear, TheSummaryCountsTheRowsDatesAndCalls) {
   EXPECT_TRUE(contains(y.result.out, "\nRows read      " + std::string(10 - n.size(), ' ') + n + "\n")) << y.result.out;
   EXPECT_TRUE(contains(y.result.out, "\nRows used      " + std::string(10 - n.size(), ' ') + n + "\n"));
   EXPECT_TRUE(contains(y.result.out,
-                       "\nDates 2025-01-01 to 2025-12-31:   365 days\n"
+                       "\nDates 2025-01-01 to 2025-12-31: 365 days\n"
                        "              MON      TUE      WED      THU      FRI      SAT      SUN\n"
                        "dates          52       52       53       52       52       52       52\n"));
   // HARBOR's Mondays, counted here.
-  const std::string harbor = std::to_string(count(y.calls, 0, 1).calls);
+  const std::string harbor = std::to_string(y.by_day[0].size());
   EXPECT_TRUE(contains(y.result.out, "\nHARBOR   " + std::string(8 - harbor.size(), ' ') + harbor + " ")) << y.result.out;
   EXPECT_FALSE(contains(y.result.out, "Warnings"));
 }
