@@ -19,8 +19,14 @@ bool same_header(std::string_view a, std::string_view b) {
          });
 }
 
-std::optional<double> number(std::string_view text) {
+std::optional<double> number(std::string_view text, bool decimal_comma = false) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  std::string point;
+  if (decimal_comma && text.find(',') != std::string_view::npos) {
+    point = std::string(text);
+    std::replace(point.begin(), point.end(), ',', '.');
+    text = point;
+  }
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
@@ -111,7 +117,7 @@ std::optional<Tally> count_calls(std::string_view text, const CallOptions& optio
       leave_out(bad_cars);
       continue;
     }
-    const std::optional<double> minutes = number(fields[at[Column::busy_minutes]]);
+    const std::optional<double> minutes = number(fields[at[Column::busy_minutes]], options.separator != ',');
     if (!minutes || *minutes < 0.0 || *minutes > minutes_a_day) {
       leave_out(bad_minutes);
       continue;
@@ -138,6 +144,7 @@ std::optional<Tally> count_calls(std::string_view text, const CallOptions& optio
     cell.car_minutes += static_cast<double>(*cars) * *minutes;
     ++tally.used;
   }
+  tally.open_quote_line = csv.open_quote_line();
   return tally;
 }
 

@@ -35,7 +35,7 @@ struct Cell {
 struct CallOptions {
   std::array<std::string, 5> headers;  // the header of each column
   TimeFormat time_format;
-  char separator = ',';
+  char separator = ',';  // with another, a decimal comma is read too (12,5 minutes)
   int first_hour = 0;  // the clock hour DATABASE hour 1 begins at
   std::optional<int> from;  // day numbers, both included
   std::optional<int> to;
@@ -58,6 +58,7 @@ struct Tally {
   std::int64_t on_other_days = 0;  // on a weekday the area has no day for
   std::array<std::int64_t, reason_count> left_out{};
   std::array<std::vector<int>, reason_count> first_lines;
+  int open_quote_line = 0;  // a row whose quote is never closed, swallowing the rest of the file
   std::optional<int> first_day;  // of the calls readable and in the period
   std::optional<int> last_day;
 };

@@ -50,7 +50,7 @@ std::string_view CsvReader::field(std::size_t& at) {
         if (text_[k] == '\n' || (text_[k] == '\r' && (k + 1 >= size || text_[k + 1] != '\n'))) ++line_;
       }
       if (quote == std::string_view::npos) {
-        open_quote_ = true;
+        open_quote_line_ = row_line_;
         at = size;
         return trimmed(text_.substr(start + 1));
       }

@@ -20,8 +20,9 @@ class CsvReader {
   bool next_row(std::vector<std::string_view>& fields);
   // The line the row last read starts on, counted from 1 (the header is line 1).
   int line() const { return row_line_; }
-  // A quoted field whose closing quote is missing ran to the end of the text.
-  bool open_quote() const { return open_quote_; }
+  // The line of a row whose quoted field has no closing quote: the field ran to
+  // the end of the text. 0 when every quote is closed.
+  int open_quote_line() const { return open_quote_line_; }
 
  private:
   std::string_view field(std::size_t& at);
@@ -30,7 +31,7 @@ class CsvReader {
   std::size_t at_ = 0;
   int line_ = 1;
   int row_line_ = 0;
-  bool open_quote_ = false;
+  int open_quote_line_ = 0;
   std::deque<std::string> unquoted_;  // fields whose quotes held doubled quotes
   std::size_t unquoted_used_ = 0;
 };

@@ -212,12 +212,9 @@ std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, i
                            hour_list(peculiar) +
                            " is not within a third and three times hour 1's (READ with its checks on refuses it)");
 
-      std::array<bool, 3> used_somewhere{};
-      std::array<bool, 3> missing_somewhere{};
       for (int t = 0; t < tour_count; ++t) {
         const Tour& tour = area.tours[static_cast<std::size_t>(t)];
-        const bool overlay = area.overlay_in_use != 0 && t == tour_count - 1;
-        if (overlay && day.overlay_day == 0) continue;
+        if (area.overlay_in_use != 0 && t == tour_count - 1 && day.overlay_day == 0) continue;
         const Sum sum = hours_sum(tally, p, weekday, tour.first_hour, tour.last_hour);
         if (sum.total() == 0) {
           warnings.push_back(place + ", " + tour_word + " " + bare(tour.name) + ": no calls" +
@@ -225,12 +222,19 @@ std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, i
           continue;
         }
         tour_fractions(sum, day.tours[static_cast<std::size_t>(t)]);
-        for (int q = 1; q <= 3; ++q) (sum.of_priority(q) > 0 ? used_somewhere : missing_somewhere)[q - 1] = true;
       }
-      for (int q = 1; q <= 3; ++q) {
-        if (used_somewhere[q - 1] && missing_somewhere[q - 1])
-          warnings.push_back(place + ": priority " + std::to_string(q) + " has calls in some " + tour_word +
-                             "s and none in others (READ with its checks on refuses such a day)");
+      // READ's checks want the priorities 1 and 2 of the day's tours all above 0 or all 0,
+      // as written: a fraction below .0005 is written as .000.
+      for (const int field : {tour_field::p1_fraction, tour_field::p2_fraction}) {
+        int above = 0;
+        int none = 0;
+        for (int t = 0; t < tour_count; ++t) {
+          if (area.overlay_in_use != 0 && t == tour_count - 1 && day.overlay_day == 0) continue;
+          (day.tours[static_cast<std::size_t>(t)][static_cast<std::size_t>(field)] >= 0.0005f ? above : none) += 1;
+        }
+        if (above > 0 && none > 0)
+          warnings.push_back(place + ": priority " + std::to_string(field == tour_field::p1_fraction ? 1 : 2) +
+                             " has a fraction of .000 in some " + tour_word + "s and not in others (READ with its checks on refuses such a day)");
       }
     }
   }

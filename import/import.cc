@@ -92,6 +92,9 @@ void print_rows(Summary& s, const Options& options, const Area& area, const Tall
             tally.first_lines[static_cast<std::size_t>(r)].size() > 1 ? "s" : "",
             line_list(tally.first_lines[static_cast<std::size_t>(r)], tally.left_out[static_cast<std::size_t>(r)])});
   }
+  if (tally.open_quote_line > 0)
+    s.line("' *** A quote opened on line ',A,' is never closed: the rest of the file is one field of that row.'",
+           {std::to_string(tally.open_quote_line)});
   if (tally.empty_rows > 0) s.line("' Empty lines    ',I10,' (passed over)'", {static_cast<int>(tally.empty_rows)});
   if (tally.outside_period > 0)
     s.line("' Calls outside the dates ',I10", {static_cast<int>(tally.outside_period)});
@@ -191,6 +194,10 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
   std::error_code error;
   if (std::filesystem::symlink_status(options.output, error).type() != std::filesystem::file_type::not_found)
     return refuse(err, "the output " + options.output + " exists; it is never overwritten");
+  std::filesystem::path folder = std::filesystem::path(options.output).parent_path();
+  if (folder.empty()) folder = ".";
+  if (!std::filesystem::is_directory(folder, error))
+    return refuse(err, "the output " + options.output + " cannot be made: its folder " + folder.string() + " does not exist");
 
   std::optional<Area> area = options.template_file
                                  ? read_template(*options.template_file, problem)

@@ -81,6 +81,54 @@ TEST(ImportRows, EveryBadRowIsCountedByItsReasonWithItsLine) {
   EXPECT_TRUE(exists(folder + "/new.db"));
 }
 
+// A quote that is never closed takes the rest of the file into one field: said,
+// with the line where it opened.
+TEST(ImportRows, AQuoteNeverClosedIsTold) {
+  const std::string folder = new_directory();
+  write_file(folder + "/calls.csv",
+             "received,precinct,priority,cars,busy_minutes\n2025-01-06 10:00,HARBOR,1,1,30\n"
+             "2025-01-06 11:00,\"HARBOR,1,1,30\n2025-01-06 12:00,HARBOR,1,1,30\n");
+  const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output", folder + "/new.db"});
+  EXPECT_TRUE(contains(r.out, "Rows read               2\nRows used               1\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n*** A quote opened on line 3 is never closed: the rest of the file is one field of that row.\n"))
+      << r.out;
+}
+
+// Spreadsheets that save CSV with semicolons write decimal commas.
+TEST(ImportRows, SemicolonsAndDecimalCommas) {
+  const std::string folder = new_directory();
+  write_file(folder + "/calls.csv", "received;precinct;priority;cars;busy_minutes\n2025-01-06 10:00;HARBOR;1;1;12,5\n");
+  const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output", folder + "/new.db",
+                           "--separator", ";"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(" 1.00 12.50 0", truv_testing::lines_of(read_file(folder + "/new.db"))[9]);
+}
+
+// The tours of a day must use the same priorities for READ's checks: a tour whose
+// calls hold no priority-1 call (or no priority 2) beside one that does is named.
+TEST(ImportRows, WarningsNameWhatReadWouldRefuse) {
+  const std::string folder = new_directory();
+  std::string calls = "received,precinct,priority,cars,busy_minutes\n";
+  for (int i = 0; i < 40; ++i) {
+    calls += "2025-01-06 01:10,HARBOR,2,1,30\n";  // MIDNIGHT: priority 2 alone
+    calls += "2025-01-06 10:10,HARBOR,1,1,30\n";  // DAY: priority 1 alone
+    calls += "2025-01-06 18:10,HARBOR,3,1,30\n";  // EVENING: priority 3 alone
+  }
+  write_file(folder + "/calls.csv", calls);
+  const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output", folder + "/new.db"});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* warning :
+       {"\nPRECINCT HARBOR, DAY MON: fewer than 10 calls in hours 1, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, "
+        "20, 21, 22, 23, 24\n",
+        "\nPRECINCT HARBOR, DAY MON: a call share of .00 in hours 1, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, "
+        "18, 20, 21, 22, 23, 24 (READ with its checks on refuses an hour without calls)\n",
+        "\nPRECINCT HARBOR, DAY MON: priority 1 has a fraction of .000 in some TOURs and not in others (READ with its "
+        "checks on refuses such a day)\n",
+        "\nPRECINCT HARBOR, DAY MON: priority 2 has a fraction of .000 in some TOURs and not in others (READ with its "
+        "checks on refuses such a day)\n"})
+    EXPECT_TRUE(contains(r.out, warning)) << warning << r.out;
+}
+
 TEST(ImportRows, MoreThanFiveOfAReasonShowTheFirstFive) {
   const std::string folder = new_directory();
   std::string calls = "received,precinct,priority,cars,busy_minutes\n2025-01-06 10:00,HARBOR,1,1,30\n";
@@ -141,6 +189,7 @@ TEST(ImportRows, WrongOptionsAndUnfitFilesGiveStatusTwo) {
       {{"--calls", calls, "--template", area, "--output", out, "--from", "2025-02-01", "--to", "2025-01-01"},
        "--to 2025-01-01 comes before --from 2025-02-01"},
       {{"--calls", folder + "/missing.csv", "--template", area, "--output", out}, "cannot be read"},
+      {{"--calls", calls, "--template", area, "--output", folder + "/no/new.db"}, "its folder " + folder + "/no does not exist"},
       {{"--calls", folder + "/other.csv", "--template", area, "--output", out},
        "the calls file's header has no column 'received' (name the column of another header with --column "
        "received=HEADER)"},
