@@ -117,7 +117,6 @@ void print_dates(Summary& s, const Area& area, int from, int to) {
 
 void print_calls(Summary& s, const Area& area, const Tally& tally) {
   s.line("/,' Calls per ',A,' and DAY'", {bare(area.level_words[1])});
-  std::string head = "' " + std::string(8, ' ');
   std::string names;
   for (const std::string& day : area.days) names += right(bare(day), 9);
   s.line("' ',8X,A,'    TOTAL'", {names});

@@ -12,34 +12,19 @@
 #include "import/area.h"
 #include "import/import.h"
 #include "import/times.h"
+#include "import/test_support.h"
 #include "testing/session.h"
 
 namespace {
 
-// The example area, the template of most imports here.
-std::string area_path() { return std::string(TRUV_SOURCE_DIR) + "/example/area.db"; }
-
+using import_test::area_path;
 using truv_testing::contains;
 using truv_testing::lines_of;
 using truv_testing::new_directory;
 using truv_testing::read_file;
 using truv_testing::write_file;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Result import(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  Result result;
-  result.status = import_calls::run_import(arguments, out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
+using import_test::import;
+using import_test::Result;
 
 import_calls::Area read_database(const std::string& file) {
   std::string problem;

@@ -10,33 +10,18 @@
 #include "import/figures.h"
 #include "import/import.h"
 #include "import/times.h"
+#include "import/test_support.h"
 #include "testing/session.h"
 
 namespace {
 
-// The example area, the template of most imports here.
-std::string area_path() { return std::string(TRUV_SOURCE_DIR) + "/example/area.db"; }
-
+using import_test::area_path;
 using truv_testing::contains;
 using truv_testing::new_directory;
 using truv_testing::read_file;
 using truv_testing::write_file;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Result import(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  Result result;
-  result.status = import_calls::run_import(arguments, out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
+using import_test::import;
+using import_test::Result;
 
 bool exists(const std::string& file) { return std::ifstream(file).is_open(); }
 
@@ -314,14 +299,12 @@ TEST(ImportShares, LargestRemaindersAddUpToTheWhole) {
   const std::vector<Case> cases = {
       {{1, 1, 1}, 100, {34, 33, 33}},                // a third each: the first remainder wins the tie
       {{2, 1}, 100, {67, 33}},                       // 66.67 and 33.33
-      {{1, 1, 1, 1, 1, 1, 1}, 100, {15, 15, 14, 14, 14, 14, 14}},  // 14.29 each, two units over
+      {{1, 1, 1, 1, 1, 1, 1}, 100, {15, 15, 14, 14, 14, 14, 14}},  // 14.29 each: rounded alone, 98 units
       {{0, 0, 0}, 100, {0, 0, 0}},
       {{5, 0, 995}, 1000, {5, 0, 995}},
       {{1, 998, 1}, 100, {0, 100, 0}},               // 0.1, 99.8, 0.1: the largest remainder is 99.8's
   };
   for (const Case& c : cases) EXPECT_EQ(c.units, import_calls::largest_remainder(c.counts, c.total));
-  // Rounding each share by itself would give 99 (or 101) units for these.
-  EXPECT_EQ(7 * 14 + 2, 100);
   EXPECT_EQ(53, import_calls::dates_of_weekday(import_calls::day_number(2025, 1, 1), import_calls::day_number(2025, 12, 31), 3));
   EXPECT_EQ(52, import_calls::dates_of_weekday(import_calls::day_number(2025, 1, 1), import_calls::day_number(2025, 12, 31), 4));
   EXPECT_EQ(0, import_calls::dates_of_weekday(import_calls::day_number(2025, 1, 6), import_calls::day_number(2025, 1, 6), 2));
