@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -52,12 +53,10 @@ struct Year {
   std::string folder;
   std::string calls_file;
   std::string database;  // the import of the calls
-  std::string hourly_database;  // the same with --hourly-rate
   import_calls::Area source;
   std::vector<Call> calls;
   std::vector<std::vector<Call>> by_day;  // the calls of each precinct and weekday: [7 p + weekday - 1]
   Result result;
-  Result hourly_result;
 };
 
 // Uniform in [0, 1) from the generator's bits, the same on every platform.
@@ -76,72 +75,83 @@ int poisson(std::mt19937_64& random, double mean) {
   return n;
 }
 
-std::string clock_text(int day, int second) {
-  return import_calls::date_text(day) + " " + (second / 3600 < 10 ? "0" : "") + std::to_string(second / 3600) + ":" +
-         (second / 60 % 60 < 10 ? "0" : "") + std::to_string(second / 60 % 60) + ":" + (second % 60 < 10 ? "0" : "") +
-         std::to_string(second % 60);
-}
-
 std::string csv_of(const std::vector<Call>& calls, const import_calls::Area& area, std::size_t count) {
   std::string text = "received,precinct,priority,cars,busy_minutes\n";
+  std::vector<std::string> dates;
+  for (int day = first_day; day < first_day + days_of_year; ++day) dates.push_back(import_calls::date_text(day));
+  std::array<char, 96> line{};
   for (std::size_t i = 0; i < std::min(count, calls.size()); ++i) {
     const Call& c = calls[i];
-    std::ostringstream minutes;
-    minutes.precision(1);
-    minutes << std::fixed << c.minutes;
-    text += clock_text(c.day, c.second) + "," + import_calls::bare(area.precincts[static_cast<std::size_t>(c.precinct)].name) +
-            "," + std::to_string(c.priority) + "," + std::to_string(c.cars) + "," + minutes.str() + "\n";
+    const long tenths = std::lround(c.minutes * 10.0);
+    std::snprintf(line.data(), line.size(), "%s %02d:%02d:%02d,%s,%d,%d,%ld.%ld\n",
+                  dates[static_cast<std::size_t>(c.day - first_day)].c_str(), c.second / 3600, c.second / 60 % 60,
+                  c.second % 60, import_calls::bare(area.precincts[static_cast<std::size_t>(c.precinct)].name).c_str(),
+                  c.priority, c.cars, tenths / 10, tenths % 10);
+    text += line.data();
   }
   return text;
 }
 
-// Draws the year from the example area's profiles: per precinct, date and hour a
-// Poisson number of calls, each with the priority and cars of the first tour that
-// covers its hour and an exponential busy time of the hour's mean.
+// Draws calls from the example area's profiles, from 2025-01-01 on: per precinct,
+// date and hour a Poisson number of calls, each with the priority and cars of the
+// first tour that covers its hour and an exponential busy time of the hour's mean.
+std::vector<Call> draw(const import_calls::Area& source, int days, std::uint64_t seed) {
+  std::vector<Call> calls;
+  std::mt19937_64 random(seed);
+  for (int day = first_day; day < first_day + days; ++day) {
+    const int w = weekday_of(day);
+    const std::size_t d =
+        static_cast<std::size_t>(std::find(source.weekdays.begin(), source.weekdays.end(), w) - source.weekdays.begin());
+    for (std::size_t p = 0; p < source.precincts.size(); ++p) {
+      const import_calls::DayBlock& block = source.precincts[p].days[d];
+      for (int h = 1; h <= 24; ++h) {
+        std::size_t t = 0;
+        while (h < source.tours[t].first_hour || h > source.tours[t].last_hour) ++t;
+        const import_calls::TourData& tour = block.tours[t];
+        const double mean_minutes = block.service_time * block.service_pattern[static_cast<std::size_t>(h - 1)];
+        const int n = poisson(random, block.call_rate * block.call_pattern[static_cast<std::size_t>(h - 1)]);
+        for (int k = 0; k < n; ++k) {
+          Call c{day, (h - 1) * 3600 + static_cast<int>(uniform(random) * 3600), static_cast<int>(p), 3, 1, 0.0};
+          const double u = uniform(random);
+          c.priority = u < tour[3] ? 1 : u < tour[3] + tour[4] ? 2 : 3;
+          const double v = uniform(random);
+          const float two = tour[static_cast<std::size_t>(import_calls::tour_field::dispatch(c.priority, 2))];
+          const float three = tour[static_cast<std::size_t>(import_calls::tour_field::dispatch(c.priority, 3))];
+          c.cars = v < two ? 2 : v < two + three ? 3 : 1;
+          c.minutes = std::round(-std::log(1.0 - uniform(random)) * mean_minutes * 10.0) / 10.0;
+          calls.push_back(c);
+        }
+      }
+    }
+  }
+  return calls;
+}
+
+// The year, drawn and imported once for the tests of this binary.
 const Year& year() {
   static const Year* made = [] {
     auto* y = new Year;
     y->folder = new_directory();
     y->source = read_database(area_path());
-    std::mt19937_64 random(19);
-    for (int day = first_day; day < first_day + days_of_year; ++day) {
-      const int w = weekday_of(day);
-      const std::size_t d = static_cast<std::size_t>(
-          std::find(y->source.weekdays.begin(), y->source.weekdays.end(), w) - y->source.weekdays.begin());
-      for (std::size_t p = 0; p < y->source.precincts.size(); ++p) {
-        const import_calls::DayBlock& block = y->source.precincts[p].days[d];
-        for (int h = 1; h <= 24; ++h) {
-          std::size_t t = 0;
-          while (h < y->source.tours[t].first_hour || h > y->source.tours[t].last_hour) ++t;
-          const import_calls::TourData& tour = block.tours[t];
-          const double mean_minutes = block.service_time * block.service_pattern[static_cast<std::size_t>(h - 1)];
-          const int n = poisson(random, block.call_rate * block.call_pattern[static_cast<std::size_t>(h - 1)]);
-          for (int k = 0; k < n; ++k) {
-            Call c{day, (h - 1) * 3600 + static_cast<int>(uniform(random) * 3600), static_cast<int>(p), 3, 1, 0.0};
-            const double u = uniform(random);
-            c.priority = u < tour[3] ? 1 : u < tour[3] + tour[4] ? 2 : 3;
-            const double v = uniform(random);
-            const float two = tour[static_cast<std::size_t>(import_calls::tour_field::dispatch(c.priority, 2))];
-            const float three = tour[static_cast<std::size_t>(import_calls::tour_field::dispatch(c.priority, 3))];
-            c.cars = v < two ? 2 : v < two + three ? 3 : 1;
-            c.minutes = std::round(-std::log(1.0 - uniform(random)) * mean_minutes * 10.0) / 10.0;
-            y->calls.push_back(c);
-          }
-        }
-      }
-    }
+    y->calls = draw(y->source, days_of_year, 19);
     y->calls_file = y->folder + "/calls.csv";
     write_file(y->calls_file, csv_of(y->calls, y->source, y->calls.size()));
     y->database = y->folder + "/imported.db";
     y->result = import({"--calls", y->calls_file, "--template", area_path(), "--output", y->database});
-    y->hourly_database = y->folder + "/hourly.db";
-    y->hourly_result =
-        import({"--calls", y->calls_file, "--template", area_path(), "--output", y->hourly_database, "--hourly-rate"});
     y->by_day.resize(7 * y->source.precincts.size());
     for (const Call& c : y->calls) y->by_day[static_cast<std::size_t>(7 * c.precinct + weekday_of(c.day) - 1)].push_back(c);
     return y;
   }();
   return *made;
+}
+
+// The same year imported with --hourly-rate.
+const Result& hourly_year(std::string& database) {
+  static const std::string file = year().folder + "/hourly.db";
+  static const Result result =
+      import({"--calls", year().calls_file, "--template", area_path(), "--output", file, "--hourly-rate"});
+  database = file;
+  return result;
 }
 
 // The test's own counts of one precinct and weekday.
@@ -203,10 +213,12 @@ double written_half_unit(double value) { return std::fabs(value) >= 99.995 ? 0.0
 // mean calls of an hour and a pattern adding up to 24.00.
 TEST(ImportYear, TheFiguresAreWhatTheDrawnCallsGive) {
   const Year& y = year();
+  std::string hourly_database;
+  const Result& hourly_result = hourly_year(hourly_database);
   for (const bool hourly : {false, true}) {
-    const Result& result = hourly ? y.hourly_result : y.result;
+    const Result& result = hourly ? hourly_result : y.result;
     ASSERT_EQ(0, result.status) << result.err;
-    const import_calls::Area imported = read_database(hourly ? y.hourly_database : y.database);
+    const import_calls::Area imported = read_database(hourly ? hourly_database : y.database);
     ASSERT_EQ(y.source.precincts.size(), imported.precincts.size());
     const int hours = hourly ? 24 : 1;
     for (std::size_t p = 0; p < imported.precincts.size(); ++p) {
@@ -338,7 +350,9 @@ TEST(ImportYear, TheOtherRecordsAreTheTemplates) {
 
 TEST(ImportYear, TruvReadsTheNewDatabase) {
   const Year& y = year();
-  for (const std::string& database : {y.database, y.hourly_database}) {
+  std::string hourly_database;
+  ASSERT_EQ(0, hourly_year(hourly_database).status);
+  for (const std::string& database : {y.database, hourly_database}) {
     const truv_testing::Session s = truv_testing::run_session({read_file(database), "READ\nLIST PRECINCT HARBOR DAY MON\nEND\n"});
     EXPECT_EQ(0, s.status) << s.report;
     EXPECT_FALSE(contains(s.report, "PROGRAM WILL STOP")) << s.report;
@@ -347,7 +361,7 @@ TEST(ImportYear, TruvReadsTheNewDatabase) {
   }
   // LIST shows a call rate parameter in five columns: the mean calls of an hour
   // fit, the 140 calls of HARBOR's Mondays do not.
-  const truv_testing::Session s = truv_testing::run_session({read_file(y.hourly_database), "READ\nLIST PRECINCT HARBOR DAY MON\nEND\n"});
+  const truv_testing::Session s = truv_testing::run_session({read_file(hourly_database), "READ\nLIST PRECINCT HARBOR DAY MON\nEND\n"});
   EXPECT_FALSE(contains(s.report, "Call Rate Param=*****")) << s.report;
 }
 
@@ -367,8 +381,11 @@ TEST(ImportYear, TheSummaryCountsTheRowsDatesAndCalls) {
   EXPECT_FALSE(contains(y.result.out, "Warnings"));
 }
 
-// The first weeks of the year, for the tests that compare two imports.
-std::string first_weeks(std::size_t rows) { return csv_of(year().calls, year().source, rows); }
+// Three weeks of calls, drawn by themselves, for the tests that compare two imports.
+std::string first_weeks(std::size_t rows) {
+  const import_calls::Area source = read_database(area_path());
+  return csv_of(draw(source, 21, 7), source, rows);
+}
 
 std::string import_of(const std::string& calls, const std::vector<std::string>& more = {}) {
   const std::string folder = new_directory();
