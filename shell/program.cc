@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "database/database.h"
+#include "import/import.h"
 #include "model/queueing.h"
 #include "reports/reports.h"
 #include "shell/shell.h"
@@ -31,7 +32,8 @@ constexpr std::string_view description =
     "TRUV, an interactive planning model for deploying police patrol cars.\n"
     "Without options it asks where the report goes, where commands come from and\n"
     "which DATABASE to open; each option answers its question for scripted runs.\n"
-    "Exit status: 0 after END, 1 after a stop on an error, 2 for unusable options.";
+    "Exit status: 0 after END, 1 after a stop on an error, 2 for unusable options.\n"
+    "truv import makes a DATABASE from a dispatch system's calls: truv import --help.";
 
 struct Options {
   std::optional<std::string> output;
@@ -189,6 +191,8 @@ std::optional<std::string> check_options(const Options& options) {
 
 int run_program(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err,
                 bool interactive) {
+  // The import of calls is a tool of its own beside the session.
+  if (!arguments.empty() && arguments.front() == "import") return import_calls::run_import(arguments.subspan(1), out, err);
   Options options;
   CLI::App app{std::string(description), "truv"};
   app.set_version_flag("--version", std::string("truv ") + TRUV_VERSION);
