@@ -214,13 +214,17 @@ TEST(AlocSession, ListAndDispShowTheAllocatedCars) {
 }
 
 // Cars beyond what the queueing model can evaluate: ADD 1000 would put about 40
-// cars into each tour. The car limit stops the run on its way there.
-TEST(AlocSession, ABudgetBeyondTheCarLimitStopsTheRunWithItsMessage) {
-  const Session s = run_session({flat_area().text(), "READ\nADD 1000 F 1\nEND\n"});
-  EXPECT_EQ(1, s.status);
-  expect_same_lines(opening + command("READ") + command("ADD 1000 F 1") + smoothing_car_limit_stop(),
-                    s.report);
-  EXPECT_TRUE(truv_testing::contains(s.screen, "Stop - Program terminated.")) << s.screen;
+// cars into each tour. The car limit ends the command on its way there: it is not
+// carried out, the cars stay as they were, and the run goes on to END.
+TEST(AlocSession, ABudgetBeyondTheCarLimitIsNotCarriedOut) {
+  const Session s = run_session({flat_area().text(), "READ\nLIST\nADD 1000 F 1\nLIST\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  const std::string list = command("LIST") + flat_list(4, 4, 4) + std::string(after_list);
+  const std::string expected = opening + command("READ") + list + command("ADD 1000 F 1") +
+                               smoothing_car_limit_stop() + std::string(truv_testing::not_carried_out) + list +
+                               command("END");
+  expect_same_lines(expected, s.report.substr(0, expected.size()));
+  EXPECT_TRUE(truv_testing::contains(s.report.substr(expected.size()), "Maximum size of CURRENT-DATA")) << s.report;
 }
 
 // The overlay area (deployment_test::overlay_area): DAY covers periods 1 (hours
