@@ -15,7 +15,7 @@ struct CommandHelp {
   std::string_view word;
   std::string_view purpose;               // one line
   std::span<const std::string_view> forms;  // as the command reference shows them, first the usual one
-  std::string_view qualifiers;            // what may stand in the forms, empty when nothing
+  std::span<const std::string_view> notes;  // what may stand in the forms, in lines; none when nothing
   std::string_view example;               // a command line, as the command reference runs it
   std::string_view section;               // the heading of its section in docs/commands.md
 };
