@@ -145,7 +145,7 @@ void dispatch(state::Run& run, const Command& command, state::Snapshot& before) 
 }
 
 // One pass of the loop: a command line read and its command carried out.
-void run_one_command(state::Run& run, state::Snapshot& before) {
+std::string_view read_and_dispatch(state::Run& run, state::Snapshot& before) {
   const int remembered_scratch = run.data.scratch_base();
   textio::write_lines(run.output, empty_line);
   ++run.command_count;
@@ -156,10 +156,12 @@ void run_one_command(state::Run& run, state::Snapshot& before) {
   if (item.type != language::ItemType::command_item) {
     textio::write_lines(run.output, invalid_command);
     run.data.put_back_scratch(remembered_scratch);
-    return;
+    return {};
   }
   const int number = item.result1 - run.keywords.kind_start[language::command_kind];
-  dispatch(run, command_table[static_cast<std::size_t>(number - 1)], before);
+  const Command& command = command_table[static_cast<std::size_t>(number - 1)];
+  dispatch(run, command, before);
+  return command.word;
 }
 
 }  // namespace
@@ -168,21 +170,25 @@ void run_one_command(state::Run& run, state::Snapshot& before) {
 // the raise limit or the end of the workspace (a CommandAbandoned) gets the
 // loaded data back as they stood when it began, and the loop goes on. What it
 // showed stays shown: its lines on the report, in the CSV file and on the page.
+std::string_view run_command(state::Run& run) {
+  // Reused from pass to pass, unless UNDO keeps it.
+  state::Snapshot& before = run.before_command;
+  state::take_snapshot(run, before);
+  const int remembered_scratch = run.data.scratch_base();
+  try {
+    return read_and_dispatch(run, before);
+  } catch (const textio::CommandAbandoned&) {
+    state::restore_snapshot(run, before);
+    run.data.put_back_scratch(remembered_scratch);
+    textio::write_lines(run.output, not_carried_out);
+    finish_command(run);
+  }
+  return {};
+}
+
 void command_loop(state::Run& run) {
   run.command_count = 0;
-  state::Snapshot before;
-  while (true) {
-    state::take_snapshot(run, before);
-    const int remembered_scratch = run.data.scratch_base();
-    try {
-      run_one_command(run, before);
-    } catch (const textio::CommandAbandoned&) {
-      state::restore_snapshot(run, before);
-      run.data.put_back_scratch(remembered_scratch);
-      textio::write_lines(run.output, not_carried_out);
-      finish_command(run);
-    }
-  }
+  while (true) run_command(run);
 }
 
 }  // namespace shell

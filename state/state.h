@@ -79,6 +79,7 @@ struct Run {
   language::Reader reader{input, output, data, directory, keywords, line, console_ends};
   model::Evaluator evaluator;
   std::vector<UndoStep> undo_history;  // oldest first
+  Snapshot before_command;  // the command loop's, taken as each command begins
 
   // What model preparation of a loaded day works with.
   model::Preparation preparation() { return {evaluator, data, directory, keywords, output}; }
