@@ -21,9 +21,9 @@
 
 namespace textio {
 
-// The one exception in the program: thrown by stop_run, caught by the program's
-// entry point and by the session tests. Not std::exit, which skips destructors:
-// the report file would lose its tail.
+// The one exception in the program (with its one narrower kind below): thrown by
+// stop_run, caught by the program's entry point and by the session tests. Not
+// std::exit, which skips destructors: the report file would lose its tail.
 struct RunStopped {
   int exit_status;
 };
