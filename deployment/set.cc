@@ -28,7 +28,8 @@ constexpr std::string_view values_do_not_match =
 constexpr std::string_view refused_value = "/,' *** Parameter ''',I2,''' value ',A,' - REENTER.'";
 constexpr std::string_view too_large = "makes a figure too large or too small for any number of the model";
 constexpr std::string_view too_many_cars = "makes more cars or busy cars than the model can count";
-constexpr std::string_view fractions_above_1 = "makes the priority-1 and priority-2 fractions of a tour add up to more than 1";
+constexpr std::string_view fractions_above_1 =
+    "makes the priority-1 and priority-2 fractions of a tour add up to more than 1";
 constexpr std::string_view priorities_differ =
     "leaves a priority of calls on some tours of a day and not on others";
 constexpr std::string_view zero_day_parameter =

@@ -239,7 +239,8 @@ TEST(SetSession, RefusedCommandsChangeNothing) {
       {"SET P 3 -120", "\n *** Parameter ' 3' value must be above 0 - REENTER.\n"},
       // Cars: none below 0, and no count far beyond any car limit.
       {"SET P 5 -1", "\n *** Parameter ' 5' value must not be below 0 - REENTER.\n"},
-      {"SET P 5 1000000", "\n *** Parameter ' 5' value makes more cars or busy cars than the model can count - REENTER.\n"},
+      {"SET P 5 1000000",
+       "\n *** Parameter ' 5' value makes more cars or busy cars than the model can count - REENTER.\n"},
       // 120 000 000 / 120 = a million times MON's 2.4 busy cars an hour.
       {"SET P 3 120000000 DAY MON",
        "\n *** Parameter ' 3' value makes more cars or busy cars than the model can count - REENTER.\n"},
