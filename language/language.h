@@ -5,8 +5,9 @@
 // lives as long as its command.
 //
 // Each line read is echoed into the report unless both ends are the console.
-// The end of the command input stops the run with its message; so does scratch
-// storage that runs out while a list is built.
+// The end of the command input stops the run with its message; scratch storage
+// that runs out while a list is built ends the command (the command loop puts
+// the loaded data back).
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 // The run state: one of each global record of a run (the console and the
 // channels, the workspace and its directory, the keyword table and the command
-// line, the evaluator of the model), passed by reference to every command handler.
+// line, the evaluator of the model) and the command loop's copies of the loaded
+// data for UNDO, passed by reference to every command handler.
 // Below the handlers, functions take the records they use.
 #pragma once
 
