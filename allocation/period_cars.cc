@@ -4,6 +4,12 @@
 
 namespace allocation {
 
+bool busy_cars_plausible(float calls, float service_time) {
+  // In double: the product of two figures near the float's range is still a number.
+  return std::fabs(static_cast<double>(calls) * static_cast<double>(service_time) * 3.0) <
+         static_cast<double>(most_plausible_cars);
+}
+
 namespace ws = workspace;
 
 float effective_cars(float cars, float b1, float b2, float busy) {

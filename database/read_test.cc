@@ -55,10 +55,14 @@ TEST(Read, SevenDaysThreeToursThreePeriodsAndTheStorageLimit) {
   area.division_limit = 40;
   area.precincts.clear();
   for (int p = 1; p <= 40; ++p) area.precincts.push_back({"P" + std::to_string(p), "D" + std::to_string(p)});
-  const truv_testing::Session big = run_session({area.text(), "READ\nEND\n"});
-  EXPECT_EQ(1, big.status);
-  EXPECT_TRUE(has(big.report, "\n *** INSUFFICIENT STORAGE FOR TABLES OR DATA - EXECUTION TERMINATED\n"));
-  EXPECT_FALSE(has(big.report, "Maximum size"));
+  // The READ is not carried out, and the run goes on without data.
+  const truv_testing::Session big = run_session({area.text(), "READ\nLIST\nEND\n"});
+  EXPECT_EQ(0, big.status);
+  EXPECT_TRUE(has(big.report, "\n *** INSUFFICIENT STORAGE FOR TABLES OR DATA - EXECUTION TERMINATED\n"
+                              "\n *** The command was not carried out: the loaded data are as they were before it.\n"))
+      << big.report;
+  EXPECT_TRUE(has(big.report, "\n *** No prior READ command - REENTER.\n")) << big.report;
+  EXPECT_TRUE(has(big.report, "Maximum size"));
 
   // A larger workspace holds them: DATA-START 128 + 80 division names' words more than
   // above (a limit of 40 divisions), the lists, forty records and 40 division marks.

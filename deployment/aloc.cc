@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "allocation/allocation.h"
+#include "deployment/aloc_arguments.h"
 #include "deployment/deployment.h"
 #include "deployment/greedy.h"
 #include "deployment/minimum.h"
@@ -28,6 +29,10 @@ constexpr std::string_view invalid_car_hours = "/,' *** Invalid number of car ho
 constexpr std::string_view invalid_objective = "/,' ***Invalid objective function - REENTER'";
 constexpr std::string_view invalid_parameter = "/,' ***Invalid objective fundtion parameter(s) - REENTER'";
 constexpr std::string_view car_hours_allocated = "/,' *** ',I5,' Car Hours allocated.'";
+// Qualifiers typed after the objective would otherwise be passed over, and the
+// command would work on the whole loaded area.
+constexpr std::string_view words_after_objective =
+    "/,' *** Nothing may follow the objective: level qualifiers go before F - REENTER'";
 // The budget and the car hours deployed now are whole numbers of one word.
 constexpr std::string_view car_hours_too_large = "/,' *** Number of car hours too large to count - REENTER'";
 // The minimum rule divides by 1 - B2: with B2 of 1 or more no number of cars is enough.
@@ -38,14 +43,6 @@ constexpr int last_function = 3;
 // The objective function's number among the table letters: F.
 constexpr int objective_letter = 4;
 
-enum class Sign { plain = 0, current_total = 1, less_current_total = -1 };
-
-struct Request {
-  int budget = 0;
-  Sign sign = Sign::plain;
-  model::Objective objective;
-};
-
 bool begins_with(const std::string& name, std::string_view start) { return name.compare(0, start.size(), start) == 0; }
 
 // Whether a name list's first element, the one at its base (the last name typed;
@@ -54,10 +51,24 @@ bool names_begin_with(const state::Run& run, const language::Item& item, std::st
   return item.result1 >= 1 && begins_with(language::list_name(run.data, item.result2, 1), start);
 }
 
+// Whether the objective ended the command line: the next item is its end. A line
+// used up to column 80 has ended, and the next command's line stays unread.
+bool line_ends_after_objective(state::Run& run, language::ItemType previous) {
+  if (run.line.scan_position > language::line_columns) return true;
+  const language::Item item = language::next_item(run.reader, previous);
+  if (item.type == ItemType::end_item) return true;
+  // A list that is no list has had its message already.
+  if (item.type != ItemType::error_item) textio::write_lines(run.output, words_after_objective);
+  return false;
+}
+
+}  // namespace
+
 // Steps 1 to 6: the budget in one of its forms, the level qualifiers and the
 // objective. Nothing is changed yet; a fault is reported and gives nothing.
-std::optional<Request> read_request(state::Run& run) {
-  Request request;
+std::optional<AlocArguments> read_aloc_arguments(state::Run& run) {
+  AlocArguments request;
+  using Sign = BudgetSign;
   language::Item item = language::next_item(run.reader, ItemType::command_item);
   if (item.type == ItemType::number_list) {
     request.budget = language::list_integer(run.data, item.result2, 1);
@@ -113,8 +124,11 @@ std::optional<Request> read_request(state::Run& run) {
       return std::nullopt;
     }
   }
+  if (!line_ends_after_objective(run, item.type)) return std::nullopt;
   return request;
 }
+
+namespace {
 
 // Step 9: the car hours deployed now over the selection, summed as a real and
 // rounded to a whole number; nothing when they do not fit a word.
@@ -132,8 +146,8 @@ std::optional<int> current_total(const ws::CurrentData& data, const ws::Director
 }
 
 // The budget with the current total added ("*") or taken off ("-*").
-std::optional<int> budget_of(const state::Run& run, const Request& request) {
-  if (request.sign == Sign::plain) return request.budget;
+std::optional<int> budget_of(const state::Run& run, const AlocArguments& request) {
+  if (request.sign == BudgetSign::plain) return request.budget;
   const std::optional<int> total = current_total(run.data, run.directory);
   if (!total) return std::nullopt;
   const std::int64_t budget = std::int64_t{request.budget} + static_cast<int>(request.sign) * std::int64_t{*total};
@@ -153,7 +167,7 @@ bool overlay_works(const ws::CurrentData& data, const ws::Directory& dir, int da
 // dispatch gives back the command's scratch storage on every way out (step 12).
 void aloc_add_command(state::Run& run, int mode) {
   const bool aloc = mode <= 1;
-  const std::optional<Request> request = read_request(run);
+  const std::optional<AlocArguments> request = read_aloc_arguments(run);
   if (!request) return;
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;

@@ -192,13 +192,13 @@ TEST(MeetSession, TheOverlayTourTakesWhatTheBridgedToursCannotCarry) {
 
 // A standard that no number of cars meets (a share of busy time, a travel time or
 // a patrol interval of 0 or less) or that needs more cars than the model can take
-// (100 free cars) ends at the car limit with its message, and the run stops.
+// (100 free cars) ends at the car limit with its message, and is not carried out.
 TEST(MeetSearch, AStandardNoCarsCanMeetStopsAtTheCarLimit) {
   for (const std::string line : {"MEET C 1 0", "MEET C 2 0", "MEET C 5 0", "MEET C 5 -1", "MEET C 3 100"}) {
     SCOPED_TRACE(line);
-    const truv_testing::Session s = deployment_test::session(queue_area().text(), "READ\n" + line + "\nEND\n");
-    EXPECT_EQ(1, s.status);
-    expect_same_lines(command("READ") + command(line) + smoothing_car_limit_stop(),
+    const truv_testing::Session s = deployment_test::session(queue_area().text(), "READ\n" + line + "\n");
+    expect_same_lines(command("READ") + command(line) + smoothing_car_limit_stop() +
+                          std::string(truv_testing::not_carried_out) + std::string(end_of_input),
                       from_first_command(s.report));
   }
 }

@@ -144,7 +144,7 @@ void prepare_period(const Preparation& preparation, int precinct, int day, int q
         // A count the model cannot evaluate ends the raise at once: every measure
         // of the period would stop the run at the car limit anyway.
         if (!(std::trunc(cars + 2.0f) < static_cast<float>(preparation.evaluator.car_limit() + 2)))
-          textio::fatal(preparation.out, cars_beyond_the_limit,
+          textio::abandon_command(preparation.out, cars_beyond_the_limit,
                         {preparation.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
                          day_name(data, dir, precinct, day), h1, h2, preparation.evaluator.car_limit()});
         effective = allocation::effective_cars(cars, b1, b2, busy);

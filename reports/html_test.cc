@@ -142,11 +142,12 @@ std::string area_at_the_car_limit() {
   return area.text();
 }
 
-// The page of a run stopped in the middle of a DISP is whole: the LIST before it,
-// the DISP's first table, and the end of the page. Its LIST drew charts without
-// evaluating the cars at the limit, so the report is the same as without --html.
+// The page of a run stopped after a DISP abandoned at the car limit is whole: the
+// LIST before it, the DISP's first table, and the end of the page. Its LIST drew
+// charts without evaluating the cars at the limit, so the report is the same as
+// without --html. The command input ends without END.
 TEST(PageSession, WholeAfterAStopAndTheReportUnchanged) {
-  const std::string commands = "READ\nLIST\nDISP T (1 3)\nEND\n";
+  const std::string commands = "READ\nLIST\nDISP T (1 3)\n";
   const PageRun r = page_run(area_at_the_car_limit(), commands);
   EXPECT_EQ(1, r.session.status);
   EXPECT_TRUE(contains(r.session.report, " This program has a limit on the number of cars"));

@@ -5,7 +5,7 @@
 // data with a REENTER message, and give back the command's lists on every path.
 // LIST only reads the workspace. DISP runs the queueing model for tables 3, 4
 // and 5 (with smoothing on it rewrites the days' hourly all-busy words), so the
-// model's car limit can stop the run in the middle of a table. The charts of the
+// model's car limit can end the command in the middle of a table. The charts of the
 // page run the model too, but never at the car limit, and leave every word of
 // the workspace as they found it.
 #pragma once

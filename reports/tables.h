@@ -41,7 +41,7 @@ void clear_level(ColumnMatrices& matrices, int level);
 // and weights are added to level 3 (all columns with roll 1; with roll 0 only
 // NO. CARS and CAR HOURS, except in table 2, which always adds all five).
 // Level 4 must have been cleared. Tables 3, 4 and 5 run the queueing model,
-// whose car limit can stop the run.
+// whose car limit ends the command.
 void table_row(state::Run& run, ColumnMatrices& matrices, int t, int precinct, int day, int tour_record, int tour,
                int roll);
 

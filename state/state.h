@@ -1,6 +1,7 @@
 // The run state: one of each global record of a run (the console and the
 // channels, the workspace and its directory, the keyword table and the command
-// line, the evaluator of the model), passed by reference to every command handler.
+// line, the evaluator of the model) and the command loop's copies of the loaded
+// data for UNDO, passed by reference to every command handler.
 // Below the handlers, functions take the records they use.
 #pragma once
 
@@ -30,6 +31,30 @@ struct PagePart {
   std::string html;
 };
 
+// The loaded data as they stood at one moment: the words in use with the fill
+// marks, and the directory. The command loop takes one before every command; an
+// abandoned command puts it back, and a command that changed the loaded data
+// leaves it to UNDO. Held outside the workspace: it is the loop's record of the
+// data, not data of the run.
+struct Snapshot {
+  workspace::Image image;
+  workspace::Directory directory;
+};
+
+// What UNDO takes back: the command (its number and its line as typed) and the
+// loaded data before it.
+struct UndoStep {
+  int command = 0;
+  std::string line;
+  Snapshot before;
+};
+
+// UNDO goes back this many commands that changed the loaded data...
+inline constexpr int undo_steps = 20;
+// ...unless their copies would hold more words than this (a workspace far larger
+// than the program's own); the oldest go first, and the last one always stays.
+inline constexpr std::size_t undo_words = std::size_t{64} * 1024 * 1024;
+
 struct Run {
   explicit Run(textio::Console& console_in, const Limits& limits = {});
   Run(const Run&) = delete;
@@ -54,10 +79,21 @@ struct Run {
   language::CommandLine line;
   language::Reader reader{input, output, data, directory, keywords, line, console_ends};
   model::Evaluator evaluator;
+  std::vector<UndoStep> undo_history;  // oldest first
+  Snapshot before_command;  // the command loop's, taken as each command begins
 
   // What model preparation of a loaded day works with.
   model::Preparation preparation() { return {evaluator, data, directory, keywords, output}; }
 };
+
+void take_snapshot(const Run& run, Snapshot& snapshot);
+void restore_snapshot(Run& run, const Snapshot& snapshot);
+// Whether two snapshots hold the same loaded data. The selection marks of the
+// last command (the days, tours and divisions it selected) and its selection
+// lists do not count: every command sets them afresh.
+bool same_loaded_data(const Snapshot& a, const Snapshot& b);
+// Keeps a step for UNDO, dropping the oldest beyond undo_steps and undo_words.
+void remember_for_undo(Run& run, UndoStep step);
 
 // Whether the report file, the CSV file or the HTML file has met a write it could
 // not make (a full disk): the message that says which file and why, empty when

@@ -21,13 +21,21 @@
 
 namespace textio {
 
-// The one exception in the program: thrown by stop_run, caught by the program's
-// entry point and by the session tests. Not std::exit, which skips destructors:
-// the report file would lose its tail.
+// The one exception in the program (with its one narrower kind below): thrown by
+// stop_run, caught by the program's entry point and by the session tests. Not
+// std::exit, which skips destructors: the report file would lose its tail.
 struct RunStopped {
   int exit_status;
 };
 [[noreturn]] void stop_run(int exit_status);
+
+// A condition that ends only the command it meets (the car limit, the raise
+// limit, the end of the workspace): the command loop catches it, puts the loaded
+// data back as they stood when the command began and goes on with the next
+// command. It is a stop with status 1, so that wherever no command is running
+// (the opening of the DATABASE) it stops the run, as any fatal condition does.
+struct CommandAbandoned : RunStopped {};
+[[noreturn]] void abandon_command();
 
 // One value of a layout: an integer, a single-precision real or a text.
 class Value {
@@ -158,6 +166,10 @@ void write_lines(Console& console, std::string_view layout, std::initializer_lis
 
 // Writes the message and stops the run with a non-zero status.
 [[noreturn]] void fatal(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
+// Writes the message and abandons the command (CommandAbandoned): the command
+// loop puts the loaded data back; outside a command the run stops.
+[[noreturn]] void abandon_command(Channel& channel, std::string_view layout,
+                                  std::initializer_list<Value> values = {});
 
 // What one read of a layout gave. Numeric fields give integers or reals, every
 // nAw item one text of n x w characters, a plain A the rest of its record.
