@@ -88,8 +88,14 @@ TEST(PageSession, TheExampleTablesHoldTheFiguresTheReportPrints) {
     }
     EXPECT_EQ(printed[i].figures, shown[i].figures) << what;
   }
-  for (const char* heading : {"<h2 id=\"command-3\">Command 3: <code>LIST PRECINCT HARBOR DAY (MON FRI)</code></h2>",
-                              "<h2 id=\"command-18\">Command 18: <code>DISP T 4 DAY FRI DIVISION CENTRAL</code></h2>",
+  for (const char* heading : {"<section class=\"command\" id=\"command-3\">\n<h2>Command 3: <code>LIST PRECINCT HARBOR "
+                              "DAY (MON FRI)</code></h2>",
+                              "<section class=\"command\" id=\"command-18\">\n<h2>Command 18: <code>DISP T 4 DAY FRI "
+                              "DIVISION CENTRAL</code></h2>",
+                              "<li><a href=\"#command-18\">Command 18: <code>DISP T 4 DAY FRI DIVISION CENTRAL</code></a>",
+                              "<figcaption>Command 18 (METRO CITY: AND WITH HARBOR&#39;S FRIDAY CALLS UP 20 PER CENT): "
+                              "PRECINCT HARBOR, DAY FRI</figcaption>",
+                              "<section class=\"compare\" id=\"compare\">",
                               "<p class=\"run-name\">Run Name: METRO CITY: THE PRESENT DEPLOYMENT</p>",
                               "<h3>TABLE 5. STATISTICS FROM INTERNAL TRUV CALCULATIONS</h3>",
                               "<caption>PRECINCT: AIRPORT; DAY: SAT</caption>", "<caption>GRAND</caption>",
@@ -97,7 +103,7 @@ TEST(PageSession, TheExampleTablesHoldTheFiguresTheReportPrints) {
                               "<th scope=\"col\">PATROL INTERVAL</th></tr>",
                               "<th class=\"name\" scope=\"col\">TOUR</th><th scope=\"col\">Act. Cars</th>"})
     EXPECT_TRUE(contains(page, heading)) << heading;
-  EXPECT_EQ(7, truv_testing::occurrences(page, "<section class=\"command\">")) << "one for each LIST and DISP";
+  EXPECT_EQ(7, truv_testing::occurrences(page, "<section class=\"command\"")) << "one for each LIST and DISP";
 }
 
 // The cars each chart shows, hour by hour.
@@ -155,11 +161,11 @@ TEST(PageSession, WholeAfterAStopAndTheReportUnchanged) {
   EXPECT_TRUE(contains(r.page, "<caption>GRAND</caption>"));
   EXPECT_TRUE(contains(r.page, "The run stopped before END"));
   EXPECT_TRUE(r.page.ends_with("</script>\n</body>\n</html>\n"));
-  EXPECT_EQ(2, truv_testing::occurrences(r.page, "<section class=\"command\">"));
+  EXPECT_EQ(2, truv_testing::occurrences(r.page, "<section class=\"command\""));
   EXPECT_EQ(truv_testing::occurrences(r.page, "<section"), truv_testing::occurrences(r.page, "</section>"));
   EXPECT_EQ(truv_testing::occurrences(r.page, "<table"), truv_testing::occurrences(r.page, "</table>"));
-  // LIST's charts: P1's two days have no percentages, those of P2 and P3 have.
-  EXPECT_EQ(2, truv_testing::occurrences(r.page, "not evaluated: the cars reach the car limit of the model"));
+  // LIST's charts: P1's two days have no percentages nor minutes (two panels each), those of P2 and P3 have.
+  EXPECT_EQ(2 * 2, truv_testing::occurrences(r.page, "not evaluated: the cars reach the car limit of the model"));
   EXPECT_EQ(3 * 2, truv_testing::occurrences(r.page, "<svg class=\"chart\""));
 }
 

@@ -84,6 +84,7 @@ void dispatch(state::Run& run, const Command& command) {
   else if (command.handler != nullptr) command.handler(run);
   // The lists of a command live exactly as long as the command.
   run.data.put_back_scratch(remembered_scratch);
+  reports::note_command(run, command.word);
   if (!command.after.empty() && run.console_ends < 2) textio::write_lines(run.output, command.after);
   // A command's lines reach the files when it ends, whole.
   run.output.flush();
