@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -246,6 +247,38 @@ TEST(HtmlOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
   const Session help = run_session({database, "END\n", {}, {"--help"}});
   EXPECT_EQ(0, help.status);
   EXPECT_TRUE(contains(help.screen, "--html FILE")) << help.screen;
+}
+
+// --hourly-csv is checked with the other file options, before any file is made.
+TEST(HourlyCsvOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
+  const std::string dir = truv_testing::new_directory();
+  truv_testing::write_file(dir + "/exists.csv", "kept\n");
+  const std::string database = source_file("reports/testdata/several.db");
+  struct Case {
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--hourly-csv", dir + "/exists.csv"},
+       "the hourly CSV file " + dir + "/exists.csv exists; it is never overwritten"},
+      {{"--hourly-csv", dir + "/none/hours.csv"}, "the hourly CSV file " + dir + "/none/hours.csv cannot be created"},
+      {{"--hourly-csv", ""}, "the hourly CSV file name is empty"},
+      {{"--csv", dir + "/both", "--hourly-csv", dir + "/both"}, "the hourly CSV file " + dir + "/both is the CSV file"},
+      {{"--html", dir + "/both", "--hourly-csv", dir + "/both"}, "the hourly CSV file " + dir + "/both is the HTML file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--csv", dir + "/rows.csv"});
+    if (c.options[0] == "--csv") options.resize(4);
+    const Session s = run_session({database, "END\n", {}, options});
+    EXPECT_EQ(2, s.status) << c.error;
+    EXPECT_TRUE(contains(s.screen, "truv: " + c.error)) << s.screen;
+    EXPECT_EQ("", s.report) << "no report file is made";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/rows.csv")) << "nor the CSV file";
+  }
+  EXPECT_EQ("kept\n", read_file(dir + "/exists.csv"));
+  const Session help = run_session({database, "END\n", {}, {"--help"}});
+  EXPECT_TRUE(contains(help.screen, "--hourly-csv FILE")) << help.screen;
 }
 
 // The page is written when the run ends; a page that cannot be written whole is
