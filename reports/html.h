@@ -1,8 +1,11 @@
-// The page of a run (the --html option): every LIST and DISP as tables with the
-// figures the report prints, and a chart of each precinct-day they show, drawn
-// from the data as they stand when the command runs. The commands add finished
-// parts to the run's page as they go; the page is written from them when the run
-// ends, so it is whole even after a stop. Private to reports/.
+// The page of a run (the --html option): a table of contents, every LIST and
+// DISP as tables with the figures the report prints, a chart of each
+// precinct-day they show, drawn from the data as they stand when the command
+// runs, and a comparison of the DISPs that showed the same precinct-days. The
+// commands add finished parts to the run's page as they go; the page is written
+// from them when the run ends, so it is whole even after a stop. The hourly
+// figures of the charts are also those of the hourly CSV export. Private to
+// reports/.
 #pragma once
 
 #include <array>
