@@ -39,6 +39,9 @@ TEST(HourlyFigures, EachHourIsTheQueueOfItsPeriodsCars) {
     EXPECT_FLOAT_EQ(static_cast<float>(cars), f.effective[i]) << h;
     EXPECT_NEAR(0.8, f.load[i], 1e-6) << h;
     EXPECT_NEAR(100 * erlang_c(cars, 0.8), f.delayed[i], 1e-4) << h;
+    // The M/M/c wait of a call, in minutes: Erlang's C over the capacity left, c / 0.4 - 2 calls an hour.
+    EXPECT_NEAR(60 * model_test::mmc_wait(cars, 2, 0.4), f.queue_delay[i], 1e-4) << h;
+    EXPECT_FALSE(f.saturated(h)) << h;
   }
 }
 
