@@ -107,6 +107,16 @@ TEST(PageSession, TheExampleTablesHoldTheFiguresTheReportPrints) {
   EXPECT_EQ(7, truv_testing::occurrences(page, "<section class=\"command\"")) << "one for each LIST and DISP";
 }
 
+// The report of the example session is the same, line for line, with every export on.
+TEST(PageSession, TheExampleReportIsTheSameWithEveryExport) {
+  const std::string dir = truv_testing::new_directory();
+  const Session all = reports_test::example_session(
+      {"--csv", dir + "/rows.csv", "--hourly-csv", dir + "/hours.csv", "--html", dir + "/page.html"});
+  const Session none = reports_test::example_session({});
+  ASSERT_EQ(0, all.status) << all.screen;
+  EXPECT_EQ(none.report, all.report);
+}
+
 // The cars each chart shows, hour by hour.
 std::vector<std::string> chart_cars(const std::string& page) {
   std::vector<std::string> cars;
