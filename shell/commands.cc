@@ -133,6 +133,7 @@ void dispatch(state::Run& run, const Command& command, state::Snapshot& before) 
   else if (command.handler != nullptr) command.handler(run);
   // The lists of a command live exactly as long as the command.
   run.data.put_back_scratch(remembered_scratch);
+  reports::note_command(run, command.word);
   if (command.changes_data) {
     // A command that was refused changed nothing, and leaves nothing to undo.
     state::Snapshot after;

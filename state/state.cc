@@ -23,6 +23,7 @@ std::string unwritten_file(const Run& run) {
   };
   if (run.output.error() != 0) return message("report file", run.output);
   if (run.csv.error() != 0) return message("CSV file", run.csv);
+  if (run.hourly_csv.error() != 0) return message("hourly CSV file", run.hourly_csv);
   if (run.html.error() != 0) return message("HTML file", run.html);
   return {};
 }

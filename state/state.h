@@ -5,6 +5,7 @@
 // Below the handlers, functions take the records they use.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,55 @@ inline constexpr int undo_steps = 20;
 // than the program's own); the oldest go first, and the last one always stays.
 inline constexpr std::size_t undo_words = std::size_t{64} * 1024 * 1024;
 
+// The page's table of contents: a line for each command that has a section,
+// with a summary of what a DISP showed once it has finished.
+struct PageSection {
+  int command = 0;
+  std::string title;    // "LIST ..." or "DISP ...", as typed
+  std::string summary;  // empty until a DISP has finished
+};
+
+// What a DISP showed of one precinct-day, kept for the page's comparison of
+// the DISPs of a run. Figures that were not known (hours outside the loaded
+// periods, cars the model cannot evaluate) are NaN.
+struct ShownTour {
+  std::string name;
+  bool overlay = false;
+  float calls = 0;  // of the tour's periods
+  float cars = 0;
+  float car_hours = 0;
+  float percent_delayed = 0;   // table 4's TOTAL column
+  float response_minutes = 0;  // table 3's AVERAGE DELAY +TRVL
+};
+struct ShownDay {
+  int command = 0;
+  std::string run_name;  // trimmed; empty without a HEADR
+  std::string precinct;
+  std::string day;
+  std::array<float, 25> cars{};  // hours 1..24
+  std::array<float, 25> effective{};
+  std::array<float, 25> delayed{};
+  std::vector<ShownTour> tours;
+};
+
+// A standard of a MEET that reported its car hours, for the precinct-days the
+// MEET selected: the page draws it on their later charts.
+struct MetStandard {
+  int command = 0;
+  std::string precinct;
+  std::string day;
+  int constraint = 0;
+  float value = 0;
+};
+
+// Everything the page is written from when the run ends.
+struct Page {
+  std::vector<PagePart> parts;
+  std::vector<PageSection> sections;
+  std::vector<ShownDay> shown;
+  std::vector<MetStandard> standards;
+};
+
 struct Run {
   explicit Run(textio::Console& console_in, const Limits& limits = {});
   Run(const Run&) = delete;
@@ -67,7 +117,8 @@ struct Run {
   textio::Channel database{19};
   textio::Channel csv{0};  // DISP's rows as CSV, when the --csv option names a file
   textio::Channel html{0};  // the page of LIST and DISP, when the --html option names a file
-  std::vector<PagePart> page;  // collected while the html channel is open
+  textio::Channel hourly_csv{0};  // DISP's precinct-days hour by hour, when the --hourly-csv option names a file
+  Page page;  // collected while the html channel is open
   int console_ends = 0;    // how many of output and input are the console
   int keyboard_input = 0;  // 1 when commands are typed at the keyboard
   int command_count = 0;
@@ -95,7 +146,7 @@ bool same_loaded_data(const Snapshot& a, const Snapshot& b);
 // Keeps a step for UNDO, dropping the oldest beyond undo_steps and undo_words.
 void remember_for_undo(Run& run, UndoStep step);
 
-// Whether the report file, the CSV file or the HTML file has met a write it could
+// Whether the report file, a CSV file or the HTML file has met a write it could
 // not make (a full disk): the message that says which file and why, empty when
 // all are whole.
 std::string unwritten_file(const Run& run);

@@ -141,6 +141,8 @@ class Channel {
   std::optional<std::string> read_line();
   void rewind();
   int records_read() const { return records_read_; }  // number of the record last read
+  // The line written last, carriage control first: what the last command said last.
+  const std::string& last_line() const { return last_line_; }
 
  private:
   void note_error();
@@ -158,6 +160,7 @@ class Channel {
   bool reading() const { return input_.is_open() || text_open_; }
   std::istream& source() { return text_open_ ? static_cast<std::istream&>(text_) : input_; }
   int records_read_ = 0;
+  std::string last_line_;
 };
 
 void write_lines(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
