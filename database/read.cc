@@ -54,6 +54,12 @@ constexpr std::string_view service_time_check =
 constexpr std::string_view too_large_check =
     "/,' *** ',A,' of',2(1X,8A1),A,/,'     give a figure too large or too small for any number of the model.',/,"
     "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+// A figure that is a number and yet more than the cars can be counted by: a raise
+// or a search would add cars to a count that a car no longer changes.
+constexpr std::string_view uncountable_check =
+    "/,' *** The calls, service times, dispatch fractions and cars of',2(1X,8A1),A,/,"
+    "'     need a million cars or more, more than the model can count.',/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
 constexpr std::string_view on_day_from_hour = "' on DAY ',8A1,' from hour ',I2";
 constexpr std::string_view for_tour_on_day = "' for',1X,8A1,1X,8A1,' on DAY ',8A1";
 constexpr std::string_view speed_check =
@@ -387,6 +393,14 @@ void read_day(state::Run& run, DayContext& c) {
     if (data.at(dir.period_slot, p) == 0) continue;
     data.set(ws::period_record(data, dir, c.day, p), ws::pd::file_value,
              values.values[static_cast<std::size_t>(p - 1)].real());
+  }
+  // Refused before model preparation, whether the checks are on or off.
+  if (const int t = model::uncountable_tour(data, dir, c.precinct, c.day); t != 0) {
+    textio::write_lines(run.output, uncountable_check,
+                        {run.keywords.level_word(ws::precinct_level), c.precinct_name,
+                         textio::format_line(for_tour_on_day, {run.keywords.level_word(ws::tour_level),
+                                                               data.name(dir.tour_names, t), c.day_name})});
+    refuse(run);
   }
   if (!read_failed(run)) model::prepare_day(run.preparation(), c.precinct, c.day, 1);
 }

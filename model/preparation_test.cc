@@ -112,20 +112,29 @@ TEST(PrepareDay, ATourOfNoCarsIsRaisedLikeAnyOther) {
   EXPECT_EQ(2.0f, tour_cars(w, 1));
 }
 
-TEST(PrepareDay, ALoadNoCountOfCarsCanCarryStopsTheRun) {
-  Area area = flat_area({999, 999, 999}, {4.0f, 4.0f, 4.0f});
-  area.day = [](int, int) {
-    DayRow row;
-    row.call_rate = 99999.0f;
-    row.service_time = 99999.0f;
-    row.call_pattern = std::vector<int>(24, 999);
-    return row;
-  };
-  Workbench w(area.text(), "READ\n");
-  EXPECT_EQ(1, w.status);
-  EXPECT_TRUE(has(w.report(), "\n*** The load of PRECINCT P1       on DAY MON      in hours  1 to  8\n"
-                              "    needs 29 cars or more, more than the model can evaluate - EXECUTION TERMINATED\n"))
-      << w.report();
+// A load of some 1.7E10 busy cars (99999 calls an hour of 99999 minutes each, ten
+// times over by the patterns) is beyond counting cars one by one: READ refuses it
+// before model preparation, checks on or off, and the run stops after the checks.
+TEST(PrepareDay, ALoadBeyondCountingIsRefusedBeforePreparation) {
+  for (const int checks : {0, 1}) {
+    Area area = flat_area({999, 999, 999}, {4.0f, 4.0f, 4.0f});
+    area.error_checking = checks;
+    area.day = [](int, int) {
+      DayRow row;
+      row.call_rate = 99999.0f;
+      row.service_time = 99999.0f;
+      row.call_pattern = std::vector<int>(24, 999);
+      return row;
+    };
+    Workbench w(area.text(), "READ\n");
+    EXPECT_EQ(1, w.status);
+    EXPECT_TRUE(has(w.report(), "\n*** The calls, service times, dispatch fractions and cars of PRECINCT P1       "
+                                "for TOUR     DAY      on DAY MON     \n"
+                                "    need a million cars or more, more than the model can count.\n"
+                                "    PROGRAM WILL STOP AFTER ERROR CHECKS.\n"))
+        << w.report();
+    EXPECT_FALSE(has(w.report(), "Increased to")) << "nothing is prepared";
+  }
 }
 
 // A tour of no cars whose load needs millions stops the raise at once, at the car

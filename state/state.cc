@@ -41,6 +41,7 @@ void stop_if_a_file_is_unwritten(Run& run) {
 Run::Run(textio::Console& console_in, const Limits& limits)
     : console(console_in), data(output, limits.workspace_words), evaluator(output, limits.car_limit) {
   keyboard.attach_console(console);
+  evaluator.progress().show_on(console, keyboard_input);
 }
 
 std::string ask(Run& run, std::string_view question) {
