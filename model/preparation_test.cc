@@ -157,6 +157,46 @@ TEST(PrepareDay, ALoadBeyondTheCarLimitStopsTheRaiseAtOnce) {
   EXPECT_FALSE(has(w.report(), "Increased to")) << "nothing is raised before the stop";
 }
 
+// The car limit bounds the effective cars, as the evaluation does (it takes 28.9
+// of them and not 29), not the cars on duty. With B2 = 0.15 (B1 = 0) n cars leave
+// 0.85 n free for calls. A load of 25 busy cars needs 26 whole effective cars: 31
+// on duty (26.35; 30 give 25.5), past 28 on duty. A load of 27.5 needs 28: 33 on
+// duty (28.05). A load of 28 needs 29 whole effective cars, which no count the
+// model can evaluate gives: the raise stops at once.
+TEST(PrepareDay, TheRaiseGoesPast28CarsOnDutyUntilTheEffectiveCarsReachTheLimit) {
+  const auto area_of = [](float load) {
+    Area area = flat_area({100, 100, 100}, {10.0f, 40.0f, 40.0f});
+    area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.15f}};
+    area.day = [load](int, int) {
+      DayRow row;
+      row.call_rate = load;
+      row.service_time = 60.0f;
+      row.call_pattern = std::vector<int>(24, 100);
+      return row;
+    };
+    return area;
+  };
+  struct Case {
+    float load;
+    float cars;
+    float effective;
+  };
+  for (const Case c : {Case{25.0f, 31.0f, 26.35f}, Case{27.5f, 33.0f, 28.05f}}) {
+    Workbench w(area_of(c.load).text(), "READ\n");
+    EXPECT_TRUE(has(w.report(), raise_lines("DAY", "MON", c.cars == 31.0f ? "  31." : "  33.") +
+                                    "*** 10.0 actual cars were input.\n"))
+        << w.report();
+    EXPECT_EQ(c.cars, tour_cars(w, 1));
+    EXPECT_FLOAT_EQ(c.effective, period(w, 1).effective);
+    EXPECT_FALSE(has(w.report(), "more than the model can evaluate")) << w.report();
+  }
+  Workbench w(area_of(28.0f).text(), "READ\n");
+  EXPECT_TRUE(has(w.report(), "\n*** The load of PRECINCT P1       on DAY MON      in hours  1 to  8\n"
+                              "    needs 29 cars or more, more than the model can evaluate - EXECUTION TERMINATED\n"))
+      << w.report();
+  EXPECT_FALSE(has(w.report(), "Increased to"));
+}
+
 TEST(PrepareDay, OtherReportValuesShowOnlyTheRaiseLinesAndNameTheDayFromItsPosition) {
   Area area = flat_area({320, 100, 100}, {4.0f, 4.0f, 4.0f});
   area.days = {"MON", "TUE"};
