@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deployment/test_support.h"
+#include "model/queueing.h"
 #include "model/test_support.h"
 #include "testing/area.h"
 #include "testing/session.h"
@@ -241,6 +242,20 @@ TEST(MeetSearch, TheCarLimitBoundsTheEffectiveCarsNotTheCarsOnDuty) {
                                                      " Car Hours allocated.\n"))
         << s.report;
   }
+}
+
+// A long search knows an unmet standard before it adds the cars: with B2 = 0.7 the
+// first period (1 busy car) starts from CEILING(2 / 0.3) = 7 cars, and 96 cars on
+// duty are the most below 29 effective, some 89 counts away. No count meets an
+// average delay of -1 minutes: the standard is tried with the 7 cars and with the
+// 96 of the last count, 8 hours each, and the run stops at the car limit without
+// the counts between.
+TEST(MeetSearch, AnUnmetStandardIsKnownFromTheLastCountOfALongSearch) {
+  Area area = queue_area();
+  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.7f}};
+  Workbench w(area.text(), "READ\nMEET C 10 -1\n");
+  EXPECT_TRUE(truv_testing::contains(w.report(), "You have exceeded the limit")) << w.report();
+  EXPECT_EQ(2 * 8, w.run.evaluator.cache().evaluations);
 }
 
 struct Period {
