@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -288,6 +290,10 @@ TEST(WriteSession, AKeyboardThatEndsDuringAQuestionStopsTheRunAndLeavesNoFile) {
     EXPECT_TRUE(truv_testing::contains(
         w.session.screen, "\n*** The keyboard input ended while a question was asked - EXECUTION TERMINATED\n"))
         << w.session.screen;
+    // The report file says why the run stopped, too.
+    expect_same_lines(opening("OVERLAY TEST AREA") + command("READ") + command("WRITE 21") +
+                          "\n *** The keyboard input ended while a question was asked - EXECUTION TERMINATED\n",
+                      w.session.report);
     EXPECT_TRUE(names_in(w.folder).empty()) << "answers '" << answers << "'";
   }
 }
@@ -609,6 +615,34 @@ TEST(WriteHandRun, AFileThatAppearsUnderTheNameMeanwhileIsKept) {
       << h.report();
   EXPECT_EQ("theirs\n", read_file(name));
   EXPECT_EQ(std::set<std::string>{"new.db"}, names_in(folder));
+}
+
+// A signal during WRITE's questions (here while the title is asked, the new file
+// staged under its temporary name) ends the program as it would without WRITE,
+// and leaves no temporary file behind.
+TEST(WriteHandRunDeathTest, ASignalDuringTheQuestionsLeavesNoTemporaryFile) {
+  // Forked, so that the child works in the folder the test then looks into.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const std::string folder = truv_testing::new_directory();
+    const std::string name = folder + "/new.db";
+    EXPECT_EXIT(
+        {
+          InterruptedKeyboard typed(name + "\n", "\n", [&] {
+            // The temporary file is there while the title is asked.
+            if (names_in(folder).size() != 1) std::_Exit(3);
+            std::raise(signal_number);
+          });
+          std::istream keyboard(&typed);
+          HandRun h(overlay_db(), keyboard);
+          h.command("READ");
+          h.command("WRITE 21");
+          std::_Exit(4);
+        },
+        ::testing::KilledBySignal(signal_number), "");
+    EXPECT_TRUE(names_in(folder).empty());
+  }
 }
 
 // The text of a session's report from the echo of one command line up to that of another.
