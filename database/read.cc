@@ -409,7 +409,10 @@ void read_precinct_blocks(state::Run& run, int listed_divisions) {
   ws::CurrentData& data = run.data;
   ws::Directory& dir = run.directory;
   const int day_records = dir.tour_count + 4;
+  model::Progress& progress = run.evaluator.progress();
+  progress.begin("precincts read", dir.precinct_count);
   for (int block = 1; block <= dir.precinct_count; ++block) {
+    progress.advance(block - 1);
     const textio::Record r = read_database_record(run, format::precinct_read, "a precinct record");
     const PrecinctBuffer p{r.values[0].text(), r.values[1].text(), r.values[2].real(),
                            r.values[3].real(), r.values[4].real(), r.values[5].real()};
@@ -442,6 +445,7 @@ void read_precinct_blocks(state::Run& run, int listed_divisions) {
       read_day(run, c);
     }
   }
+  progress.end();
   // Records left after the last block mean the header counts and the file disagree.
   while (true) {
     const textio::Record rest = textio::read_record(run.database, "A");
