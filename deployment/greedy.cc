@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::string_view no_shifts_selected = "/,' *** No shifts selected - REENTER'";
 
+// The most cars one period takes one at a time in a prediction or a rebalancing
+// (far more than any car limit allows with the loads READ and SET let through).
+constexpr long long most_predicted_cars = static_cast<long long>(4 * model::most_counted_cars);
+
 // A bridged tour of a day: k = 1 the tour whose last period the overlay tour
 // starts with, k = 2 the tour whose first period it ends with.
 struct BridgedTour {
@@ -214,7 +218,11 @@ void rebalance_overlay(const Evaluation& evaluation, int precinct, int day, floa
   const int r_free = ws::period_record(data, dir, day, q_free);
   const ws::Hours overlay_hours = ws::period_hours(data, dir, q_overlay);
 
-  while (true) {
+  // At most CEILING(d) moves, counted whole, so that a difference too large for
+  // a car to change it still ends (each move adds a car to the free period, so
+  // the car limit comes first).
+  const double most_moves = std::min(std::ceil(static_cast<double>(d)), static_cast<double>(most_predicted_cars));
+  for (double moves = 0.0; moves < most_moves; moves += 1.0) {
     // A bridged tour shorter than the overlay tour has had the surplus already
     // (SET-MINIMUM-TOUR-CARS), yet the difference is that of the minima: without
     // this stop, equal measures would move cars the overlay tour no longer has.
@@ -317,10 +325,6 @@ void CandidateQueue::rekey_after_move_of_best() {
 }
 
 namespace {
-
-// The most cars one period takes one at a time in a prediction (far more than any
-// car limit allows with the loads READ and SET let through).
-constexpr long long most_predicted_cars = static_cast<long long>(4 * model::most_counted_cars);
 
 // Cars a period can still take, as an upper bound: the evaluation with one car more
 // than it holds must stay below the car limit, E(n + 1) < limit, so n stays below
