@@ -374,6 +374,9 @@ void read_day(state::Run& run, DayContext& c) {
   const ws::Directory& dir = run.directory;
   c.day = data.allocate(ws::dr::words);
   c.tours_read = 0;
+  // Whether this day's values are refused, apart from those of the days before.
+  const bool refused_before = run.directory.values_refused;
+  run.directory.values_refused = false;
   read_hours(run, c);
   for (int t = 1; t <= dir.tour_count; ++t) {
     if (data.at(dir.tour_slot, t) == 0) {
@@ -394,8 +397,11 @@ void read_day(state::Run& run, DayContext& c) {
     data.set(ws::period_record(data, dir, c.day, p), ws::pd::file_value,
              values.values[static_cast<std::size_t>(p - 1)].real());
   }
-  // Refused before model preparation, whether the checks are on or off.
-  if (const int t = model::uncountable_tour(data, dir, c.precinct, c.day); t != 0) {
+  // Refused before model preparation, whether the checks are on or off; a figure
+  // that is no number at all has been told of already.
+  const bool refused_here = run.directory.values_refused;
+  run.directory.values_refused = refused_before || refused_here;
+  if (const int t = model::uncountable_tour(data, dir, c.precinct, c.day); t != 0 && !refused_here) {
     textio::write_lines(run.output, uncountable_check,
                         {run.keywords.level_word(ws::precinct_level), c.precinct_name,
                          textio::format_line(for_tour_on_day, {run.keywords.level_word(ws::tour_level),
