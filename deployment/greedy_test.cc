@@ -220,6 +220,24 @@ TEST(Distribution, ABudgetBeyondTheCarLimitIsKnownBeforeACarIsPlaced) {
   }
 }
 
+// On the example police area with a car limit of 1000: ten million car hours for
+// response time are more than all its tours can take below the limit; a million
+// for calls delayed soon leave no call to delay, and with every gain 0 the rest
+// would go to one tour, past the limit. Each stops at the car limit before its
+// cars are added, as the report's last lines say.
+TEST(Distribution, TheExampleAreaWithALimitOf1000CarsKnowsTheLimitBeforehand) {
+  for (const std::string_view line : {"ALOC 10000000 F 3", "ALOC 1000000 F 1"}) {
+    SCOPED_TRACE(line);
+    const truv_testing::Session s = truv_testing::run_session(
+        {truv_testing::source_file("example/area.db"), "READ\n" + std::string(line) + "\nEND\n", {},
+         {"--car-limit", "1000"}});
+    EXPECT_EQ(1, s.status);
+    const std::string ending = truv_testing::command(line) + deployment_test::smoothing_car_limit_stop() +
+                               " (This run has a limit of 1000 cars.)\n\n";
+    EXPECT_TRUE(s.report.ends_with(ending)) << s.report;
+  }
+}
+
 TEST(Distribution, WithoutAWorkingTourNothingIsSpent) {
   Workbench w(flat_area().text(), "READ\n");
   Day day{w};
