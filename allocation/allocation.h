@@ -28,6 +28,17 @@ inline constexpr float most_plausible_cars = 1.0e6f;
 // cars below most_plausible_cars, counted with the most cars a call takes (3).
 bool busy_cars_plausible(float calls, float service_time);
 
+// The counts a search reaches by adding one car at a time to `cars` while the
+// effective cars stay below `limit`: `steps` such counts (E(cars + k) < limit for
+// k = 1..steps, the next one not), the last of them `last` (`cars` itself when
+// there is none). Counted in single precision, as the searches add the cars, and
+// at most `most` steps, so that a count too large for a car to change it ends too.
+struct CarsBelow {
+  int steps = 0;
+  float last = 0;
+};
+CarsBelow cars_below(float cars, float b1, float b2, float busy, float limit, int most);
+
 // Every period record of the day gets the cars of the worked tours covering it
 // and the dispatch fractions of its covering ordinary tour.
 void rebuild_period_cars(workspace::CurrentData& data, const workspace::Directory& dir, int day);

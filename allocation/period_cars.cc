@@ -27,6 +27,18 @@ float minimum_cars(float load, float b1, float b2, float busy) {
   return ceiling((m + b1 * busy) / (1.0f - b2));
 }
 
+CarsBelow cars_below(float cars, float b1, float b2, float busy, float limit, int most) {
+  CarsBelow below{0, cars};
+  float n = cars;
+  while (below.steps < most) {
+    n = n + 1.0f;
+    if (!(effective_cars(n, b1, b2, busy) < limit)) break;
+    ++below.steps;
+    below.last = n;
+  }
+  return below;
+}
+
 void rebuild_period_cars(ws::CurrentData& data, const ws::Directory& dir, int day) {
   for (int r = 1; r <= dir.period_records; ++r) data.set(ws::nth_period_record(dir, day, r), ws::pd::actual_cars, 0.0f);
   for (int t = 1; t <= dir.tour_count; ++t) {

@@ -577,3 +577,30 @@ TEST(Read, ACityOfMoreThan999Precincts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Figures that are numbers and yet make more busy cars than a single-precision
+// count of cars can step through (a call rate of 5E20 with the checks on, a
+// fraction of 7E15 of priority-1 calls answered by 2 cars with them off: some 1E20
+// busy cars, a raise that starts from a negative count and never moves): READ
+// refuses them before model preparation, and the run stops after the checks.
+TEST(Read, FiguresBeyondCountingCarsAreRefusedAtOnce) {
+  for (const std::string_view file : {"database/testdata/huge_call_rate.db", "database/testdata/huge_dispatch_fraction.db"}) {
+    SCOPED_TRACE(file);
+    const truv_testing::Session s = run_session({truv_testing::source_file(file), "READ\nEND\n"});
+    EXPECT_EQ(1, s.status);
+    const std::string checks = file.find("call_rate") != std::string_view::npos ? "ON" : "OFF";
+    truv_testing::expect_same_lines(
+        "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n\n"
+        " Error checking is " + checks + " for READ commands.\n  \n" +
+            truv_testing::command("READ") +
+            "\n *** The calls, service times, dispatch fractions and cars of PRECINCT P1       for TOUR     DAY      "
+            "on DAY MON     \n"
+            "     need a million cars or more, more than the model can count.\n"
+            "     PROGRAM WILL STOP AFTER ERROR CHECKS.\n",
+        s.report);
+  }
+}
+
+}  // namespace

@@ -98,6 +98,7 @@ void remember_for_undo(Run& run, UndoStep step) {
 Run::Run(textio::Console& console_in, const Limits& limits)
     : console(console_in), data(output, limits.workspace_words), evaluator(output, limits.car_limit) {
   keyboard.attach_console(console);
+  evaluator.progress().show_on(console, keyboard_input);
 }
 
 std::string ask(Run& run, std::string_view question) {

@@ -124,6 +124,8 @@ class Channel {
   // appeared under that name meanwhile (name_taken). Whatever the result, the
   // channel is closed and no temporary file is left.
   Commit commit_new_file();
+  // The temporary name of a staged file not yet committed, empty otherwise.
+  const std::string& staged_name() const { return staged_; }
   // The system's error number of the first write, flush or close that failed on
   // this channel since it was opened; 0 when none has.
   int error() const { return error_; }
