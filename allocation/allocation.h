@@ -19,6 +19,26 @@ float ceiling(float x);
 // busy cars of a period, or with smoothing on its average busy cars.
 float minimum_cars(float load, float b1, float b2, float busy);
 
+// The most cars, or busy cars in one hour, that a figure of the loaded data may
+// come to: far beyond any car limit of the model, and small enough that one more
+// car always changes a count in single precision, so that every search that adds
+// cars moves.
+inline constexpr float most_plausible_cars = 1.0e6f;
+// Whether an hour's calls and service time (hours per call) give a load in busy
+// cars below most_plausible_cars, counted with the most cars a call takes (3).
+bool busy_cars_plausible(float calls, float service_time);
+
+// The counts a search reaches by adding one car at a time to `cars` while the
+// effective cars stay below `limit`: `steps` such counts (E(cars + k) < limit for
+// k = 1..steps, the next one not), the last of them `last` (`cars` itself when
+// there is none). Counted in single precision, as the searches add the cars, and
+// at most `most` steps, so that a count too large for a car to change it ends too.
+struct CarsBelow {
+  int steps = 0;
+  float last = 0;
+};
+CarsBelow cars_below(float cars, float b1, float b2, float busy, float limit, int most);
+
 // Every period record of the day gets the cars of the worked tours covering it
 // and the dispatch fractions of its covering ordinary tour.
 void rebuild_period_cars(workspace::CurrentData& data, const workspace::Directory& dir, int day);

@@ -4,6 +4,12 @@
 
 namespace allocation {
 
+bool busy_cars_plausible(float calls, float service_time) {
+  // In double: the product of two figures near the float's range is still a number.
+  return std::fabs(static_cast<double>(calls) * static_cast<double>(service_time) * 3.0) <
+         static_cast<double>(most_plausible_cars);
+}
+
 namespace ws = workspace;
 
 float effective_cars(float cars, float b1, float b2, float busy) {
@@ -19,6 +25,18 @@ float ceiling(float x) {
 float minimum_cars(float load, float b1, float b2, float busy) {
   const float m = std::trunc(load + 1.0001f);
   return ceiling((m + b1 * busy) / (1.0f - b2));
+}
+
+CarsBelow cars_below(float cars, float b1, float b2, float busy, float limit, int most) {
+  CarsBelow below{0, cars};
+  float n = cars;
+  while (below.steps < most) {
+    n = n + 1.0f;
+    if (!(effective_cars(n, b1, b2, busy) < limit)) break;
+    ++below.steps;
+    below.last = n;
+  }
+  return below;
 }
 
 void rebuild_period_cars(ws::CurrentData& data, const ws::Directory& dir, int day) {

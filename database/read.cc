@@ -54,6 +54,12 @@ constexpr std::string_view service_time_check =
 constexpr std::string_view too_large_check =
     "/,' *** ',A,' of',2(1X,8A1),A,/,'     give a figure too large or too small for any number of the model.',/,"
     "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
+// A figure that is a number and yet more than the cars can be counted by: a raise
+// or a search would add cars to a count that a car no longer changes.
+constexpr std::string_view uncountable_check =
+    "/,' *** The calls, service times, dispatch fractions and cars of',2(1X,8A1),A,/,"
+    "'     need a million cars or more, more than the model can count.',/,"
+    "'     PROGRAM WILL STOP AFTER ERROR CHECKS.'";
 constexpr std::string_view on_day_from_hour = "' on DAY ',8A1,' from hour ',I2";
 constexpr std::string_view for_tour_on_day = "' for',1X,8A1,1X,8A1,' on DAY ',8A1";
 constexpr std::string_view speed_check =
@@ -368,6 +374,9 @@ void read_day(state::Run& run, DayContext& c) {
   const ws::Directory& dir = run.directory;
   c.day = data.allocate(ws::dr::words);
   c.tours_read = 0;
+  // Whether this day's values are refused, apart from those of the days before.
+  const bool refused_before = run.directory.values_refused;
+  run.directory.values_refused = false;
   read_hours(run, c);
   for (int t = 1; t <= dir.tour_count; ++t) {
     if (data.at(dir.tour_slot, t) == 0) {
@@ -388,6 +397,17 @@ void read_day(state::Run& run, DayContext& c) {
     data.set(ws::period_record(data, dir, c.day, p), ws::pd::file_value,
              values.values[static_cast<std::size_t>(p - 1)].real());
   }
+  // Refused before model preparation, whether the checks are on or off; a figure
+  // that is no number at all has been told of already.
+  const bool refused_here = run.directory.values_refused;
+  run.directory.values_refused = refused_before || refused_here;
+  if (const int t = model::uncountable_tour(data, dir, c.precinct, c.day); t != 0 && !refused_here) {
+    textio::write_lines(run.output, uncountable_check,
+                        {run.keywords.level_word(ws::precinct_level), c.precinct_name,
+                         textio::format_line(for_tour_on_day, {run.keywords.level_word(ws::tour_level),
+                                                               data.name(dir.tour_names, t), c.day_name})});
+    refuse(run);
+  }
   if (!read_failed(run)) model::prepare_day(run.preparation(), c.precinct, c.day, 1);
 }
 
@@ -395,7 +415,10 @@ void read_precinct_blocks(state::Run& run, int listed_divisions) {
   ws::CurrentData& data = run.data;
   ws::Directory& dir = run.directory;
   const int day_records = dir.tour_count + 4;
+  model::Progress& progress = run.evaluator.progress();
+  progress.begin("precincts read", dir.precinct_count);
   for (int block = 1; block <= dir.precinct_count; ++block) {
+    progress.advance(block - 1);
     const textio::Record r = read_database_record(run, format::precinct_read, "a precinct record");
     const PrecinctBuffer p{r.values[0].text(), r.values[1].text(), r.values[2].real(),
                            r.values[3].real(), r.values[4].real(), r.values[5].real()};
@@ -428,6 +451,7 @@ void read_precinct_blocks(state::Run& run, int listed_divisions) {
       read_day(run, c);
     }
   }
+  progress.end();
   // Records left after the last block mean the header counts and the file disagree.
   while (true) {
     const textio::Record rest = textio::read_record(run.database, "A");

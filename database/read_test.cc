@@ -55,10 +55,14 @@ TEST(Read, SevenDaysThreeToursThreePeriodsAndTheStorageLimit) {
   area.division_limit = 40;
   area.precincts.clear();
   for (int p = 1; p <= 40; ++p) area.precincts.push_back({"P" + std::to_string(p), "D" + std::to_string(p)});
-  const truv_testing::Session big = run_session({area.text(), "READ\nEND\n"});
-  EXPECT_EQ(1, big.status);
-  EXPECT_TRUE(has(big.report, "\n *** INSUFFICIENT STORAGE FOR TABLES OR DATA - EXECUTION TERMINATED\n"));
-  EXPECT_FALSE(has(big.report, "Maximum size"));
+  // The READ is not carried out, and the run goes on without data.
+  const truv_testing::Session big = run_session({area.text(), "READ\nLIST\nEND\n"});
+  EXPECT_EQ(0, big.status);
+  EXPECT_TRUE(has(big.report, "\n *** INSUFFICIENT STORAGE FOR TABLES OR DATA - EXECUTION TERMINATED\n"
+                              "\n *** The command was not carried out: the loaded data are as they were before it.\n"))
+      << big.report;
+  EXPECT_TRUE(has(big.report, "\n *** No prior READ command - REENTER.\n")) << big.report;
+  EXPECT_TRUE(has(big.report, "Maximum size"));
 
   // A larger workspace holds them: DATA-START 128 + 80 division names' words more than
   // above (a limit of 40 divisions), the lists, forty records and 40 division marks.
@@ -570,6 +574,33 @@ TEST(Read, ACityOfMoreThan999Precincts) {
   EXPECT_EQ(0, s.status) << s.report.substr(0, 2000);
   const std::string written = truv_testing::read_file(big);
   EXPECT_EQ(text.substr(0, text.find('\n')) + " ", written.substr(0, written.find('\n')));
+}
+
+}  // namespace
+
+namespace {
+
+// Figures that are numbers and yet make more busy cars than a single-precision
+// count of cars can step through (a call rate of 5E20 with the checks on, a
+// fraction of 7E15 of priority-1 calls answered by 2 cars with them off: some 1E20
+// busy cars, a raise that starts from a negative count and never moves): READ
+// refuses them before model preparation, and the run stops after the checks.
+TEST(Read, FiguresBeyondCountingCarsAreRefusedAtOnce) {
+  for (const std::string_view file : {"database/testdata/huge_call_rate.db", "database/testdata/huge_dispatch_fraction.db"}) {
+    SCOPED_TRACE(file);
+    const truv_testing::Session s = run_session({truv_testing::source_file(file), "READ\nEND\n"});
+    EXPECT_EQ(1, s.status);
+    const std::string checks = file.find("call_rate") != std::string_view::npos ? "ON" : "OFF";
+    truv_testing::expect_same_lines(
+        "\n\n\n                          TRUV\n\n\n\n Information about your input DATABASE:\n\n"
+        " Error checking is " + checks + " for READ commands.\n  \n" +
+            truv_testing::command("READ") +
+            "\n *** The calls, service times, dispatch fractions and cars of PRECINCT P1       for TOUR     DAY      "
+            "on DAY MON     \n"
+            "     need a million cars or more, more than the model can count.\n"
+            "     PROGRAM WILL STOP AFTER ERROR CHECKS.\n",
+        s.report);
+  }
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 // selection or a value the format cannot hold, a failed write, a stop during its
 // questions) therefore leaves no file behind, and a file that appears under the
 // name meanwhile is never replaced.
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +48,11 @@ constexpr std::string_view nothing_selected = "/,' *** No ',8A1,' selected for t
 constexpr std::string_view too_wide =
     "/,' *** ',A,' of ',A,' is ',A,':',/,"
     "'     no form of its DATABASE field holds it. No file is written - REENTER.'";
+// A value too wide for its field's own item, written with the most decimals the field holds.
+constexpr std::string_view first_wide_value =
+    "/,' *** ',A,' of ',A,' is ',A,': too wide for its field, written as ',A,', which reads back as ',A,'.'";
+constexpr std::string_view wide_value =
+    "' *** ',A,' of ',A,' is ',A,': too wide for its field, written as ',A,', which reads back as ',A,'.'";
 constexpr std::string_view not_written =
     "/,' *** The new DATABASE ',A,' could not be written: ',A,'.',/,'     No file is written - REENTER.'";
 constexpr std::string_view name_taken =
@@ -71,11 +80,14 @@ std::optional<int> unit_number(state::Run& run) {
 }
 
 // A line typed at the keyboard for one of WRITE's questions. The keyboard's end
-// stops the run, as during the start-up questions.
+// stops the run, as during the start-up questions, with its message on the screen
+// and in the report.
 std::string keyboard_answer(state::Run& run, std::string_view layout) {
   const textio::Record answer = textio::read_record(run.keyboard, layout);
   if (answer.status != textio::Record::Status::ok) {
     textio::write_lines(run.console, no_answer);
+    // A report file says why the run stopped too; on the screen it is said once.
+    if (!run.output.is_console()) textio::write_lines(run.output, no_answer);
     textio::stop_run(1);
   }
   return answer.values[0].text();
@@ -136,30 +148,38 @@ bool selects_every_level(state::Run& run, const Counts& counts) {
 
 bool fits(const std::string& text) { return text.find('*') == std::string::npos; }
 
-// The text of a number in its field: the form of its own item, else the first
-// other form that holds it (format::Number).
-std::optional<std::string> number_text(double value, format::Number form) {
+// The text of a number in its field, and whether it is the form of the field's
+// own item; a value too wide for that item takes the first other form that holds
+// it (format::Number), the one with the most decimals.
+struct Formed {
+  std::string text;
+  bool own = true;
+};
+
+std::optional<Formed> number_text(double value, format::Number form) {
   if (!std::isfinite(value)) return std::nullopt;
   const std::string width = std::to_string(form.width);
   for (int d = form.decimals; d >= 0; --d) {
     const std::string text = textio::format_line("F" + width + "." + std::to_string(d), {value});
-    if (fits(text)) return text;
+    if (fits(text)) return Formed{text, d == form.decimals};
     if (d != form.read_decimals) continue;
     const double digits = std::round(value * std::pow(10.0, d));
     if (std::fabs(digits) >= 1.0e9) continue;
     const std::string plain = textio::format_line("I" + width, {static_cast<int>(digits)});
-    if (fits(plain)) return plain;
+    if (fits(plain)) return Formed{plain, false};
   }
   return std::nullopt;
 }
 
 // A share (or factor) of a pattern record: 100 x share, rounded as share + 0.005,
 // times 100, truncated, in single precision, as the reader's F3.2 gives it back.
-std::optional<std::string> share_text(float share) {
+std::optional<Formed> share_text(float share) {
   const float hundredths = (share + 0.005f) * 100.0f;
   if (hundredths > -100.0f && hundredths < 1000.0f)
-    return textio::format_line("I3", {static_cast<int>(hundredths)});
-  return number_text(share, format::wide_share);
+    return Formed{textio::format_line("I3", {static_cast<int>(hundredths)}), true};
+  std::optional<Formed> formed = number_text(share, format::wide_share);
+  if (formed) formed->own = false;
+  return formed;
 }
 
 // A value as the message about it shows it.
@@ -176,6 +196,29 @@ struct Misfit {
   std::string value;
 };
 
+// A number too wide for its own item, written in another form: what it is, where,
+// its value, what was written and what READ takes that for.
+struct WideValue {
+  std::string what;
+  std::string place;
+  std::string value;
+  std::string written;
+  std::string read_back;
+};
+
+std::string trimmed_left(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// What READ's layout for a field of `width` columns with `read_decimals` implied
+// decimals takes a written text for.
+std::string read_back(const std::string& text, int width, int read_decimals) {
+  const textio::Record back = textio::parse_records(
+      "F" + std::to_string(width) + "." + std::to_string(read_decimals), std::span<const std::string>(&text, 1));
+  return back.status == textio::Record::Status::ok ? shown(back.values[0].real()) : trimmed_left(text);
+}
+
 // Forms the records of the new DATABASE. Without a channel it only checks: it
 // forms every number and keeps the first that no form of its field holds. With
 // the new file's channel it writes every record on it.
@@ -191,11 +234,13 @@ class RecordWriter {
   void record(std::string_view layout, const std::vector<textio::Value>& values = {}) {
     if (file_ != nullptr) textio::write_lines(*file_, layout, values);
   }
+  // The numbers written in another form than their own item's, in the order written.
+  const std::vector<WideValue>& wide_values() const { return wide_values_; }
   std::string real(float value, format::Number form, std::string_view what, int index = 0) {
-    return checked(number_text(value, form), form.width, value, what, index);
+    return checked(number_text(value, form), form.width, form.read_decimals, value, what, index);
   }
   std::string share(float value, std::string_view what, int index) {
-    return checked(share_text(value), 3, value, what, index);
+    return checked(share_text(value), 3, format::wide_share.read_decimals, value, what, index);
   }
   int integer(int value, int width, std::string_view what) {
     if (!fits(textio::format_line("I" + std::to_string(width), {value})) && !misfit_)
@@ -204,17 +249,23 @@ class RecordWriter {
   }
 
  private:
-  std::string checked(const std::optional<std::string>& text, int width, float value, std::string_view what,
-                      int index) {
-    if (text) return *text;
-    if (!misfit_)
-      misfit_ = Misfit{std::string(what) + (index > 0 ? " " + std::to_string(index) : ""), place_, shown(value)};
+  std::string checked(const std::optional<Formed>& formed, int width, int read_decimals, float value,
+                      std::string_view what, int index) {
+    const std::string named = std::string(what) + (index > 0 ? " " + std::to_string(index) : "");
+    if (formed) {
+      if (!formed->own && file_ != nullptr)
+        wide_values_.push_back(
+            {named, place_, shown(value), trimmed_left(formed->text), read_back(formed->text, width, read_decimals)});
+      return formed->text;
+    }
+    if (!misfit_) misfit_ = Misfit{named, place_, shown(value)};
     return std::string(static_cast<std::size_t>(width), ' ');
   }
 
   textio::Channel* file_;
   std::string place_;
   std::optional<Misfit> misfit_;
+  std::vector<WideValue> wide_values_;
 };
 
 // The fields of a tour data record, in order: what each holds, and its form.
@@ -365,6 +416,51 @@ void write_records(state::Run& run, RecordWriter& w, const Counts& counts, int b
   }
 }
 
+// The staged file's name where a signal handler can read it. A handler may read
+// only static storage and call only async-signal-safe functions, so the name is
+// copied here, the one mutable word of the program outside a run, while a
+// StagedFileGuard lives.
+char staged_path[4096];
+
+extern "C" void remove_staged_file(int signal_number) {
+  if (staged_path[0] != '\0') ::unlink(staged_path);
+  // The handler was reset to the default action on entry (SA_RESETHAND): the
+  // signal raised again ends the program as it would have without WRITE.
+  ::raise(signal_number);
+}
+
+// While WRITE asks its questions and writes, SIGINT, SIGTERM and SIGHUP remove the
+// staged temporary file before they end the program: the channel's own clean-up
+// runs only when the program ends normally. A signal the program ignores stays
+// ignored; the actions before are put back when the guard ends.
+class StagedFileGuard {
+ public:
+  explicit StagedFileGuard(const std::string& path) {
+    if (path.size() >= sizeof staged_path) return;  // never a cut name: another file could have it
+    std::memcpy(staged_path, path.c_str(), path.size() + 1);
+    for (std::size_t i = 0; i < signals_.size(); ++i) {
+      struct sigaction action {};
+      action.sa_handler = remove_staged_file;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESETHAND;
+      installed_[i] = ::sigaction(signals_[i], nullptr, &before_[i]) == 0 && before_[i].sa_handler != SIG_IGN &&
+                      ::sigaction(signals_[i], &action, nullptr) == 0;
+    }
+  }
+  ~StagedFileGuard() {
+    for (std::size_t i = 0; i < signals_.size(); ++i)
+      if (installed_[i]) ::sigaction(signals_[i], &before_[i], nullptr);
+    staged_path[0] = '\0';
+  }
+  StagedFileGuard(const StagedFileGuard&) = delete;
+  StagedFileGuard& operator=(const StagedFileGuard&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> signals_ = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> before_{};
+  std::array<bool, 3> installed_{};
+};
+
 }  // namespace
 
 void write_command(state::Run& run) {
@@ -374,9 +470,12 @@ void write_command(state::Run& run) {
     return;
   }
   // Every return below before the commit leaves no file: the channel removes its
-  // staged file when it is closed, a stop included.
+  // staged file when it is closed, a stop included, and a signal through the guard,
+  // which ends after the channel.
+  std::optional<StagedFileGuard> guard;
   textio::Channel file(*unit);
   stage_new_database(run, file);
+  guard.emplace(file.staged_name());
 
   const language::Qualifiers qualifiers =
       language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::number_list));
@@ -399,8 +498,16 @@ void write_command(state::Run& run) {
   write_records(run, writer, counts, buffer);
 
   const std::string name = file.name();
-  switch (file.commit_new_file()) {
+  const textio::Channel::Commit commit = file.commit_new_file();
+  guard.reset();
+  switch (commit) {
     case textio::Channel::Commit::committed:
+      // Never silently: each value written in a form of fewer decimals says so.
+      for (std::size_t i = 0; i < writer.wide_values().size(); ++i) {
+        const WideValue& v = writer.wide_values()[i];
+        textio::write_lines(run.output, i == 0 ? first_wide_value : wide_value,
+                            {v.what, v.place, v.value, v.written, v.read_back});
+      }
       return;
     case textio::Channel::Commit::write_failed:
       textio::write_lines(run.output, not_written, {name, std::strerror(file.error())});

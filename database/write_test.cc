@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -288,6 +290,10 @@ TEST(WriteSession, AKeyboardThatEndsDuringAQuestionStopsTheRunAndLeavesNoFile) {
     EXPECT_TRUE(truv_testing::contains(
         w.session.screen, "\n*** The keyboard input ended while a question was asked - EXECUTION TERMINATED\n"))
         << w.session.screen;
+    // The report file says why the run stopped, too.
+    expect_same_lines(opening("OVERLAY TEST AREA") + command("READ") + command("WRITE 21") +
+                          "\n *** The keyboard input ended while a question was asked - EXECUTION TERMINATED\n",
+                      w.session.report);
     EXPECT_TRUE(names_in(w.folder).empty()) << "answers '" << answers << "'";
   }
 }
@@ -424,7 +430,9 @@ TEST(WriteHandRun, TheValuesAsTheyNowStandAreWritten) {
 }
 
 // A value too wide for its own item is written in a form the reader takes back to
-// the value it shows: fewer decimals, or no point and the reader's decimals.
+// the value it shows: fewer decimals, or no point and the reader's decimals; the
+// most decimals the field holds. The report says so in a line per value: what and
+// where it is, its value, what was written and what READ takes that for.
 TEST(WriteHandRun, AValueTooWideForItsItemTakesAFormThatReadsBack) {
   struct Case {
     std::string_view what;
@@ -434,6 +442,11 @@ TEST(WriteHandRun, AValueTooWideForItsItemTakesAFormThatReadsBack) {
     std::string_view read_layout; // and how READ reads it
     int field;                    // from 0
     float value;                  // what it reads back
+    std::vector<std::string> notes;  // the report's lines about it
+  };
+  const auto note = [](std::string what, std::string value, std::string written, std::string back) {
+    return "*** " + what + " is " + value + ": too wide for its field, written as " + written +
+           ", which reads back as " + back + ".";
   };
   const Case cases[] = {
       // F5.2: "123.38" needs 6 columns; F5.1 holds it. F5.1: "1234.8" does not fit; F5.0 "1235." does.
@@ -442,24 +455,32 @@ TEST(WriteHandRun, AValueTooWideForItsItemTakesAFormThatReadsBack) {
          h.run.data.set(h.sector(1), ws::pr::area, 123.375f);
          h.run.data.set(h.sector(1), ws::pr::street_miles, 1234.75f);
        },
-       sector_record(1), "S1       B1        123.4 1235.  .100  .050", format::precinct_read, 2, 123.4f},
+       sector_record(1), "S1       B1        123.4 1235.  .100  .050", format::precinct_read, 2, 123.4f,
+       {note("Area of SECTOR S1", "123.375", "123.4", "123.400"),
+        note("Street miles of SECTOR S1", "1234.750", "1235.", "1235.000")}},
       {"street miles", [](HandRun& h) { h.run.data.set(h.sector(1), ws::pr::street_miles, 1234.75f); },
-       sector_record(1), "S1       B1         4.00 1235.  .100  .050", format::precinct_read, 3, 1235.0f},
+       sector_record(1), "S1       B1         4.00 1235.  .100  .050", format::precinct_read, 3, 1235.0f,
+       {note("Street miles of SECTOR S1", "1234.750", "1235.", "1235.000")}},
       // A call rate of 150 calls, F5.2 "150.00" six columns: "150.0".
       {"call rate", [](HandRun& h) { h.run.data.set(h.day(1, 1), ws::dr::call_rate, 150.0f); }, day_record(1, 1),
-       "150.0 30.00 1", format::day_parameters_read, 0, 150.0f},
+       "150.0 30.00 1", format::day_parameters_read, 0, 150.0f,
+       {note("Call rate parameter of SECTOR S1 on DAY MON", "150.000", "150.0", "150.000")}},
       // 1000 cars: F5.1 "1000.0" six columns, F5.0 "1000."; 12345 cars: not even
       // F5.0, but the digits alone, which the reader's F5.0 takes as they stand.
       {"1000 cars", [](HandRun& h) { h.run.data.set(h.tour(1, 1, 1), ws::tr::actual_cars, 1000.0f); },
        day_record(1, 1) + offset::night, "1000.  20.0  10.0  .200  .300    .0  .250  .050  .100  .000  .000  .000 ",
-       format::tour_data_read, 0, 1000.0f},
+       format::tour_data_read, 0, 1000.0f,
+       {note("Actual cars of SECTOR S1 on DAY MON, SHIFT NIGHT", "1000.000", "1000.", "1000.000")}},
       {"12345 cars", [](HandRun& h) { h.run.data.set(h.tour(1, 1, 1), ws::tr::actual_cars, 12345.0f); },
        day_record(1, 1) + offset::night, "12345  20.0  10.0  .200  .300    .0  .250  .050  .100  .000  .000  .000 ",
-       format::tour_data_read, 0, 12345.0f},
+       format::tour_data_read, 0, 12345.0f,
+       {note("Actual cars of SECTOR S1 on DAY MON, SHIFT NIGHT", "12345.000", "12345", "12345.000")}},
       // A negative fraction: F5.3 "-12.500", F5.2 "-12.50", F5.1 "-12.5".
       {"negative fraction", [](HandRun& h) { h.run.data.set(h.tour(1, 1, 1), ws::tr::dispatch(1, 2), -12.5f); },
        day_record(1, 1) + offset::night, "  3.0  20.0  10.0  .200  .300    .0 -12.5  .050  .100  .000  .000  .000 ",
-       format::tour_data_read, 6, -12.5f},
+       format::tour_data_read, 6, -12.5f,
+       {note("Fraction of priority-1 calls answered by 2 cars of SECTOR S1 on DAY MON, SHIFT NIGHT", "-12.500",
+             "-12.5", "-12.500")}},
       // A share of 12 (24 calls on a rate of 2) is 1200 hundredths, four digits: "12."
       // with its point. A share of -2.25 is -224.5 hundredths: F3.1 "-2.3" does not fit, "-2." does.
       {"wide shares",
@@ -468,13 +489,16 @@ TEST(WriteHandRun, AValueTooWideForItsItemTakesAFormThatReadsBack) {
          h.run.data.set(h.day(1, 1), ws::dr::hourly_calls(3), -4.5f);
        },
        day_record(1, 1) + 1, " 6012.-2. 60 80 80 80 80100100100100120120120120140140140140100100100100",
-       format::pattern_read, 1, 12.0f},
+       format::pattern_read, 1, 12.0f,
+       {note("Call share of hour 2 of SECTOR S1 on DAY MON", "12.000", "12.", "12.000"),
+        note("Call share of hour 3 of SECTOR S1 on DAY MON", "-2.250", "-2.", "-2.000")}},
       // A period value of 12.5: F3.1 "12.5" needs 4 columns, and 125 without a point reads 12.5.
       {"period value",
        [](HandRun& h) {
          h.run.data.set(ws::period_record(h.run.data, h.run.directory, h.day(1, 1), 2), ws::pd::file_value, 12.5f);
        },
-       day_record(1, 1) + offset::periods, "1.01251.41.61.82.0", format::period_values, 1, 12.5f},
+       day_record(1, 1) + offset::periods, "1.01251.41.61.82.0", format::period_values, 1, 12.5f,
+       {note("Value of period 2 of SECTOR S1 on DAY MON", "12.500", "125", "12.500")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -491,6 +515,11 @@ TEST(WriteHandRun, AValueTooWideForItsItemTakesAFormThatReadsBack) {
     const textio::Record back = textio::parse_records(c.read_layout, std::span<const std::string>(&written, 1));
     ASSERT_EQ(textio::Record::Status::ok, back.status);
     EXPECT_FLOAT_EQ(c.value, back.values[static_cast<std::size_t>(c.field)].real());
+    // The report says so, a line per value, after the file is written.
+    std::string notes = "\n";
+    for (const std::string& line : c.notes) notes += "\n" + line;
+    EXPECT_TRUE(truv_testing::contains(h.report(), notes + "\n")) << h.report();
+    EXPECT_EQ(static_cast<int>(c.notes.size()), truv_testing::occurrences(h.report(), "too wide for its field"));
   }
 }
 
@@ -586,6 +615,34 @@ TEST(WriteHandRun, AFileThatAppearsUnderTheNameMeanwhileIsKept) {
       << h.report();
   EXPECT_EQ("theirs\n", read_file(name));
   EXPECT_EQ(std::set<std::string>{"new.db"}, names_in(folder));
+}
+
+// A signal during WRITE's questions (here while the title is asked, the new file
+// staged under its temporary name) ends the program as it would without WRITE,
+// and leaves no temporary file behind.
+TEST(WriteHandRunDeathTest, ASignalDuringTheQuestionsLeavesNoTemporaryFile) {
+  // Forked, so that the child works in the folder the test then looks into.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const std::string folder = truv_testing::new_directory();
+    const std::string name = folder + "/new.db";
+    EXPECT_EXIT(
+        {
+          InterruptedKeyboard typed(name + "\n", "\n", [&] {
+            // The temporary file is there while the title is asked.
+            if (names_in(folder).size() != 1) std::_Exit(3);
+            std::raise(signal_number);
+          });
+          std::istream keyboard(&typed);
+          HandRun h(overlay_db(), keyboard);
+          h.command("READ");
+          h.command("WRITE 21");
+          std::_Exit(4);
+        },
+        ::testing::KilledBySignal(signal_number), "");
+    EXPECT_TRUE(names_in(folder).empty());
+  }
 }
 
 // The text of a session's report from the echo of one command line up to that of another.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "allocation/allocation.h"
+#include "deployment/aloc_arguments.h"
 #include "deployment/deployment.h"
 #include "deployment/greedy.h"
 #include "deployment/minimum.h"
@@ -29,6 +30,10 @@ constexpr std::string_view invalid_car_hours = "/,' *** Invalid number of car ho
 constexpr std::string_view invalid_objective = "/,' ***Invalid objective function - REENTER'";
 constexpr std::string_view invalid_parameter = "/,' ***Invalid objective fundtion parameter(s) - REENTER'";
 constexpr std::string_view car_hours_allocated = "/,' *** ',I5,' Car Hours allocated.'";
+// Qualifiers typed after the objective would otherwise be passed over, and the
+// command would work on the whole loaded area.
+constexpr std::string_view words_after_objective =
+    "/,' *** Nothing may follow the objective: level qualifiers go before F - REENTER'";
 // The minimum rule divides by 1 - B2: with B2 of 1 or more no number of cars is enough.
 constexpr std::string_view no_car_free = "/,' *** B2 of ',A8,1X,A8,' leaves no car free for calls - REENTER'";
 
@@ -45,12 +50,24 @@ bool names_begin_with(const state::Run& run, const language::Item& item, std::st
   return item.result1 >= 1 && begins_with(language::list_name(run.data, item.result2, 1), start);
 }
 
+// Whether the objective ended the command line: the next item is its end. A line
+// used up to column 80 has ended, and the next command's line stays unread.
+bool line_ends_after_objective(state::Run& run, language::ItemType previous) {
+  if (run.line.scan_position > language::line_columns) return true;
+  const language::Item item = language::next_item(run.reader, previous);
+  if (item.type == ItemType::end_item) return true;
+  // A list that is no list has had its message already.
+  if (item.type != ItemType::error_item) textio::write_lines(run.output, words_after_objective);
+  return false;
+}
+
 }  // namespace
 
 // Steps 1 to 6: the budget in one of its forms, the level qualifiers and the
 // objective. Nothing is changed yet; a fault is reported and gives nothing.
-std::optional<Request> read_request(state::Run& run) {
-  Request request;
+std::optional<AlocArguments> read_aloc_arguments(state::Run& run) {
+  AlocArguments request;
+  using Sign = BudgetSign;
   language::Item item = language::next_item(run.reader, ItemType::command_item);
   if (item.type == ItemType::number_list) {
     request.budget = language::list_integer(run.data, item.result2, 1);
@@ -106,6 +123,7 @@ std::optional<Request> read_request(state::Run& run) {
       return std::nullopt;
     }
   }
+  if (!line_ends_after_objective(run, item.type)) return std::nullopt;
   return request;
 }
 
@@ -129,8 +147,8 @@ std::optional<int> current_total(const ws::CurrentData& data, const ws::Director
 }  // namespace
 
 // The budget with the current total added ("*") or taken off ("-*").
-std::optional<int> budget_of(const state::Run& run, const Request& request) {
-  if (request.sign == Sign::plain) return request.budget;
+std::optional<int> budget_of(const state::Run& run, const AlocArguments& request) {
+  if (request.sign == BudgetSign::plain) return request.budget;
   const std::optional<int> total = current_total(run.data, run.directory);
   if (!total) return std::nullopt;
   const std::int64_t budget = std::int64_t{request.budget} + static_cast<int>(request.sign) * std::int64_t{*total};
@@ -201,7 +219,7 @@ void deploy(const Evaluation& evaluation, bool aloc, int budget, textio::Channel
 // dispatch gives back the command's scratch storage on every way out (step 12).
 void aloc_add_command(state::Run& run, int mode) {
   const bool aloc = mode <= 1;
-  const std::optional<Request> request = read_request(run);
+  const std::optional<AlocArguments> request = read_aloc_arguments(run);
   if (!request) return;
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
@@ -213,7 +231,6 @@ void aloc_add_command(state::Run& run, int mode) {
     return;
   }
   if (aloc && !leaves_cars_free(run)) return;
-
   deploy(Evaluation{run.evaluator, data, dir, request->objective}, aloc, *budget, run.output);
 }
 

@@ -85,6 +85,8 @@ const std::string m3 = "\n ***Invalid objective fundtion parameter(s) - REENTER\
 const std::string m4_48 = "\n ***    48 Car Hours allocated.\n";
 const std::string no_shifts = "\n *** No shifts selected - REENTER\n";
 const std::string too_large = "\n *** Number of car hours too large to count - REENTER\n";
+const std::string after_objective =
+    "\n *** Nothing may follow the objective: level qualifiers go before F - REENTER\n";
 
 TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
   struct Case {
@@ -112,7 +114,15 @@ TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
       {"ADD 120 -* F 1", "", 4, 7, 4},
       {"ADD 80 -* F 1", "", 4, 4, 4},
       {"ALOC FOR 72 CAR HOURS ON DAY MON F TO 1", "", 3, 5, 1},  // qualifier words are noise
-      {"ALOC 72 F 1 XYZ", "", 3, 5, 1},  // nothing after the objective is read
+      // Nothing may follow the objective; blanks and noise words may.
+      {"ALOC 72 F 1 XYZ", after_objective, 4, 4, 4},
+      {"ALOC 72 F 1 DAY MON", after_objective, 4, 4, 4},
+      {"ADD 16 F 1 PRECINCT P1", after_objective, 4, 4, 4},
+      {"ALOC 72 F 1 2", after_objective, 4, 4, 4},
+      {"ALOC 72 F (3 1) (DAY)", after_objective, 4, 4, 4},
+      {"ALOC 72 F 1 )", "\n *** Imvalid list format - REENTER.\n", 4, 4, 4},
+      {"ALOC 72 F 1      ", "", 3, 5, 1},
+      {"ALOC 72 F 1 HOURS", "", 3, 5, 1},
       {"ALOC 100 XYZ F 1", m1, 4, 4, 4},
       {"ALOC F 1", m1, 4, 4, 4},
       {"ALOC", m1, 4, 4, 4},
@@ -146,6 +156,19 @@ TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
                           flat_list(c.day, c.eve, c.night) + std::string(after_list) + std::string(end_of_input),
                       s.report);
   }
+}
+
+// An objective that ends in column 80 ends the line: the test for words after it
+// does not read the next command's line.
+TEST(AlocSession, AnObjectiveInTheLastColumnLeavesTheNextLineToTheNextCommand) {
+  std::string aloc = "ALOC 72";
+  aloc.resize(77, ' ');
+  aloc += "F 1";
+  ASSERT_EQ(80u, aloc.size());
+  const Session s = run_session({flat_area().text(), "READ\n" + aloc + "\nLIST\n"});
+  expect_same_lines(opening + command("READ") + command(aloc) + command("LIST") + flat_list(3, 5, 1) +
+                        std::string(after_list) + std::string(end_of_input),
+                    s.report);
 }
 
 // The command line is read and checked before the loaded data are looked at.
@@ -191,13 +214,17 @@ TEST(AlocSession, ListAndDispShowTheAllocatedCars) {
 }
 
 // Cars beyond what the queueing model can evaluate: ADD 1000 would put about 40
-// cars into each tour. The car limit stops the run on its way there.
-TEST(AlocSession, ABudgetBeyondTheCarLimitStopsTheRunWithItsMessage) {
-  const Session s = run_session({flat_area().text(), "READ\nADD 1000 F 1\nEND\n"});
-  EXPECT_EQ(1, s.status);
-  expect_same_lines(opening + command("READ") + command("ADD 1000 F 1") + smoothing_car_limit_stop(),
-                    s.report);
-  EXPECT_TRUE(truv_testing::contains(s.screen, "Stop - Program terminated.")) << s.screen;
+// cars into each tour. The car limit ends the command on its way there: it is not
+// carried out, the cars stay as they were, and the run goes on to END.
+TEST(AlocSession, ABudgetBeyondTheCarLimitIsNotCarriedOut) {
+  const Session s = run_session({flat_area().text(), "READ\nLIST\nADD 1000 F 1\nLIST\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  const std::string list = command("LIST") + flat_list(4, 4, 4) + std::string(after_list);
+  const std::string expected = opening + command("READ") + list + command("ADD 1000 F 1") +
+                               smoothing_car_limit_stop() + std::string(truv_testing::not_carried_out) + list +
+                               command("END");
+  expect_same_lines(expected, s.report.substr(0, expected.size()));
+  EXPECT_TRUE(truv_testing::contains(s.report.substr(expected.size()), "Maximum size of CURRENT-DATA")) << s.report;
 }
 
 // The overlay area (deployment_test::overlay_area): DAY covers periods 1 (hours

@@ -32,10 +32,12 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "allocation/allocation.h"
+#include "deployment/aloc_arguments.h"
 #include "deployment/deployment.h"
 #include "deployment/greedy.h"
 #include "deployment/request.h"
@@ -323,7 +325,7 @@ namespace tr = workspace::tr;
 // and selection, and the gap to the least objective there can be (0: proved).
 constexpr std::string_view best_line =
     "/,' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,F11.2,', gap',F8.2";
-// ALOC's greedy would reach the car limit, which stops the run.
+// ALOC's greedy would reach the car limit, and ALOC would not be carried out.
 constexpr std::string_view best_line_aloc_stops =
     "/,' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,A11,', gap',F8.2";
 constexpr std::string_view aloc_stops = "  car limit";
@@ -739,30 +741,28 @@ class Snapshot {
   std::vector<float> companion_;
 };
 
-// Whether a selected period has cars whose next car the model cannot evaluate:
-// where ALOC's greedy stops the run at the car limit.
-bool at_car_limit(const Context& c, const std::vector<Day>& days) {
-  for (const Day& day : days)
-    for (const Period& period : day.periods)
-      if (!evaluable(c, effective(c, day, period, c.data.get(period.record, pd::actual_cars) + 1.0f))) return true;
-  return false;
-}
-
 // ALOC with the same budget and selection, run on the loaded data and then put
 // back, so that nothing else changes: the objective its deployment reaches, or
-// nothing when its greedy would stop the run at the car limit. It evaluates with
-// an evaluator of its own, whose car-limit message goes nowhere.
+// nothing when its greedy would meet the car limit, which ends ALOC not carried
+// out. It evaluates with an evaluator of its own, whose car-limit message goes to
+// a screen no one sees: that the message came tells the car limit from any other
+// end of the command.
 std::optional<double> aloc_objective(const Context& c, std::vector<Day>& days, int budget) {
   const Snapshot snapshot(c.data);
+  std::istringstream no_keys;
+  std::ostringstream unseen;
+  textio::Console console(no_keys, unseen);
+  textio::Channel heard{0};
+  heard.attach_console(console);
   textio::Channel nowhere{0};
-  model::Evaluator evaluator(nowhere, c.evaluator.car_limit());
+  model::Evaluator evaluator(heard, c.evaluator.car_limit());
   std::optional<double> objective;
   try {
     allocate_from_minimum(Evaluation{evaluator, c.data, c.dir, c.objective}, budget, nowhere);
     objective = objective_now(c, days);
-  } catch (const textio::RunStopped&) {
-    // The only stop the greedy meets on loaded data is the car limit's.
-    if (!at_car_limit(c, days)) {
+  } catch (const textio::CommandAbandoned&) {
+    console.finish();
+    if (unseen.str().empty()) {
       snapshot.put_back(c.data);
       throw;
     }
@@ -793,7 +793,7 @@ float shown_gap(double gap) {
 }  // namespace
 
 void best_command(state::Run& run) {
-  const std::optional<Request> request = read_request(run);
+  const std::optional<AlocArguments> request = read_aloc_arguments(run);
   if (!request) return;
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;

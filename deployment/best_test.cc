@@ -351,7 +351,7 @@ TEST(BestSession, SpendsTheHoursAlocLeavesWhenItsBestTourNoLongerFits) {
   const std::string csv = truv_testing::new_directory() + "/best.csv";
   const Session disp = run_session({short_and_long().text(), "READ\nBEST 96 F 1\nDISP T 1\n", {}, {"--csv", csv}});
   EXPECT_EQ(1, disp.status) << "the command input ends without END";
-  EXPECT_TRUE(truv_testing::contains(truv_testing::read_file(csv), "3,1,MON,SHORT,P1,SHORT,no_cars,cars,4,\n"))
+  EXPECT_TRUE(truv_testing::contains(truv_testing::read_file(csv), "\n3,1,MON,SHORT,P1,SHORT,no_cars,cars,4,"))
       << truv_testing::read_file(csv);
 
   Workbench w(short_and_long().text(), "READ\n");
@@ -363,6 +363,21 @@ TEST(BestSession, SpendsTheHoursAlocLeavesWhenItsBestTourNoLongerFits) {
   best(w, "ALOC 96 F 1");
   EXPECT_EQ(2.0f, day.cars(1)) << "ALOC leaves 12 car hours unspent";
   EXPECT_EQ(4.0f, day.cars(2));
+}
+
+// UNDO takes BEST back like any command that changes the cars.
+TEST(BestSession, IsUndone) {
+  const Session s = run_session({short_and_long().text(), "READ\nLIST\nBEST 96 F 1\nLIST\nUNDO\nLIST\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  EXPECT_TRUE(truv_testing::contains(s.report, "\n *** UNDO: the loaded data are as they were before command 3, BEST 96 F 1"))
+      << s.report;
+  const auto list = [&](int n) {
+    std::size_t at = 0;
+    for (int i = 0; i < n; ++i) at = s.report.find(" LIST ", at + 1);
+    return s.report.substr(at, s.report.find(" Command:", at) - at);
+  };
+  EXPECT_NE(list(1), list(2));
+  EXPECT_EQ(list(1), list(3));
 }
 
 // The flat area (deployment_test::flat_area): three 8-hour tours DAY, EVE and
@@ -385,6 +400,7 @@ TEST(BestSession, TakesAlocsFormsAndAnswersItsMistakesChangingNothing) {
       {"BEST 100 F 4", m2},
       {"BEST 100 T 1", m2},
       {"BEST 100 F (2 4)", m3},
+      {"BEST 100 F 1 PRECINCT P1", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
       {"BEST 100 DAY F 1", "\n*** Invalid DAY      specification - REENTER.\n"},
       {"BEST 100 PRECINCT NONE F 1", "\n*** No shifts selected - REENTER\n"},
       // The cheapest deployment that meets the minimums costs 48 car hours.
@@ -480,8 +496,8 @@ TEST(BestSession, IsAWordNoLevelMayTake) {
 }
 
 // Up to the car limit: every period's effective cars stay below it, while ALOC's
-// greedy, with nowhere better to put the hours, would reach it and stop the run.
-TEST(Best, StaysBelowTheCarLimitWhereAlocWouldStop) {
+// greedy, with nowhere better to put the hours, would reach it and not be carried out.
+TEST(Best, StaysBelowTheCarLimitWhereAlocMeetsIt) {
   Workbench w(flat_area().text(), "READ\n");
   // The response time falls with every car, as the travel time does.
   const Outcome outcome = best(w, "BEST 10000 F 3");

@@ -6,7 +6,8 @@
 //
 // Each reads the rest of its command line, answers a wrong one, or a run without
 // data, with a REENTER message and changes nothing then. They evaluate the
-// queueing model, whose car limit can stop the run.
+// queueing model, whose car limit ends the command: the command loop puts the
+// loaded data back as they were before it.
 #pragma once
 
 #include "state/state.h"

@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::string_view no_shifts_selected = "/,' *** No shifts selected - REENTER'";
 
+// The most cars one period takes one at a time in a prediction or a rebalancing
+// (far more than any car limit allows with the loads READ and SET let through).
+constexpr long long most_predicted_cars = static_cast<long long>(4 * model::most_counted_cars);
+
 // A bridged tour of a day: k = 1 the tour whose last period the overlay tour
 // starts with, k = 2 the tour whose first period it ends with.
 struct BridgedTour {
@@ -214,7 +218,11 @@ void rebalance_overlay(const Evaluation& evaluation, int precinct, int day, floa
   const int r_free = ws::period_record(data, dir, day, q_free);
   const ws::Hours overlay_hours = ws::period_hours(data, dir, q_overlay);
 
-  while (true) {
+  // At most CEILING(d) moves, counted whole, so that a difference too large for
+  // a car to change it still ends (each move adds a car to the free period, so
+  // the car limit comes first).
+  const double most_moves = std::min(std::ceil(static_cast<double>(d)), static_cast<double>(most_predicted_cars));
+  for (double moves = 0.0; moves < most_moves; moves += 1.0) {
     // A bridged tour shorter than the overlay tour has had the surplus already
     // (SET-MINIMUM-TOUR-CARS), yet the difference is that of the minima: without
     // this stop, equal measures would move cars the overlay tour no longer has.
@@ -316,15 +324,110 @@ void CandidateQueue::rekey_after_move_of_best() {
   }
 }
 
+namespace {
+
+// Cars a period can still take, as an upper bound: the evaluation with one car more
+// than it holds must stay below the car limit, E(n + 1) < limit, so n stays below
+// (limit + B1 x busy) / (1 - B2) - 1. One more car allows for single precision.
+double period_room(const Evaluation& evaluation, int precinct, int period) {
+  const ws::CurrentData& data = evaluation.data;
+  const double b1 = data.get(precinct, pr::b1);
+  const double b2 = data.get(precinct, pr::b2);
+  const double busy = data.get(period, pd::busy_cars);
+  const double most = (evaluation.evaluator.car_limit() + b1 * busy) / (1.0 - b2);
+  return std::max(0.0, most - data.get(period, pd::actual_cars)) + 1.0;
+}
+
+// Whether a budget must carry some period past the car limit before it is spent.
+// The distribution ends only when the best move costs more than remains, so it
+// spends all but less than the dearest move. A tour gains at most the room of
+// its own periods (the other tours' cars there never fall: bridged tours only
+// gain, and the overlay tour shares only the bridged tours' inner periods, whose
+// own cars rise as it falls); spending beyond the sum of what the tours can gain,
+// each car at its tour's hours, reaches the limit.
+bool budget_beyond_the_limit(const Evaluation& evaluation, int budget) {
+  const ws::CurrentData& data = evaluation.data;
+  const ws::Directory& dir = evaluation.directory;
+  double room = 0.0;
+  int dearest = 0;
+  for (const int precinct : ws::precincts(data, dir)) {
+    for (const int day : ws::days(data, dir, precinct)) {
+      for (const ws::TourStep step : ws::tours(data, dir, day)) {
+        const int status = data.get(step.record, tr::status);
+        const int length = tour_length(data, dir, step.tour);
+        dearest = std::max(dearest, length);
+        if (status == tr::overlay) dearest = std::max(dearest, bridge_cost(data, dir, day, step.tour));
+        const ws::TourPeriods periods = ws::tour_periods(data, dir, step.tour);
+        double tour_room = -1.0;
+        for (const int q : periods) {
+          // A bridged tour is bounded by its own period alone: in the inner one the
+          // overlay tour may give up the cars it gains.
+          if ((status == tr::overlap_1 && q != periods.first()) || (status == tr::overlap_2 && q != periods.last()))
+            continue;
+          const double r = period_room(evaluation, precinct, ws::period_record(data, dir, day, q));
+          tour_room = tour_room < 0.0 ? r : std::min(tour_room, r);
+        }
+        room += length * std::max(tour_room, 0.0);
+      }
+    }
+  }
+  return static_cast<double>(budget) - dearest + 1.0 > room;
+}
+
+// Whether `cars` more cars in a period, added one at a time as add_period_car
+// adds them, each evaluated with one car more, all stay below the car limit.
+bool period_takes(const Evaluation& evaluation, int precinct, int period, long long cars) {
+  const ws::CurrentData& data = evaluation.data;
+  float n = data.get(period, pd::actual_cars);
+  for (long long k = 0; k < cars; ++k) {
+    if (k >= most_predicted_cars) return false;
+    n = n + 1.0f;
+    if (!evaluation.evaluator.can_evaluate(effective_cars(data, precinct, period, n + 1.0f))) return false;
+  }
+  return true;
+}
+
+// A tour whose measure is 0 with its cars and with one more gains nothing from a
+// car (no call is delayed, or waits: none will with more cars either), so while it
+// is the best, no other tour gains more and it stays the first of the best: every
+// car that remains goes to it. Whether those cars would carry one of its periods
+// past the car limit is known now, before they are added one by one.
+bool nothing_to_gain_beyond_the_limit(const Evaluation& evaluation, const Candidate& best, int remaining) {
+  const ws::CurrentData& data = evaluation.data;
+  const ws::Directory& dir = evaluation.directory;
+  if (data.get(best.record, tr::status) != tr::ordinary || best.value != 0.0f ||
+      data.get(best.record, tr::measure) != 0.0f || data.get(best.record, tr::measure_plus) != 0.0f)
+    return false;
+  const long long cars = remaining / tour_length(data, dir, best.tour);
+  for (const int q : ws::tour_periods(data, dir, best.tour))
+    if (!period_takes(evaluation, best.precinct, ws::period_record(data, dir, best.day, q), cars)) return true;
+  return false;
+}
+
+}  // namespace
+
 Distribution distribute_car_hours(const Evaluation& evaluation, int budget, textio::Channel& out, Choice choice) {
   ws::CurrentData& data = evaluation.data;
   const ws::Directory& dir = evaluation.directory;
   Distribution result{0, budget};
   CandidateQueue queue(data, dir);
+  if ((choice == Choice::queue ? queue.best() : best_candidate(data, dir)).record != 0 &&
+      budget_beyond_the_limit(evaluation, budget)) {
+    evaluation.evaluator.stop_at_car_limit();
+    return result;
+  }
+  model::Progress& progress = evaluation.evaluator.progress();
+  progress.begin("car hours placed", budget);
   while (true) {
     const Candidate best = choice == Choice::queue ? queue.best() : best_candidate(data, dir);
     if (best.record == 0) {
+      progress.end();
       textio::write_lines(out, no_shifts_selected);
+      return result;
+    }
+    if (nothing_to_gain_beyond_the_limit(evaluation, best, result.remaining)) {
+      progress.end();
+      evaluation.evaluator.stop_at_car_limit();
       return result;
     }
     // A bridge move needs an overlay car to move. Without one the bridge gain is
@@ -335,12 +438,16 @@ Distribution distribute_car_hours(const Evaluation& evaluation, int budget, text
                         data.get(best.record, tr::actual_cars) >= 1.0f;
     const int cost = bridge ? bridge_cost(data, dir, best.day, best.tour) : tour_length(data, dir, best.tour);
     // The best move alone is tried: a smaller one that would still fit is not looked for.
-    if (cost > result.remaining) return result;
+    if (cost > result.remaining) {
+      progress.end();
+      return result;
+    }
     result.remaining -= cost;
     if (bridge) bridge_move(evaluation, best);
     else normal_move(evaluation, best);
     ++result.passes;
     if (choice == Choice::queue) queue.rekey_after_move_of_best();
+    progress.advance(static_cast<long long>(budget) - result.remaining);
   }
 }
 

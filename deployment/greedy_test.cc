@@ -185,6 +185,63 @@ TEST(Distribution, ZeroGainsStillSpendTheBudgetOnTheFirstTour) {
   EXPECT_EQ(1.0f, day.cars(3));
 }
 
+// A budget that must carry a period past the car limit is known before any car is
+// placed: the minimum deployment of flat_area (DAY 2, EVE 3, NIGHT 1 cars, 48 car
+// hours) stays as it is and the run stops at the car limit. With the gains all 0
+// (no priority-1 calls, F (2 1)), every spare car goes to DAY, whose next car is
+// evaluated with one more: 202 spare car hours give it 25 cars more, 27, evaluated
+// with 28; 210 would give it 28, evaluated with 29, which the model cannot take.
+// Any ALOC 100000 is more than all three tours can take below the limit.
+TEST(Distribution, ABudgetBeyondTheCarLimitIsKnownBeforeACarIsPlaced) {
+  struct Case {
+    std::string line;
+    float p1;
+    bool stops;
+    float day_cars;
+  };
+  const Case cases[] = {
+      {"ALOC 250 F (2 1)", 0.0f, false, 27.0f},
+      {"ALOC 258 F (2 1)", 0.0f, true, 2.0f},
+      {"ALOC 400 F (2 1)", 0.0f, true, 2.0f},
+      {"ALOC 100000 F 3", 0.2f, true, 2.0f},
+      {"ADD 100000 F 1", 0.2f, true, 4.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Workbench w(flat_area(c.p1).text(), "READ\n");
+    const deployment_test::Outcome outcome = aloc_add(w, c.line);
+    EXPECT_EQ(c.stops ? 1 : -1, outcome.status) << outcome.screen;
+    if (c.stops) {
+      EXPECT_TRUE(truv_testing::contains(outcome.screen, "You have exceeded the limit")) << outcome.screen;
+    }
+    const Day day{w};
+    EXPECT_EQ(c.day_cars, day.cars(1));
+    const bool added = c.line.starts_with("ADD");
+    EXPECT_EQ(added ? 4.0f : 3.0f, day.cars(2));
+    EXPECT_EQ(added ? 4.0f : 1.0f, day.cars(3));
+  }
+}
+
+// On the example police area with a car limit of 1000: ten million car hours for
+// response time are more than all its tours can take below the limit; a million
+// for calls delayed soon leave no call to delay, and with every gain 0 the rest
+// would go to one tour, past the limit. Each stops at the car limit before its
+// cars are added, as the report's last lines say.
+TEST(Distribution, TheExampleAreaWithALimitOf1000CarsKnowsTheLimitBeforehand) {
+  for (const std::string_view line : {"ALOC 10000000 F 3", "ALOC 1000000 F 1"}) {
+    SCOPED_TRACE(line);
+    const truv_testing::Session s = truv_testing::run_session(
+        {truv_testing::source_file("example/area.db"), "READ\n" + std::string(line) + "\nEND\n", {},
+         {"--car-limit", "1000"}});
+    // The command is not carried out, and the session goes on to END.
+    EXPECT_EQ(0, s.status);
+    const std::string lines = truv_testing::command(line) + deployment_test::smoothing_car_limit_stop() +
+                              " (This run has a limit of 1000 cars.)\n\n" +
+                              std::string(truv_testing::not_carried_out);
+    EXPECT_NE(std::string::npos, s.report.find(lines)) << s.report;
+  }
+}
+
 TEST(Distribution, WithoutAWorkingTourNothingIsSpent) {
   Workbench w(flat_area().text(), "READ\n");
   Day day{w};

@@ -71,6 +71,44 @@ std::optional<Standards> read_standards(state::Run& run, language::Item& item) {
   return standards;
 }
 
+// A search this long first tries its last count; a shorter one goes count by count.
+constexpr int long_search = 64;
+// The most counts a search goes through (a B2 close to 1 makes each car add little).
+constexpr int most_search_steps = static_cast<int>(2 * model::most_counted_cars);
+
+// Adds cars one at a time to n (e of them effective) until standard c with value v
+// is met. A standard no count the model can evaluate meets (a share of busy time
+// or a travel time of 0, a delay below what the car limit allows) stops at the
+// car limit, which bounds the effective cars as the evaluation does. A long search
+// knows it before it adds the cars: the standard is tried with its last count
+// first, and unmet there it stops at once.
+void search_standard(state::Run& run, const PeriodPlace& place, int c, float v, float& n, float& e) {
+  ws::CurrentData& data = run.data;
+  model::Evaluator& evaluator = run.evaluator;
+  const float b1 = data.get(place.precinct, ws::pr::b1);
+  const float b2 = data.get(place.precinct, ws::pr::b2);
+  const float busy = data.get(place.period, ws::pd::busy_cars);
+  if (constraint_met(evaluator, data, run.directory, place, c, v, n, e)) return;
+  const allocation::CarsBelow below =
+      allocation::cars_below(n, b1, b2, busy, static_cast<float>(evaluator.car_limit()), most_search_steps);
+  if (below.steps > long_search &&
+      !constraint_met(evaluator, data, run.directory, place, c, v, below.last,
+                      allocation::effective_cars(below.last, b1, b2, busy))) {
+    evaluator.stop_at_car_limit();
+    return;
+  }
+  for (int step = 1;; ++step) {
+    n = n + 1.0f;
+    e = allocation::effective_cars(n, b1, b2, busy);
+    // The steps bound the search too, should single precision stop a car from counting.
+    if (!evaluator.can_evaluate(e) || step > below.steps + 1) {
+      evaluator.stop_at_car_limit();
+      return;
+    }
+    if (constraint_met(evaluator, data, run.directory, place, c, v, n, e)) return;
+  }
+}
+
 // The cars one period needs: its minimum when untouched since READ, else its
 // present cars, raised by each standard in list order. The period keeps the most
 // cars any standard asked for, and records the standard that last raised it.
@@ -96,13 +134,7 @@ void meet_period(state::Run& run, const Standards& standards, const PeriodPlace&
       n = v;
       e = effective(n);
     } else {
-      // A standard no number of cars can meet (a share of busy time or a travel
-      // time of 0, say) ends at the car limit instead of searching without end.
-      while (!constraint_met(run.evaluator, data, run.directory, place, c, v, n, e)) {
-        n = n + 1.0f;
-        run.evaluator.check_car_limit(n);
-        e = effective(n);
-      }
+      search_standard(run, place, c, v, n, e);
     }
     if (data.get(place.period, ws::pd::actual_cars) < n) {
       data.set(place.period, ws::pd::actual_cars, n);
@@ -154,9 +186,18 @@ void meet_command(state::Run& run) {
 
   // Summed day by day as the whole car hours of each day.
   double total = 0.0;
+  long long days = 0, met = 0;
   for (const int precinct : ws::precincts(run.data, run.directory))
-    for (const int day : ws::days(run.data, run.directory, precinct))
+    for ([[maybe_unused]] const int day : ws::days(run.data, run.directory, precinct)) ++days;
+  model::Progress& progress = run.evaluator.progress();
+  progress.begin("days met", days);
+  for (const int precinct : ws::precincts(run.data, run.directory)) {
+    for (const int day : ws::days(run.data, run.directory, precinct)) {
       total += std::trunc(static_cast<double>(meet_day(run, *standards, precinct, day)));
+      progress.advance(++met);
+    }
+  }
+  progress.end();
   textio::write_lines(run.output, car_hours_allocated, {total_word(total)});
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deployment/test_support.h"
+#include "model/queueing.h"
 #include "model/test_support.h"
 #include "testing/area.h"
 #include "testing/session.h"
@@ -192,15 +193,69 @@ TEST(MeetSession, TheOverlayTourTakesWhatTheBridgedToursCannotCarry) {
 
 // A standard that no number of cars meets (a share of busy time, a travel time or
 // a patrol interval of 0 or less) or that needs more cars than the model can take
-// (100 free cars) ends at the car limit with its message, and the run stops.
+// (100 free cars) ends at the car limit with its message, and is not carried out.
 TEST(MeetSearch, AStandardNoCarsCanMeetStopsAtTheCarLimit) {
   for (const std::string line : {"MEET C 1 0", "MEET C 2 0", "MEET C 5 0", "MEET C 5 -1", "MEET C 3 100"}) {
     SCOPED_TRACE(line);
-    const truv_testing::Session s = deployment_test::session(queue_area().text(), "READ\n" + line + "\nEND\n");
-    EXPECT_EQ(1, s.status);
-    expect_same_lines(command("READ") + command(line) + smoothing_car_limit_stop(),
+    const truv_testing::Session s = deployment_test::session(queue_area().text(), "READ\n" + line + "\n");
+    expect_same_lines(command("READ") + command(line) + smoothing_car_limit_stop() +
+                          std::string(truv_testing::not_carried_out) + std::string(end_of_input),
                       from_first_command(s.report));
   }
+}
+
+// The car limit bounds the effective cars, as the evaluation does, not the cars
+// on duty. One 24-hour tour of 20 busy cars (20 calls an hour of an hour each, one
+// car per call) and B2 = 0.1: n cars leave 0.9 n free for calls, and the minimum is
+// CEILING(21 / 0.9) = 24 cars. At most 5 per cent of calls finding all cars busy
+// takes 32 cars on duty, 28.8 effective, by Erlang's C interpolated between whole
+// cars as the model does: more than 28 on duty, fewer than 29 effective. A run with
+// a car limit of 60 finds the same cars.
+TEST(MeetSearch, TheCarLimitBoundsTheEffectiveCarsNotTheCarsOnDuty) {
+  constexpr double load = 20.0;
+  constexpr double b2 = 0.1;
+  const auto per_cent_delayed = [](double effective) {
+    const int whole = static_cast<int>(effective);
+    const double w = whole + 1 - effective;
+    const double upper = deployment_test::erlang_c(whole + 1, load);
+    return 100.0 * (upper + (deployment_test::erlang_c(whole, load) - upper) * w);
+  };
+  int cars = 24;
+  while (per_cent_delayed(cars * (1 - b2)) > 5.0) ++cars;
+  ASSERT_EQ(32, cars);
+  ASSERT_GT(cars, 28);
+  ASSERT_LT(cars * (1 - b2), 29.0);
+
+  Area area = deployment_test::one_car_area({24}, {100}, {{"ALL", 1, 0}}, {24.0f});
+  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, static_cast<float>(b2)}};
+  const auto day = area.day;
+  area.day = [day](int d, int p) {
+    DayRow row = day(d, p);
+    row.call_rate = static_cast<float>(load);
+    return row;
+  };
+  for (const std::vector<std::string>& limit : {std::vector<std::string>{}, {"--car-limit", "60"}}) {
+    const truv_testing::Session s =
+        truv_testing::run_session({area.text(), "READ\nMEET C 7 5\nEND\n", {}, limit});
+    EXPECT_EQ(0, s.status) << s.report;
+    EXPECT_TRUE(truv_testing::contains(s.report, command("MEET C 7 5") + "\n   " + std::to_string(cars * 24) +
+                                                     " Car Hours allocated.\n"))
+        << s.report;
+  }
+}
+
+// A long search knows an unmet standard before it adds the cars: with B2 = 0.7 the
+// first period (1 busy car) starts from CEILING(2 / 0.3) = 7 cars, and 96 cars on
+// duty are the most below 29 effective, some 89 counts away. No count meets an
+// average delay of -1 minutes: the standard is tried with the 7 cars and with the
+// 96 of the last count, 8 hours each, and the run stops at the car limit without
+// the counts between.
+TEST(MeetSearch, AnUnmetStandardIsKnownFromTheLastCountOfALongSearch) {
+  Area area = queue_area();
+  area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.7f}};
+  Workbench w(area.text(), "READ\nMEET C 10 -1\n");
+  EXPECT_TRUE(truv_testing::contains(w.report(), "You have exceeded the limit")) << w.report();
+  EXPECT_EQ(2 * 8, w.run.evaluator.cache().evaluations);
 }
 
 struct Period {

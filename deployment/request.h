@@ -1,12 +1,13 @@
-// What ALOC, ADD and BEST read after their command word, and ALOC's deployment
-// from the minimum up, which BEST compares itself with. Private to deployment/.
+// What BEST shares with ALOC besides the reading of its line: the budget with
+// the car hours deployed now, the check of B2, and ALOC's deployment from the
+// minimum up, which BEST compares itself with. Private to deployment/.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
+#include "deployment/aloc_arguments.h"
 #include "deployment/greedy.h"
-#include "model/model.h"
 #include "state/state.h"
 #include "textio/textio.h"
 
@@ -15,20 +16,9 @@ namespace deployment {
 // The budget and the car hours deployed now are whole numbers of one word.
 inline constexpr std::string_view car_hours_too_large = "/,' *** Number of car hours too large to count - REENTER'";
 
-enum class Sign { plain = 0, current_total = 1, less_current_total = -1 };
-
-struct Request {
-  int budget = 0;
-  Sign sign = Sign::plain;
-  model::Objective objective;
-};
-
-// The budget in one of its forms, the level qualifiers and the objective.
-// Nothing is changed yet; a fault is reported and gives nothing.
-std::optional<Request> read_request(state::Run& run);
 // The budget with the car hours deployed now over the selection added ("*") or
 // taken off ("-*"); nothing when they do not fit a word.
-std::optional<int> budget_of(const state::Run& run, const Request& request);
+std::optional<int> budget_of(const state::Run& run, const AlocArguments& request);
 // Whether every selected precinct's B2 leaves cars free for calls, as the minimum
 // rule needs; false after its REENTER message.
 bool leaves_cars_free(state::Run& run);

@@ -1,10 +1,13 @@
 // SET: what-if changes to the loaded data without editing the DATABASE, within
 // the command's selection, followed by model preparation of every day of every
 // precinct changed, so that LIST, DISP, ALOC and MEET see the new values.
+#include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 #include <string_view>
 
+#include "allocation/allocation.h"
 #include "deployment/deployment.h"
 #include "language/language.h"
 #include "model/model.h"
@@ -24,6 +27,11 @@ constexpr std::string_view values_do_not_match =
 // Values the loaded data could not be kept sound with: refused before anything changes.
 constexpr std::string_view refused_value = "/,' *** Parameter ''',I2,''' value ',A,' - REENTER.'";
 constexpr std::string_view too_large = "makes a figure too large or too small for any number of the model";
+constexpr std::string_view too_many_cars = "makes more cars or busy cars than the model can count";
+constexpr std::string_view fractions_above_1 =
+    "makes the priority-1 and priority-2 fractions of a tour add up to more than 1";
+constexpr std::string_view priorities_differ =
+    "leaves a priority of calls on some tours of a day and not on others";
 constexpr std::string_view zero_day_parameter =
     "/,' *** Parameter ''',I2,''' of',1X,A8,1X,A8,' on DAY ',A8,' is 0:',/,"
     "'     its hourly values cannot be rescaled - REENTER.'";
@@ -90,17 +98,27 @@ std::optional<Changes> read_changes(state::Run& run, language::Item& item) {
 
 // Why the loaded data could not take value v of parameter k; empty when they can.
 // READ refuses the same B2, service times and speeds whatever its checks say: the
-// model divides by 1 - B2, by the service time and by the speeds.
+// model divides by 1 - B2, by the service time and by the speeds. What READ's
+// checks refuse SET refuses too: B1 and B2 beyond their ranges, a call rate of 0
+// or below.
 std::string_view refusal(int k, float v) {
   // A number's integer part is a word; a value whose integer part does not fit it
   // is not the number typed (the reader stops adding digits).
   if (!(v > -2147483648.0f && v < 2147483648.0f)) return "does not fit a word";
   switch (k) {
+    case b1_parameter:
+      return v >= -0.999f && v <= 0.999f ? "" : "must lie in -.999 to .999";
     case b2_parameter:
-      return v < 1.0f ? "" : "must be below 1";
+      return v >= 0.0f && v <= 0.999f ? "" : "must lie in 0 to .999";
     case call_rate_parameter:
       // The hourly calls are rescaled by new / old: from 0 they could not come back.
-      return v != 0.0f ? "" : "must not be 0";
+      return v > 0.0f ? "" : "must be above 0";
+    case actual_cars_parameter:
+      if (v < 0.0f) return "must not be below 0";
+      return v < allocation::most_plausible_cars ? "" : too_many_cars;
+    case p1_fraction_parameter:
+    case p2_fraction_parameter:
+      return v >= 0.0f && v <= 1.0f ? "" : "must lie in 0 to 1";
     case service_time_parameter:
     case response_speed_parameter:
     case patrol_speed_parameter:
@@ -119,9 +137,10 @@ std::optional<ws::Field<float>> day_parameter(int k) {
   return std::nullopt;
 }
 
-// Whether value v of parameter k keeps every figure the model makes from the
-// selected data a finite number, the other values as they stand.
-bool keeps_figures_finite(const ws::CurrentData& data, const ws::Directory& dir, int k, float v) {
+// Why value v of parameter k would not keep every figure the model makes from
+// the selected data a finite number, or a new day level the busy cars of an hour
+// a plausible count, the other values as they stand; empty when it would.
+std::string_view figures_refusal(const ws::CurrentData& data, const ws::Directory& dir, int k, float v) {
   for (const int precinct : ws::precincts(data, dir)) {
     const float b1 = k == b1_parameter ? v : data.get(precinct, ws::pr::b1);
     for (const int day : ws::days(data, dir, precinct)) {
@@ -132,7 +151,8 @@ bool keeps_figures_finite(const ws::CurrentData& data, const ws::Directory& dir,
           float service = data.get(day, ws::dr::hourly_service(h));
           if (k == call_rate_parameter) calls *= ratio;
           if (k == service_time_parameter) service *= ratio;
-          if (!model::hour_figures_finite(calls, service, b1)) return false;
+          if (!model::hour_figures_finite(calls, service, b1)) return too_large;
+          if (day_parameter(k) && !allocation::busy_cars_plausible(calls, service)) return too_many_cars;
         }
       }
       for (const ws::TourStep step : ws::tours(data, dir, day)) {
@@ -143,11 +163,77 @@ bool keeps_figures_finite(const ws::CurrentData& data, const ws::Directory& dir,
         if (!model::tour_figures_finite(word(actual_cars_parameter, ws::tr::actual_cars), extra,
                                         word(response_speed_parameter, ws::tr::response_speed),
                                         word(patrol_speed_parameter, ws::tr::patrol_speed)))
-          return false;
+          return too_large;
       }
     }
   }
+  return "";
+}
+
+// The priority-1, 2 and 3 fractions a tour will have once the list is carried
+// out: the last value of each fraction in the list, or the fraction as it stands.
+using Fractions = std::array<float, 3>;
+Fractions fractions_after(const ws::CurrentData& data, const Changes& changes, int tour, bool changed) {
+  float p1 = data.get(tour, ws::tr::p1_fraction), p2 = data.get(tour, ws::tr::p2_fraction);
+  for (int i = 1; changed && i <= changes.count; ++i) {
+    if (changes.parameter(data, i) == p1_fraction_parameter) p1 = changes.value(data, i);
+    if (changes.parameter(data, i) == p2_fraction_parameter) p2 = changes.value(data, i);
+  }
+  // As model preparation derives it.
+  return {p1, p2, 1.0f - (p1 + p2)};
+}
+
+// READ's rule for the priorities of a day: a priority with calls on the day's
+// first worked tour has calls on every other, and one without calls there has
+// none elsewhere (a share below .0001 counts as none).
+bool priorities_agree(const std::vector<Fractions>& tours) {
+  for (std::size_t t = 1; t < tours.size(); ++t)
+    for (std::size_t p = 0; p < 3; ++p) {
+      const bool used = tours[0][p] > 0.0f;
+      const float f = tours[t][p];
+      if ((f > 0.0001f || used) && !(f > 0.0f && used)) return false;
+    }
   return true;
+}
+
+// The fractions of every changed tour add up to no more than 1 (within the
+// rounding of single precision), and a day whose tours agree on the priorities
+// they have calls of still agrees.
+std::string_view fractions_refusal(const ws::CurrentData& data, const ws::Directory& dir, const Changes& changes) {
+  for (const int precinct : ws::precincts(data, dir))
+    for (const int day : ws::days(data, dir, precinct)) {
+      std::vector<Fractions> before, after;
+      for (int t = 1; t <= dir.tour_count; ++t) {
+        const int tour = ws::worked_tour_record(data, dir, day, t);
+        if (tour == 0) continue;
+        // Only the selected tours change; the others take part in the day's rule.
+        const bool selected = data.at(dir.loaded_tour, data.at(dir.tour_slot, t)) != 0;
+        before.push_back(fractions_after(data, changes, tour, false));
+        after.push_back(fractions_after(data, changes, tour, selected));
+        if (selected && after.back()[0] + after.back()[1] > 1.000001f) return fractions_above_1;
+      }
+      if (priorities_agree(before) && !priorities_agree(after)) return priorities_differ;
+    }
+  return "";
+}
+
+// The fraction parameter named last in the list: the one a refusal of the
+// fractions names.
+int last_fraction_parameter(const ws::CurrentData& data, const Changes& changes) {
+  int k = 0;
+  for (int i = 1; i <= changes.count; ++i)
+    if (changes.parameter(data, i) == p1_fraction_parameter || changes.parameter(data, i) == p2_fraction_parameter)
+      k = changes.parameter(data, i);
+  return k;
+}
+
+bool fractions_accepted(state::Run& run, const Changes& changes) {
+  const int k = last_fraction_parameter(run.data, changes);
+  if (k == 0) return true;
+  const std::string_view why = fractions_refusal(run.data, run.directory, changes);
+  if (why.empty()) return true;
+  textio::write_lines(run.output, refused_value, {k, why});
+  return false;
 }
 
 // Every value is checked before anything changes, so that one refused value
@@ -165,8 +251,8 @@ bool values_accepted(state::Run& run, const Changes& changes) {
     }
     const std::optional<ws::Field<float>> field = day_parameter(k);
     if (!field) {
-      if (!keeps_figures_finite(data, dir, k, changes.value(data, i))) {
-        textio::write_lines(run.output, refused_value, {k, too_large});
+      if (const std::string_view why = figures_refusal(data, dir, k, changes.value(data, i)); !why.empty()) {
+        textio::write_lines(run.output, refused_value, {k, why});
         return false;
       }
       continue;
@@ -181,12 +267,12 @@ bool values_accepted(state::Run& run, const Changes& changes) {
                              data.name(dir.day_names, d)});
         return false;
       }
-    if (!keeps_figures_finite(data, dir, k, changes.value(data, i))) {
-      textio::write_lines(run.output, refused_value, {k, too_large});
+    if (const std::string_view why = figures_refusal(data, dir, k, changes.value(data, i)); !why.empty()) {
+      textio::write_lines(run.output, refused_value, {k, why});
       return false;
     }
   }
-  return true;
+  return fractions_accepted(run, changes);
 }
 
 // A new day level keeps the day's hourly pattern: the hourly values were the old

@@ -101,6 +101,15 @@ TEST(SetSession, ChangesWithinTheSelectionShownThroughList) {
       EVE        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
       NIGHT      6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
 )") + tuesday_as_read)},
+      // Priority fractions that add up to 1 on every tour of the day leave no priority-3
+      // calls, and the tours still agree on the priorities they have calls of.
+      {"fractions adding up to 1", "SET P (8 9) (.5 .5) DAY MON\n",
+       command("SET P (8 9) (.5 .5) DAY MON") +
+           list("LIST DAY MON", day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
+      EVE        6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
+      NIGHT      6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
+)")),
+       "LIST DAY MON"},
       // Halved to 2.4 by 60 / 120, doubled back by 120 / 60: the day ends as it was read.
       {"there and back", "SET P (3 3) (60 120) DAY MON\n",
        command("SET P (3 3) (60 120) DAY MON") + list("LIST DAY MON", monday_as_read), "LIST DAY MON"},
@@ -220,9 +229,43 @@ TEST(SetSession, RefusedCommandsChangeNothing) {
       {"SET P 5 1E12", "\n *** Invalid qualifier - REENTER\n"},
       // Values the loaded data could not be kept sound with.
       {"SET P 5 1000000000000", "\n *** Parameter ' 5' value does not fit a word - REENTER.\n"},
-      {"SET P 2 1", "\n *** Parameter ' 2' value must be below 1 - REENTER.\n"},
-      {"SET P 2 1.5", "\n *** Parameter ' 2' value must be below 1 - REENTER.\n"},
-      {"SET P 3 0", "\n *** Parameter ' 3' value must not be 0 - REENTER.\n"},
+      // B1 and B2 beyond the ranges READ's checks take.
+      {"SET P 2 1", "\n *** Parameter ' 2' value must lie in 0 to .999 - REENTER.\n"},
+      {"SET P 2 1.5", "\n *** Parameter ' 2' value must lie in 0 to .999 - REENTER.\n"},
+      {"SET P 2 -.1", "\n *** Parameter ' 2' value must lie in 0 to .999 - REENTER.\n"},
+      {"SET P 1 1.5", "\n *** Parameter ' 1' value must lie in -.999 to .999 - REENTER.\n"},
+      {"SET P 1 -1", "\n *** Parameter ' 1' value must lie in -.999 to .999 - REENTER.\n"},
+      {"SET P 3 0", "\n *** Parameter ' 3' value must be above 0 - REENTER.\n"},
+      {"SET P 3 -120", "\n *** Parameter ' 3' value must be above 0 - REENTER.\n"},
+      // Cars: none below 0, and no count far beyond any car limit.
+      {"SET P 5 -1", "\n *** Parameter ' 5' value must not be below 0 - REENTER.\n"},
+      {"SET P 5 1000000",
+       "\n *** Parameter ' 5' value makes more cars or busy cars than the model can count - REENTER.\n"},
+      // 120 000 000 / 120 = a million times MON's 2.4 busy cars an hour.
+      {"SET P 3 120000000 DAY MON",
+       "\n *** Parameter ' 3' value makes more cars or busy cars than the model can count - REENTER.\n"},
+      {"SET P 4 30000000",
+       "\n *** Parameter ' 4' value makes more cars or busy cars than the model can count - REENTER.\n"},
+      // Priority fractions: each in 0 to 1 (15 typed for .15), and the two together
+      // no more than 1 on any tour changed, with the other fraction as it stands.
+      {"SET P 8 15", "\n *** Parameter ' 8' value must lie in 0 to 1 - REENTER.\n"},
+      {"SET P 8 1.5", "\n *** Parameter ' 8' value must lie in 0 to 1 - REENTER.\n"},
+      {"SET P 9 -0.2", "\n *** Parameter ' 9' value must lie in 0 to 1 - REENTER.\n"},
+      {"SET P 8 .75 TOUR EVE",
+       "\n *** Parameter ' 8' value makes the priority-1 and priority-2 fractions of a tour add up to more than 1"
+       " - REENTER.\n"},
+      {"SET P (8 9) (.6 .6)",
+       "\n *** Parameter ' 9' value makes the priority-1 and priority-2 fractions of a tour add up to more than 1"
+       " - REENTER.\n"},
+      // The last value of a fraction counts: .9 and then .2 with P2's .3 is 1.1.
+      {"SET P (8 8) (.1 .9)",
+       "\n *** Parameter ' 8' value makes the priority-1 and priority-2 fractions of a tour add up to more than 1"
+       " - REENTER.\n"},
+      // READ's rule: the tours of a day have calls of the same priorities.
+      {"SET P 8 0 TOUR EVE",
+       "\n *** Parameter ' 8' value leaves a priority of calls on some tours of a day and not on others - REENTER.\n"},
+      {"SET P (8 9) (.5 .5) TOUR NIGHT",
+       "\n *** Parameter ' 9' value leaves a priority of calls on some tours of a day and not on others - REENTER.\n"},
       {"SET P 4 0", "\n *** Parameter ' 4' value must be above 0 - REENTER.\n"},
       {"SET P 4 -30", "\n *** Parameter ' 4' value must be above 0 - REENTER.\n"},
       {"SET P 6 0", "\n *** Parameter ' 6' value must be above 0 - REENTER.\n"},

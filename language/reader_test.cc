@@ -75,7 +75,7 @@ TEST(NextItem, KeywordsNamesAndNoise) {
   EXPECT_EQ(ItemType::end_item, r.next(i).type) << "CAR HOURS FOR are dropped";
   i = r.first();
   ASSERT_EQ(ItemType::command_item, i.type) << "lower-case letters are skipped one by one";
-  EXPECT_EQ(16, i.result1);
+  EXPECT_EQ(17, i.result1);
   i = r.first();
   ASSERT_EQ(ItemType::level_item, i.type) << "PRECINCTS is compared by its first 8 characters";
   EXPECT_EQ(4, i.result1);

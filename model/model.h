@@ -9,7 +9,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "language/language.h"
 #include "textio/textio.h"
@@ -26,8 +31,43 @@ using DispatchRows = std::array<std::array<float, 3>, 3>;
 // Evaluations must stay below this many cars unless a run is started with a higher limit.
 inline constexpr int default_car_limit = 29;
 
+// The most cars, on duty or busy, that the model counts one car at a time: far
+// below 2^24, where adding a car to a single-precision count no longer changes it.
+inline constexpr float most_counted_cars = 1.0e6f;
+
 struct Chain;
 class EvaluationCache;
+
+// The progress of long work on the screen, while commands are typed at the
+// keyboard: once a piece of work has run for a second, a line that is rewritten in
+// place says how much of it is done ("Working:  1200 of 10000 car hours placed").
+// It goes to the console alone, never to the report. advance() is cheap: it looks
+// at the (steady) clock only every 4th call.
+class Progress {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // Where the line goes; it is shown only while `keyboard_input` is 1.
+  void show_on(textio::Console& console, const int& keyboard_input);
+  // For tests: the clock read instead of the steady clock.
+  void set_clock(Clock clock) { clock_ = std::move(clock); }
+  // A piece of work of `total` steps begins; `unit` names what is counted.
+  void begin(std::string_view unit, long long total);
+  void advance(long long done);
+  // The work ended: a line that was shown is blanked.
+  void end();
+
+ private:
+  std::chrono::steady_clock::time_point now() const;
+  textio::Console* console_ = nullptr;
+  const int* keyboard_input_ = nullptr;
+  Clock clock_;
+  std::chrono::steady_clock::time_point started_{}, shown_at_{};
+  std::string unit_;
+  long long total_ = 0;
+  int calls_ = 0;
+  bool working_ = false;
+  bool shown_ = false;
+};
 
 // Evaluates precinct-hours; the car limit stops the run on its channel. It owns
 // the working storage of an evaluation, sized once for its car limit, and the
@@ -48,6 +88,13 @@ class Evaluator {
   // can evaluate (the car limit or more); a search that adds cars checks each
   // count with it.
   void check_car_limit(double cars) const;
+  // Whether an evaluation of `cars` effective cars stays below the car limit:
+  // trunc(cars + 2) below the limit + 2, the test the evaluation makes.
+  bool can_evaluate(double cars) const { return std::trunc(cars + 2) < car_limit_ + 2; }
+  // The car-limit stop of an evaluation beyond the limit, for work that knows
+  // before it evaluates that it would get there.
+  void stop_at_car_limit() const { check_car_limit(car_limit_); }
+  Progress& progress() { return progress_; }
 
   // For the queueing core.
   Chain& chain() { return *chain_; }
@@ -62,6 +109,7 @@ class Evaluator {
   std::unique_ptr<Chain> chain_;
   std::unique_ptr<EvaluationCache> cache_;
   bool caching_ = true;
+  Progress progress_;
 };
 
 // The all-busy probability of one hour (model preparation stores HOUR-ALL-BUSY with it).
@@ -125,6 +173,16 @@ DispatchRows period_dispatch(const workspace::CurrentData& data, int period_reco
 bool travel_figures_finite(float area, float street_miles);
 bool hour_figures_finite(float calls, float service_time, float b1);
 bool tour_figures_finite(float cars, float extra, float response_speed, float patrol_speed);
+
+// Whether model preparation can count the cars of a day record one car at a time:
+// for every worked tour, the load in busy cars of each hour of its periods (with the
+// cars its calls need on average), its cars and the cars on duty that would leave
+// enough of them free for calls (the load plus one plus B1 x the load, over
+// 1 - B2) all stay below most_counted_cars. Beyond it a raise or a search would add
+// cars that change nothing. Returns 0 when they do, else the DATABASE number of the
+// first tour that does not. READ refuses such a day before it prepares it; SET calls
+// it on every day record it has changed, before preparing it again.
+int uncountable_tour(const workspace::CurrentData& data, const workspace::Directory& dir, int precinct, int day);
 
 // What model preparation reads and writes: the loaded data, the level words its
 // raise messages name and the report channel they go to.

@@ -139,16 +139,28 @@ void prepare_period(const Preparation& preparation, int precinct, int day, int q
     if (data.smoothing_on() == 1) threshold = std::max(busy + 0.0001f, last_load);
     if (!adequate(effective, threshold, cars_per_call)) {
       outcome.raised[static_cast<std::size_t>(r)] = true;
+      const auto beyond_the_limit = [&] {
+        textio::abandon_command(preparation.out, cars_beyond_the_limit,
+                      {preparation.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
+                       day_name(data, dir, precinct, day), h1, h2, preparation.evaluator.car_limit()});
+      };
+      // The rule asks for whole effective cars above the threshold: the fewest it
+      // accepts are known before any car is added, and a load that needs as many
+      // as the model cannot evaluate ends the raise at once (every measure of the
+      // period would stop at the car limit). The limit bounds the effective cars,
+      // as the evaluation does, not the cars on duty.
+      const float fewest_whole = std::trunc(cars_per_call < 1.01f ? threshold : threshold + 0.15f) + 1.0f;
+      if (!preparation.evaluator.can_evaluate(fewest_whole)) beyond_the_limit();
       cars = allocation::ceiling((b1 * busy + effective) / (1.0f - b2));
-      while (true) {
-        // A count the model cannot evaluate ends the raise at once: every measure
-        // of the period would stop the run at the car limit anyway.
-        if (!(std::trunc(cars + 2.0f) < static_cast<float>(preparation.evaluator.car_limit() + 2)))
-          textio::fatal(preparation.out, cars_beyond_the_limit,
-                        {preparation.keywords.level_word(ws::precinct_level), data.name(precinct + ws::pr::name),
-                         day_name(data, dir, precinct, day), h1, h2, preparation.evaluator.car_limit()});
+      // Each car adds 1 - B2 effective cars, so the count is reached in a known
+      // number of steps; a start or a step that single precision cannot carry
+      // (loads beyond what READ and SET let through) ends the raise all the same.
+      const double steps = (double{fewest_whole} + double{b1} * busy) / (1.0 - b2) - cars + 2.0;
+      if (!(steps < 4.0 * most_counted_cars)) beyond_the_limit();
+      for (int step = 0;; ++step) {
         effective = allocation::effective_cars(cars, b1, b2, busy);
         if (adequate(effective, threshold, cars_per_call)) break;
+        if (!preparation.evaluator.can_evaluate(effective) || step > static_cast<int>(steps) + 64) beyond_the_limit();
         cars = cars + 1.0f;
       }
       data.set(period, ws::pd::actual_cars, cars);

@@ -112,20 +112,29 @@ TEST(PrepareDay, ATourOfNoCarsIsRaisedLikeAnyOther) {
   EXPECT_EQ(2.0f, tour_cars(w, 1));
 }
 
-TEST(PrepareDay, ALoadNoCountOfCarsCanCarryStopsTheRun) {
-  Area area = flat_area({999, 999, 999}, {4.0f, 4.0f, 4.0f});
-  area.day = [](int, int) {
-    DayRow row;
-    row.call_rate = 99999.0f;
-    row.service_time = 99999.0f;
-    row.call_pattern = std::vector<int>(24, 999);
-    return row;
-  };
-  Workbench w(area.text(), "READ\n");
-  EXPECT_EQ(1, w.status);
-  EXPECT_TRUE(has(w.report(), "\n*** The load of PRECINCT P1       on DAY MON      in hours  1 to  8\n"
-                              "    needs 29 cars or more, more than the model can evaluate - EXECUTION TERMINATED\n"))
-      << w.report();
+// A load of some 1.7E10 busy cars (99999 calls an hour of 99999 minutes each, ten
+// times over by the patterns) is beyond counting cars one by one: READ refuses it
+// before model preparation, checks on or off, and the run stops after the checks.
+TEST(PrepareDay, ALoadBeyondCountingIsRefusedBeforePreparation) {
+  for (const int checks : {0, 1}) {
+    Area area = flat_area({999, 999, 999}, {4.0f, 4.0f, 4.0f});
+    area.error_checking = checks;
+    area.day = [](int, int) {
+      DayRow row;
+      row.call_rate = 99999.0f;
+      row.service_time = 99999.0f;
+      row.call_pattern = std::vector<int>(24, 999);
+      return row;
+    };
+    Workbench w(area.text(), "READ\n");
+    EXPECT_EQ(1, w.status);
+    EXPECT_TRUE(has(w.report(), "\n*** The calls, service times, dispatch fractions and cars of PRECINCT P1       "
+                                "for TOUR     DAY      on DAY MON     \n"
+                                "    need a million cars or more, more than the model can count.\n"
+                                "    PROGRAM WILL STOP AFTER ERROR CHECKS.\n"))
+        << w.report();
+    EXPECT_FALSE(has(w.report(), "Increased to")) << "nothing is prepared";
+  }
 }
 
 // A tour of no cars whose load needs millions stops the raise at once, at the car
@@ -146,6 +155,46 @@ TEST(PrepareDay, ALoadBeyondTheCarLimitStopsTheRaiseAtOnce) {
                               "    needs 29 cars or more"))
       << w.report();
   EXPECT_FALSE(has(w.report(), "Increased to")) << "nothing is raised before the stop";
+}
+
+// The car limit bounds the effective cars, as the evaluation does (it takes 28.9
+// of them and not 29), not the cars on duty. With B2 = 0.15 (B1 = 0) n cars leave
+// 0.85 n free for calls. A load of 25 busy cars needs 26 whole effective cars: 31
+// on duty (26.35; 30 give 25.5), past 28 on duty. A load of 27.5 needs 28: 33 on
+// duty (28.05). A load of 28 needs 29 whole effective cars, which no count the
+// model can evaluate gives: the raise stops at once.
+TEST(PrepareDay, TheRaiseGoesPast28CarsOnDutyUntilTheEffectiveCarsReachTheLimit) {
+  const auto area_of = [](float load) {
+    Area area = flat_area({100, 100, 100}, {10.0f, 40.0f, 40.0f});
+    area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.15f}};
+    area.day = [load](int, int) {
+      DayRow row;
+      row.call_rate = load;
+      row.service_time = 60.0f;
+      row.call_pattern = std::vector<int>(24, 100);
+      return row;
+    };
+    return area;
+  };
+  struct Case {
+    float load;
+    float cars;
+    float effective;
+  };
+  for (const Case c : {Case{25.0f, 31.0f, 26.35f}, Case{27.5f, 33.0f, 28.05f}}) {
+    Workbench w(area_of(c.load).text(), "READ\n");
+    EXPECT_TRUE(has(w.report(), raise_lines("DAY", "MON", c.cars == 31.0f ? "  31." : "  33.") +
+                                    "*** 10.0 actual cars were input.\n"))
+        << w.report();
+    EXPECT_EQ(c.cars, tour_cars(w, 1));
+    EXPECT_FLOAT_EQ(c.effective, period(w, 1).effective);
+    EXPECT_FALSE(has(w.report(), "more than the model can evaluate")) << w.report();
+  }
+  Workbench w(area_of(28.0f).text(), "READ\n");
+  EXPECT_TRUE(has(w.report(), "\n*** The load of PRECINCT P1       on DAY MON      in hours  1 to  8\n"
+                              "    needs 29 cars or more, more than the model can evaluate - EXECUTION TERMINATED\n"))
+      << w.report();
+  EXPECT_FALSE(has(w.report(), "Increased to"));
 }
 
 TEST(PrepareDay, OtherReportValuesShowOnlyTheRaiseLinesAndNameTheDayFromItsPosition) {

@@ -429,7 +429,7 @@ void Evaluator::check_car_limit(double cars) const {
   if (std::trunc(cars + 2) >= car_limit_ + 2) {
     textio::write_lines(out_, car_limit_message);
     if (car_limit_ != default_car_limit) textio::write_lines(out_, car_limit_of_the_run, {car_limit_});
-    textio::stop_run(1);
+    textio::abandon_command();
   }
 }
 

@@ -14,11 +14,19 @@ namespace reports {
 
 namespace {
 
-constexpr std::string_view csv_header = "'command,table,day,tour,precinct,row,measure,unit,value,mark'";
+constexpr std::string_view csv_header =
+    "'command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind'";
+constexpr std::string_view hourly_header =
+    "'command,run_name,day,precinct,hour,tour,calls,service_minutes,load,cars,effective_cars,percent_delayed,"
+    "queue_delay,travel_minutes,mark'";
 constexpr std::string_view csv_line = "A";
 constexpr std::string_view total_name = "TOTAL";
 // A value the model could not give as a number: the field is empty and says why.
 constexpr std::string_view saturated_mark = "saturated";
+// An hour of the hourly export without its figures: outside the loaded periods,
+// or with cars the queueing model cannot evaluate.
+constexpr std::string_view not_loaded_mark = "not_loaded";
+constexpr std::string_view not_evaluated_mark = "not_evaluated";
 
 constexpr std::string_view cars = "cars";
 constexpr std::string_view car_hours = "car hours";
@@ -116,9 +124,16 @@ std::string row_fields(const state::Run& run, int t, const RowLabels& labels, st
          csv_field(labels.tour) + "," + csv_field(labels.precinct) + "," + csv_field(name);
 }
 
-void write_value(state::Run& run, const std::string& row, const Column& column, const Exported& value) {
+// The line's fields after the mark: the run's name, the command as typed and the kind of row.
+std::string row_tail(const TablePrinter& printer, std::string_view row_kind) {
+  return "," + csv_field(run_name_text(printer.run)) + "," + csv_field(printer.command_text) + "," +
+         std::string(row_kind);
+}
+
+void write_value(state::Run& run, const std::string& row, const Column& column, const Exported& value,
+                 const std::string& tail) {
   const std::string line = row + "," + std::string(column.measure) + "," + std::string(column.unit) + "," +
-                           value.value + "," + std::string(value.saturated ? saturated_mark : "");
+                           value.value + "," + std::string(value.saturated ? saturated_mark : "") + tail;
   textio::write_lines(run.csv, csv_line, {line});
 }
 
@@ -134,22 +149,64 @@ bool open_csv(state::Run& run, const std::string& path) {
   return true;
 }
 
-void write_csv_row(state::Run& run, int t, const RowLabels& labels, std::string_view name,
-                   const std::array<float, matrix_columns + 1>& values) {
+void write_csv_row(const TablePrinter& printer, const RowLabels& labels, std::string_view name,
+                   const std::array<float, matrix_columns + 1>& values, std::string_view row_kind) {
+  state::Run& run = printer.run;
   if (!run.csv.is_open()) return;
+  const int t = printer.table;
   const std::string row = row_fields(run, t, labels, name);
+  const std::string tail = row_tail(printer, row_kind);
   for (int m = 1; m <= table_columns(t); ++m) {
     const Column& column = table_column(t, m);
-    write_value(run, row, column, exported(column.field, values[static_cast<std::size_t>(m)]));
+    write_value(run, row, column, exported(column.field, values[static_cast<std::size_t>(m)]), tail);
   }
 }
 
-void write_csv_total(state::Run& run, int t, const RowLabels& labels, const GroupTotals& totals) {
+void write_csv_total(const TablePrinter& printer, const RowLabels& labels, const GroupTotals& totals) {
+  state::Run& run = printer.run;
   if (!run.csv.is_open()) return;
+  const int t = printer.table;
   const std::string row = row_fields(run, t, labels, total_name);
-  write_value(run, row, table_column(t, 1), exported(Field::number, totals.cars));
-  write_value(run, row, table_column(t, 2), exported(Field::number, totals.car_hours));
-  if (t == 2) write_value(run, row, table_column(t, 3), exported(Field::number, totals.officer_hours));
+  const std::string tail = row_tail(printer, total_row_kind);
+  write_value(run, row, table_column(t, 1), exported(Field::number, totals.cars), tail);
+  write_value(run, row, table_column(t, 2), exported(Field::number, totals.car_hours), tail);
+  if (t == 2) write_value(run, row, table_column(t, 3), exported(Field::number, totals.officer_hours), tail);
+}
+
+bool open_hourly_csv(state::Run& run, const std::string& path) {
+  if (!run.hourly_csv.create_new_file(path)) return false;
+  textio::write_lines(run.hourly_csv, hourly_header);
+  return true;
+}
+
+void write_hourly_csv(state::Run& run, int precinct, int day, const HourlyFigures& f) {
+  if (!run.hourly_csv.is_open()) return;
+  const std::string head = std::to_string(run.command_count) + "," + csv_field(run_name_text(run)) + "," +
+                           csv_field(day_name_of_record(run, precinct, day)) + "," +
+                           csv_field(precinct_name_of(run, precinct)) + ",";
+  for (int h = 1; h <= day_hours; ++h) {
+    const std::size_t i = static_cast<std::size_t>(h);
+    std::string line = head + std::to_string(h) + ",";
+    if (!f.known[i]) {
+      line += ",,,,,,,,," + std::string(not_loaded_mark);
+    } else {
+      if (f.tour[i] != 0) line += csv_field(name_text(run.data.name(run.directory.tour_names, f.tour[i])));
+      for (const float v : {f.calls[i], f.service[i], f.load[i], f.cars[i], f.effective[i]})
+        line += "," + exported(Field::number, v).value;
+      std::string_view mark;
+      if (!f.delayed_known[i]) {
+        line += ",,,";
+        mark = not_evaluated_mark;
+      } else {
+        const Exported delay = exported(Field::minutes, f.queue_delay[i]);
+        line += "," + exported(Field::number, f.delayed[i]).value + "," + delay.value + "," +
+                exported(Field::number, f.travel[i]).value;
+        if (delay.saturated) mark = saturated_mark;
+      }
+      line += "," + std::string(mark);
+    }
+    textio::write_lines(run.hourly_csv, csv_line, {line});
+  }
 }
 
 }  // namespace reports

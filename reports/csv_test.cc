@@ -31,14 +31,20 @@ TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
   const std::string path = directory + "/rows.csv";
   ASSERT_TRUE(reports::open_csv(area.run, path));
   area.run.command_count = 7;
+  area.run.run_name = " NAME, \"Q\"" + std::string(50, ' ');
+  area.run.run_name_set = 1;
   reports::TablePrinter t2{area.run, 2, reports::detail_mode};
+  t2.command_text = "DISP T 2, PRECINCT X";
   t2.matrices.column_sums[4] = {0, 4, 48, 52.8f, -0.25f, 1.0f / 3};
   reports::print_row(t2, 4, ' ', "A,B", {"MON", "DAY \"1\"", "A,B"});
   area.run.csv.close();
   const std::string row = "7,2,MON,\"DAY \"\"1\"\"\",\"A,B\",\"A,B\",";
-  EXPECT_EQ("command,table,day,tour,precinct,row,measure,unit,value,mark\n" + row + "no_cars,cars,4,\n" + row +
-                "car_hours,car hours,48,\n" + row + "officer_hours,hours,52.8,\n" + row +
-                "uncomm_hrs_per_car,hours,-0.25,\n" + row + "percent_time_uncomm,per cent,0.33333334,\n",
+  // The run's name and the command as typed may hold commas too.
+  const std::string tail = ",\"NAME, \"\"Q\"\"\",\"DISP T 2, PRECINCT X\",tour\n";
+  EXPECT_EQ("command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind\n" + row +
+                "no_cars,cars,4," + tail + row + "car_hours,car hours,48," + tail + row + "officer_hours,hours,52.8," +
+                tail + row + "uncomm_hrs_per_car,hours,-0.25," + tail + row + "percent_time_uncomm,per cent,0.33333334," +
+                tail,
             truv_testing::read_file(path));
 }
 
@@ -85,7 +91,7 @@ TEST(CsvExport, TimesInMinutesAndSaturatedFieldsEmptyAndMarked) {
   };
   ASSERT_EQ(1 + values.size(), lines.size());
   for (std::size_t i = 0; i < values.size(); ++i)
-    EXPECT_EQ(std::string(i < 8 ? "0,3" : "0,4") + ",MON,DAY,P1,P1," + values[i], lines[i + 1]);
+    EXPECT_EQ(std::string(i < 8 ? "0,3" : "0,4") + ",MON,DAY,P1,P1," + values[i] + ",,,tour", lines[i + 1]);
 }
 
 // A TOTAL line is a row of its own: the group's cars and car hours as printed,
@@ -105,11 +111,12 @@ TEST(CsvExport, TotalLinesAreRowsNamedTotal) {
   const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
   // The AVERAGE rows (8 and 5 values), then TOTAL: 6 cars, 48 car hours, 2 x 28 officer hours.
   ASSERT_EQ(1u + 8 + 2 + 5 + 3, lines.size());
-  EXPECT_EQ("0,1,MON,DAY,,TOTAL,no_cars,cars,6,", lines[9]);
-  EXPECT_EQ("0,1,MON,DAY,,TOTAL,car_hours,car hours,48,", lines[10]);
-  EXPECT_EQ("0,2,MON,DAY,,TOTAL,no_cars,cars,6,", lines[16]);
-  EXPECT_EQ("0,2,MON,DAY,,TOTAL,car_hours,car hours,48,", lines[17]);
-  EXPECT_EQ("0,2,MON,DAY,,TOTAL,officer_hours,hours,56,", lines[18]);
+  EXPECT_EQ("0,1,MON,DAY,,AVERAGE,no_cars,cars,3,,,,average", lines[1]);
+  EXPECT_EQ("0,1,MON,DAY,,TOTAL,no_cars,cars,6,,,,total", lines[9]);
+  EXPECT_EQ("0,1,MON,DAY,,TOTAL,car_hours,car hours,48,,,,total", lines[10]);
+  EXPECT_EQ("0,2,MON,DAY,,TOTAL,no_cars,cars,6,,,,total", lines[16]);
+  EXPECT_EQ("0,2,MON,DAY,,TOTAL,car_hours,car hours,48,,,,total", lines[17]);
+  EXPECT_EQ("0,2,MON,DAY,,TOTAL,officer_hours,hours,56,,,,total", lines[18]);
   EXPECT_NE(std::string::npos, area.report().find("  TOTAL         6.0      48.0      56.0\n"));
 }
 
@@ -171,7 +178,10 @@ TEST(CsvSession, TheExampleSessionsValuesAreTheFiguresItsReportPrints) {
     for (std::size_t m = 0; m < row.figures.size(); ++m, ++at) {
       ASSERT_LT(at, lines.size()) << what;
       const std::vector<std::string> f = csv_fields(lines[at]);
-      ASSERT_EQ(10u, f.size()) << lines[at];
+      ASSERT_EQ(13u, f.size()) << lines[at];
+      EXPECT_EQ(row.name == "TOTAL" ? "total" : row.name == "AVERAGE" ? "average" : "tour", f[12]) << what;
+      EXPECT_TRUE(f[11].starts_with("DISP ")) << f[11];
+      EXPECT_TRUE(f[10].starts_with("METRO CITY: ")) << f[10];
       EXPECT_EQ(std::to_string(row.command), f[0]) << what;
       EXPECT_EQ(std::to_string(row.table), f[1]) << what;
       EXPECT_EQ(row.name, f[5]) << what;

@@ -1,5 +1,6 @@
 // DISP: the five tables of performance measures, day first or precinct first,
 // every row or the group averages only.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -139,6 +140,48 @@ void page_group(TablePrinter& printer, std::string caption) {
   printer.page_block.caption = std::move(caption);
 }
 
+// Whether the selection shows a tour of day record `day`.
+bool shows_a_tour(const state::Run& run, int day) {
+  const auto worked = workspace::tours(run.data, run.directory, day);
+  return worked.begin() != worked.end();
+}
+
+// After the last table's rows of a precinct-day: its hours in the hourly CSV
+// file, and on the page its chart and what the summary and the comparison take.
+void show_precinct_day(TablePrinter& printer, int precinct, int day) {
+  state::Run& run = printer.run;
+  DispShow& show = *printer.show;
+  if (page_wanted(run)) flush_page_block(printer);
+  const HourlyFigures f = hourly_figures(run, precinct, day);
+  write_hourly_csv(run, precinct, day, f);
+  if (!page_wanted(run)) return;
+  double extent = 0;
+  for (const auto& [record, largest] : show.cars_extent)
+    if (record == precinct) extent = largest;
+  add_page_chart(run, precinct, day, f, extent);
+  state::ShownDay shown{run.command_count, run_name_text(run), precinct_name_of(run, precinct),
+                        day_name_of_record(run, precinct, day)};
+  for (int h = 1; h <= day_hours; ++h) {
+    const std::size_t i = static_cast<std::size_t>(h);
+    shown.cars[i] = f.known[i] ? f.cars[i] : std::nanf("");
+    shown.effective[i] = f.known[i] ? f.effective[i] : std::nanf("");
+    shown.delayed[i] = f.delayed_known[i] ? f.delayed[i] : std::nanf("");
+  }
+  shown.tours = shown_tours(run, precinct, day);
+  for (const state::ShownTour& tour : shown.tours) {
+    show.car_hours += tour.car_hours;
+    // The overlay tour's calls are those of the tours it bridges.
+    if (tour.overlay) continue;
+    if (std::isnan(tour.percent_delayed)) {
+      show.all_evaluated = false;
+      continue;
+    }
+    show.calls += tour.calls;
+    show.calls_delayed += double(tour.percent_delayed) * tour.calls;
+  }
+  run.page.shown.push_back(std::move(shown));
+}
+
 }  // namespace
 
 // 60000 or more shows as 99:99. So does a value no whole number of seconds could
@@ -146,6 +189,8 @@ void page_group(TablePrinter& printer, std::string caption) {
 bool shows_saturated(float value) { return !(std::fabs(value) < saturated_time); }
 
 std::string name_text(std::string_view padded) { return trimmed(std::string(padded)); }
+
+std::string run_name_text(const state::Run& run) { return run.run_name_set == 1 ? trimmed_line(run.run_name) : ""; }
 
 std::string printed_text(std::string_view layout, float value) {
   return trimmed_line(textio::format_line(layout, {value}));
@@ -223,7 +268,7 @@ void print_row(TablePrinter& printer, int level, char mark, std::string_view nam
                            minutes_field(r[8])});
       break;
   }
-  write_csv_row(printer.run, t, labels, name_text(name), r);
+  write_csv_row(printer, labels, name_text(name), r, level == 4 ? tour_row_kind : average_row_kind);
   if (page_wanted(printer.run)) {
     PageRow row{level == 4 ? PageRow::Kind::row : PageRow::Kind::average, t == 2 ? ' ' : mark, name_text(name),
                 printed_values(t, r)};
@@ -259,7 +304,7 @@ void end_group(TablePrinter& printer, int level, int count, int roll, const RowL
     textio::write_lines(printer.run.output, total_calls_delayed, {cars, car_hours});
   else
     textio::write_lines(printer.run.output, total_cars_and_hours, {cars, car_hours});
-  write_csv_total(printer.run, t, labels, {cars, car_hours, officer_hours});
+  write_csv_total(printer, labels, {cars, car_hours, officer_hours});
   if (page_wanted(printer.run)) {
     // Under NO. CARS, CAR HOURS and (table 2) OFFICER HOURS, in the TOTAL line's F6.1.
     PageRow total{PageRow::Kind::total, ' ', "TOTAL", {printed_text("F6.1", cars), printed_text("F6.1", car_hours)}};
@@ -269,10 +314,12 @@ void end_group(TablePrinter& printer, int level, int count, int roll, const RowL
   }
 }
 
-void day_first_table(state::Run& run, int t, int mode) {
+void day_first_table(TablePrinter& printer) {
+  state::Run& run = printer.run;
+  const int t = printer.table;
+  const int mode = printer.mode;
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
-  TablePrinter printer{run, t, mode};
   const std::string label =
       mode == detail_mode ? run.keywords.level_word(workspace::precinct_level) : std::string(8, ' ');
   clear_level(printer.matrices, 1);
@@ -327,6 +374,11 @@ void day_first_table(state::Run& run, int t, int mode) {
       page_group(printer, "DAY: " + name_text(day_name));
     }
     end_group(printer, 2, tours_done, 1, {trimmed(day_name), "", ""});
+    if (printer.show != nullptr)
+      for (const int precinct : workspace::precincts(data, dir)) {
+        const int day = nth_day(run, precinct, days_done);
+        if (day != 0 && shows_a_tour(run, day)) show_precinct_day(printer, precinct, day);
+      }
   }
   if (days_done >= 2) {
     textio::write_lines(run.output, grand_heading);
@@ -336,9 +388,11 @@ void day_first_table(state::Run& run, int t, int mode) {
   if (page_wanted(run)) flush_page_block(printer);
 }
 
-void precinct_first_table(state::Run& run, int t, int mode) {
+void precinct_first_table(TablePrinter& printer) {
+  state::Run& run = printer.run;
+  const int t = printer.table;
+  const int mode = printer.mode;
   const workspace::CurrentData& data = run.data;
-  TablePrinter printer{run, t, mode};
   const std::string& precinct_word = run.keywords.level_word(workspace::precinct_level);
   const std::string label =
       mode == detail_mode ? run.keywords.level_word(workspace::tour_level) : std::string(8, ' ');
@@ -370,6 +424,7 @@ void precinct_first_table(state::Run& run, int t, int mode) {
         }
       }
       end_group(printer, 3, tours_done, 1, {trimmed(day_name), "", trimmed(precinct_name)});
+      if (printer.show != nullptr && tours_done > 0) show_precinct_day(printer, precinct, day);
     }
     if (days_done > 1) {
       textio::write_lines(run.output, precinct_closing, {precinct_word, precinct_name});
@@ -387,14 +442,30 @@ void precinct_first_table(state::Run& run, int t, int mode) {
 
 namespace {
 
-// A chart of every precinct-day the tables have rows of: each selected day of a
-// selected precinct that works a selected tour.
-void add_disp_charts(state::Run& run) {
-  for (const int precinct : workspace::precincts(run.data, run.directory))
-    for (const int day : workspace::days(run.data, run.directory, precinct)) {
-      const auto worked = workspace::tours(run.data, run.directory, day);
-      if (worked.begin() != worked.end()) add_page_chart(run, precinct, day);
-    }
+// The cars axis of each precinct's charts: the same for all the days the DISP shows.
+std::vector<std::pair<int, double>> cars_extents(const state::Run& run) {
+  std::vector<std::pair<int, double>> extents;
+  for (const int precinct : workspace::precincts(run.data, run.directory)) {
+    double largest = 0;
+    for (const int day : workspace::days(run.data, run.directory, precinct))
+      if (shows_a_tour(run, day)) largest = std::max(largest, chart_cars_extent(run, day));
+    extents.emplace_back(precinct, largest);
+  }
+  return extents;
+}
+
+// The DISP's line in the page's table of contents: the run's name, the car hours
+// of the tours it showed and the per cent of their calls delayed.
+std::string disp_summary(const state::Run& run, const DispShow& show) {
+  const std::string name = run_name_text(run);
+  std::string summary = (name.empty() ? std::string("no run name") : name) + ": " +
+                        printed_text("F12.1", static_cast<float>(show.car_hours)) + " car hours";
+  if (show.calls > 0)
+    summary += ", " + printed_text("F6.1", static_cast<float>(show.calls_delayed / show.calls)) +
+               " % of calls delayed" + (show.all_evaluated ? "" : " where the model could evaluate the cars");
+  else if (!show.all_evaluated)
+    summary += ", calls delayed not evaluated: the cars reach the car limit of the model";
+  return summary;
 }
 
 }  // namespace
@@ -425,24 +496,35 @@ void disp_command(state::Run& run) {
   const bool precinct_first = run.directory.precincts_loaded == 1 || order[0] == workspace::division_level;
 
   if (page_wanted(run)) start_page_section(run, command);
-  bool any_table = false;
+  const std::string typed = command_text(run, command);
+  // The charts and the hours follow the last table, precinct-day by precinct-day.
+  int last_table = 0;
+  for (int i = 1; i <= table_list_count; ++i) {
+    const int v = language::list_integer(run.data, table_list, i);
+    if (v >= 1 && v <= table_count) last_table = i;
+  }
+  DispShow show;
+  if (last_table != 0 && (page_wanted(run) || run.hourly_csv.is_open())) show.cars_extent = cars_extents(run);
   for (int i = 1; i <= table_list_count; ++i) {
     const int v = language::list_integer(run.data, table_list, i);
     if (v >= 1 && v <= table_count) {
-      any_table = true;
       if (run.run_name_set == 1) textio::write_lines(run.output, run_name_line, {run.run_name});
       if (run.directory.database_title_set == 1)
         textio::write_lines(run.output, file_name_line, {run.directory.database_title});
       textio::write_lines(run.output, table_title, {titles[static_cast<std::size_t>(v)]});
       if (page_wanted(run)) add_page_heading(run, titles[static_cast<std::size_t>(v)]);
+      TablePrinter printer{run, v, mode};
+      printer.command_text = typed;
+      if (i == last_table && (page_wanted(run) || run.hourly_csv.is_open())) printer.show = &show;
       if (precinct_first)
-        precinct_first_table(run, v, mode);
+        precinct_first_table(printer);
       else
-        day_first_table(run, v, mode);
+        day_first_table(printer);
     }
     textio::write_lines(run.output, table_separator);
   }
-  if (any_table && page_wanted(run)) add_disp_charts(run);
+  if (page_wanted(run)) set_page_summary(run, last_table != 0 ? disp_summary(run, show) : "no table");
+  run.hourly_csv.flush();
 }
 
 }  // namespace reports

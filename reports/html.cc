@@ -48,6 +48,27 @@ svg.chart .load { fill: #9bb7d9; stroke: #4a6f9e; stroke-width: 1; }
 svg.chart .cars { fill: none; stroke: #111; stroke-width: 2.2; }
 svg.chart .effective { fill: none; stroke: #c0392b; stroke-width: 2; stroke-dasharray: 6 3; }
 svg.chart .delayed { fill: #e8a66b; stroke: #9c5a1f; stroke-width: 1; }
+svg.chart .queue { fill: none; stroke: #6c3483; stroke-width: 1.8; }
+svg.chart .response { fill: none; stroke: #117a65; stroke-width: 1.8; stroke-dasharray: 5 2; }
+svg.chart .saturated-column { fill: #fff; fill-opacity: .55; stroke: #a93226; stroke-width: 1; }
+svg.chart .hatch { fill: none; stroke: #a93226; stroke-width: 1.2; }
+svg.chart text.saturated-label { font-size: 8px; font-weight: bold; fill: #a93226; }
+svg.chart .standard-line { fill: none; stroke: #1a5276; stroke-width: 1.5; stroke-dasharray: 2 2; }
+svg.chart text.standard-label { font-size: 10px; fill: #1a5276; }
+svg.chart .series-1 { stroke: #1f4e9c; } svg.chart .series-2 { stroke: #c0392b; }
+svg.chart .series-3 { stroke: #1e8449; } svg.chart .series-4 { stroke: #7d3c98; }
+svg.chart .series-5 { stroke: #b9770e; } svg.chart .series-6 { stroke: #555; }
+svg.chart .line { fill: none; stroke-width: 2; }
+svg.chart .line.dashed { stroke-dasharray: 6 3; stroke-width: 1.6; }
+nav.contents { border: 1px solid #bbb; padding: .3em 1em .6em; margin: 1em 0; }
+nav.contents h2 { border: none; margin: .4em 0; padding: 0; }
+nav.contents ol { margin: 0; padding-left: 1.6em; }
+nav.contents li { margin: .15em 0; }
+nav.contents .summary { color: #444; }
+table.compare { border-collapse: collapse; margin: .2em 0 .8em; font-variant-numeric: tabular-nums; }
+table.compare caption { text-align: left; font-weight: bold; padding: .2em 0; }
+table.compare th, table.compare td { padding: .1em .45em; border-bottom: 1px solid #ccc; text-align: right; }
+table.compare th.name, table.compare td.name { text-align: left; }
 @media print {
   @page { margin: 12mm; }
   body { font-size: 9pt; margin: 0; max-width: none; padding: 0; color: #000; background: #fff; }
@@ -63,6 +84,9 @@ svg.chart .delayed { fill: #e8a66b; stroke: #9c5a1f; stroke-width: 1; }
   svg.chart .cars { stroke: #000; }
   svg.chart .effective { stroke: #000; }
   svg.chart .delayed { fill: #888; stroke: #000; }
+  svg.chart .queue, svg.chart .response, svg.chart .hatch, svg.chart .standard-line { stroke: #000; }
+  svg.chart text.saturated-label, svg.chart text.standard-label { fill: #000; }
+  nav.contents { break-after: page; page-break-after: always; }
 })";
 
 // Marks every chart with the number of its paths the browser has laid out, and
@@ -76,6 +100,11 @@ constexpr std::string_view script = R"((function () {
       if (paths[j].getAttribute("d") && (box.width > 0 || box.height > 0)) drawn++;
     }
     charts[i].setAttribute("data-drawn-paths", String(drawn));
+  }
+  var marks = document.querySelectorAll("svg.chart .saturated .saturated-column");
+  for (var k = 0; k < marks.length; k++) {
+    var column = marks[k].getBBox();
+    marks[k].parentNode.setAttribute("data-box", column.x.toFixed(1) + " " + column.width.toFixed(1));
   }
   document.body.setAttribute("data-charts", String(charts.length));
 })();)";
@@ -92,7 +121,7 @@ std::string current_line(const state::Run& run) {
   return trimmed(std::string_view(columns.data() + 1, language::line_columns));
 }
 
-void add_part(state::Run& run, std::string html) { run.page.push_back({run.command_count, std::move(html)}); }
+void add_part(state::Run& run, std::string html) { run.page.parts.push_back({run.command_count, std::move(html)}); }
 
 // The page goes out line by line, as every file the program writes.
 void write_text(textio::Channel& channel, std::string_view text) {
@@ -115,6 +144,25 @@ std::string row_class(PageRow::Kind kind) {
       break;
   }
   return "row";
+}
+
+// The table of contents: a link to every command's section, with what a DISP
+// showed, and to the comparison.
+std::string contents(const state::Run& run, int exit_status) {
+  std::string html = "<nav class=\"contents\" aria-label=\"Contents\">\n<h2>Contents</h2>\n<ol>";
+  for (const state::PageSection& section : run.page.sections) {
+    const std::string number = std::to_string(section.command);
+    html += "\n<li><a href=\"#command-" + number + "\">Command " + number + ": <code>" + escaped(section.title) +
+            "</code></a>";
+    const bool disp = section.title.starts_with("DISP");
+    if (!section.summary.empty())
+      html += " <span class=\"summary\">" + escaped(section.summary) + "</span>";
+    else if (disp && exit_status != 0 && &section == &run.page.sections.back())
+      html += " <span class=\"summary\">stopped before its tables ended</span>";
+    html += "</li>";
+  }
+  html += "\n<li><a href=\"#compare\">Comparison of the DISPs</a></li>\n</ol>\n</nav>";
+  return html;
 }
 
 }  // namespace
@@ -151,16 +199,24 @@ std::string escaped(std::string_view text) {
 CommandLineText command_line_text(const state::Run& run) { return {current_line(run), run.input.records_read()}; }
 
 void start_page_section(state::Run& run, const CommandLineText& command) {
-  std::string text = command.first_line;
-  // A list that went on to further lines: the last of them too (the lines
-  // between, if any, are not kept by the reader).
-  const int more_lines = run.input.records_read() - command.record;
-  if (more_lines > 0) text += (more_lines > 1 ? " ... " : " ") + current_line(run);
+  const std::string text = command_text(run, command);
   const std::string number = std::to_string(run.command_count);
-  std::string html =
-      "<h2 id=\"command-" + number + "\">Command " + number + ": <code>" + escaped(text) + "</code></h2>";
+  std::string html = "<h2>Command " + number + ": <code>" + escaped(text) + "</code></h2>";
   if (run.run_name_set == 1) html += "\n<p class=\"run-name\">Run Name: " + escaped(trimmed(run.run_name)) + "</p>";
   add_part(run, std::move(html));
+  run.page.sections.push_back({run.command_count, text, {}});
+}
+
+void set_page_summary(state::Run& run, std::string summary) {
+  if (!run.page.sections.empty() && run.page.sections.back().command == run.command_count)
+    run.page.sections.back().summary = std::move(summary);
+}
+
+std::string command_text(const state::Run& run, const CommandLineText& command) {
+  std::string text = command.first_line;
+  const int more_lines = run.input.records_read() - command.record;
+  if (more_lines > 0) text += (more_lines > 1 ? " ... " : " ") + current_line(run);
+  return text;
 }
 
 void add_page_heading(state::Run& run, std::string_view text) { add_part(run, "<h3>" + escaped(text) + "</h3>"); }
@@ -197,20 +253,26 @@ void write_html(state::Run& run, int exit_status) {
   write_text(out,
              "<p class=\"note\">Every LIST and DISP of the run, in order, with the figures the report prints. "
              "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
-             "precinct's day as it stood when the command ran: the busy cars its calls keep busy hour by "
-             "hour, against the cars on duty and the effective cars, with the tours as bands; below, the "
-             "percentage of calls that find all cars busy.</p>\n</header>\n<main>");
+             "precinct's day as it stood when the command ran, after the tables of that day: the busy cars "
+             "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "
+             "tours as bands; below, the percentage of calls that find all cars busy, and the minutes a call "
+             "waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
+             "delay prints 99:99); after a MEET its standards are drawn as reference lines. The comparison "
+             "at the end sets the DISPs of the same precinct-days side by side.</p>\n</header>");
+  write_text(out, contents(run, exit_status));
+  write_text(out, "<main>");
   int section = -1;
-  for (const state::PagePart& part : run.page) {
+  for (const state::PagePart& part : run.page.parts) {
     if (part.command != section) {
       if (section != -1) write_text(out, "</section>");
       section = part.command;
-      write_text(out, "<section class=\"command\">");
+      write_text(out, "<section class=\"command\" id=\"command-" + std::to_string(section) + "\">");
     }
     write_text(out, part.html);
   }
   if (section != -1) write_text(out, "</section>");
-  if (run.page.empty()) write_text(out, "<p class=\"note\">The run showed no LIST or DISP.</p>");
+  if (run.page.parts.empty()) write_text(out, "<p class=\"note\">The run showed no LIST or DISP.</p>");
+  write_text(out, compare_section(run));
   write_text(out, "</main>\n<footer>\n<p class=\"note\">" +
                       std::string(exit_status == 0 ? "The run ended with END."
                                                    : "The run stopped before END: the page shows what LIST and "
@@ -218,7 +280,7 @@ void write_html(state::Run& run, int exit_status) {
                       "</p>\n</footer>\n<script>");
   write_text(out, script);
   write_text(out, "</script>\n</body>\n</html>");
-  run.page.clear();
+  run.page = {};
   out.flush();
 }
 

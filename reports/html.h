@@ -1,8 +1,11 @@
-// The page of a run (the --html option): every LIST and DISP as tables with the
-// figures the report prints, and a chart of each precinct-day they show, drawn
-// from the data as they stand when the command runs. The commands add finished
-// parts to the run's page as they go; the page is written from them when the run
-// ends, so it is whole even after a stop. Private to reports/.
+// The page of a run (the --html option): a table of contents, every LIST and
+// DISP as tables with the figures the report prints, a chart of each
+// precinct-day they show, drawn from the data as they stand when the command
+// runs, and a comparison of the DISPs that showed the same precinct-days. The
+// commands add finished parts to the run's page as they go; the page is written
+// from them when the run ends, so it is whole even after a stop. The hourly
+// figures of the charts are also those of the hourly CSV export. Private to
+// reports/.
 #pragma once
 
 #include <array>
@@ -30,10 +33,16 @@ struct CommandLineText {
 };
 CommandLineText command_line_text(const state::Run& run);
 
+// The command as typed: its first line, and the last line it read when its
+// lists went on to more lines (the lines between, if any, are not kept).
+std::string command_text(const state::Run& run, const CommandLineText& command);
+
 // Starts the section of the command now running: its number and line (with the
 // last line it read, when its lists went on to more lines), the run's name and
 // the DATABASE's title when they are set.
 void start_page_section(state::Run& run, const CommandLineText& command);
+// The summary of the running command in the page's table of contents.
+void set_page_summary(state::Run& run, std::string summary);
 // A heading inside the section (a table's title, a precinct's line).
 void add_page_heading(state::Run& run, std::string_view text);
 
@@ -58,24 +67,55 @@ void add_page_table(state::Run& run, const PageTable& table);
 // The hours of a chart: hour h (1..24) is the h-th hour of the day.
 inline constexpr int day_hours = 24;
 
-// What the chart of one precinct-day shows, hour by hour (index 1..24). An hour
-// outside the loaded periods is not known; the percentage delayed is known only
-// where the queueing model could evaluate the hour.
+// What the chart of one precinct-day shows, hour by hour (index 1..24), and what
+// the hourly CSV export writes of it. An hour outside the loaded periods is not
+// known; the queueing figures (per cent delayed, queue delay, travel) are known
+// only where the queueing model could evaluate the hour.
 struct HourlyFigures {
   std::array<bool, day_hours + 1> known{};
+  std::array<int, day_hours + 1> tour{};         // the ordinary tour (its number) whose period holds the hour, 0 none
+  std::array<float, day_hours + 1> calls{};      // the hour's calls
+  std::array<float, day_hours + 1> service{};    // minutes a car spends on a call
   std::array<float, day_hours + 1> cars{};       // cars on duty: the period's actual cars
   std::array<float, day_hours + 1> effective{};  // the period's effective cars
   std::array<float, day_hours + 1> load{};       // busy cars: calls x service hours x mean cars per call
   std::array<bool, day_hours + 1> delayed_known{};
-  std::array<float, day_hours + 1> delayed{};    // per cent of the hour's calls that find all cars busy
+  std::array<float, day_hours + 1> delayed{};      // per cent of the hour's calls that find all cars busy
+  std::array<float, day_hours + 1> queue_delay{};  // mean minutes a call waits in queue
+  std::array<float, day_hours + 1> travel{};       // mean travel minutes of a call
+  // The hour's queue delay shows as 99:99, as a table's field does: the calls are
+  // more than the cars can serve.
+  bool saturated(int h) const;
 };
 // The figures of day record `day` of a precinct as the workspace holds them now.
 // Runs the queueing model but leaves every word of the workspace as it was, and
-// never evaluates as many cars as the car limit: such a day has no percentages.
+// never evaluates as many cars as the car limit: such a day has no queueing figures.
 HourlyFigures hourly_figures(state::Run& run, int precinct, int day);
+// The largest cars on duty, effective cars or load of the day, which the cars
+// axis of its chart must hold (no model is run).
+double chart_cars_extent(const state::Run& run, int day);
+// Whether the queueing model evaluates every period of the day without reaching
+// the car limit.
+bool day_evaluable(state::Run& run, int day);
 
 // Adds the chart of day record `day` of a precinct, with the tours worked that
-// day as bands.
-void add_page_chart(state::Run& run, int precinct, int day);
+// day as bands, its cars axis up to at least cars_extent (the same for all the
+// days of a precinct that a command shows), and the standards of the MEETs met
+// on it as reference lines.
+void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures& figures, double cars_extent);
+
+// The tours of day record `day` that the selection shows, with their cars, car
+// hours, per cent delayed (table 4) and average response time (table 3); the
+// last two NaN where the model cannot evaluate the day. Leaves every word of the
+// workspace as it was.
+std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day);
+
+// The name of precinct record `precinct`, and of its day record `day`, trimmed.
+std::string precinct_name_of(const state::Run& run, int precinct);
+std::string day_name_of_record(const state::Run& run, int precinct, int day);
+
+// The page's comparison of the DISPs that showed the same precinct-days: its
+// figures and tables, from what the DISPs kept.
+std::string compare_section(const state::Run& run);
 
 }  // namespace reports

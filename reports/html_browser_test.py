@@ -2,8 +2,12 @@
 """The example session's page (--html) in a real browser: headless Chromium
 opens it, runs its little script and lays it out. The page must be well-formed,
 hold one chart of drawn paths for every precinct-day that each LIST and DISP
-shows, and its screenshot must not be blank. Without Chromium the test says it
-is skipped and exits with 77, which ctest counts as skipped.
+shows, every link of its table of contents must land on an element, no two
+captions may be the same, the hatched saturated marks must lie on exactly the
+hours whose queue delay prints 99:99, the comparison must hold a figure for
+every precinct-day two or more DISPs show, and neither the page's screenshot
+nor that of its comparison may be blank. Without Chromium the test says it is
+skipped and exits with 77, which ctest counts as skipped.
 
 Usage: html_browser_test.py TRUV SOURCE_DIR (ctest gives both)."""
 
@@ -46,6 +50,11 @@ def run_example(truv, source, folder):
                         "--database", os.path.join(example, "area.db"), "--html", "page.html"],
                        cwd=folder, stdin=answers, stdout=subprocess.DEVNULL, check=True, timeout=120)
     return os.path.join(folder, "page.html")
+
+
+def lines_of(source):
+    with open(os.path.join(source, "example", "commands.txt")) as commands:
+        return commands.read().split("\n")
 
 
 def shown_precinct_days(source):
@@ -98,21 +107,55 @@ class Page(html.parser.HTMLParser):
         self.drawn = []
         self.tables = {}
         self.body = {}
+        self.ids = set()
+        self.links = []
+        self.captions = []
+        self.in_nav = False
+        self.in_caption = False
+        self.chart = None  # the attributes of the chart being read
+        self.delays = []  # (command, precinct, day, the hours printed 99:99)
+        self.marks = []  # (command, precinct, day, hour, data-box)
+        self.compared = set()  # (precinct, day) of the comparison's figures
 
     def handle_starttag(self, tag, attrs):
         attributes = dict(attrs)
+        classes = (attributes.get("class") or "").split()
+        if attributes.get("id"):
+            self.ids.add(attributes["id"])
         if tag == "body":
             self.body = attributes
-        if tag == "h2" and (attributes.get("id") or "").startswith("command-"):
+        if tag == "nav":
+            self.in_nav = True
+        if tag == "a" and self.in_nav:
+            self.links.append(attributes.get("href"))
+        if tag == "figcaption":
+            self.in_caption = True
+            self.captions.append("")
+        if tag == "section" and (attributes.get("id") or "").startswith("command-"):
             self.command = int(attributes["id"][len("command-"):])
+        if tag == "section" and attributes.get("id") == "compare":
+            self.command = "compare"
         if tag == "table":
             self.tables[self.command] = self.tables.get(self.command, 0) + 1
-        if tag == "svg" and "chart" in (attributes.get("class") or "").split():
+        if tag == "svg" and "chart" in classes and "compare" in classes:
+            self.compared.add((attributes.get("data-precinct"), attributes.get("data-day")))
+        elif tag == "svg" and "chart" in classes:
+            self.chart = attributes
             self.charts.setdefault(self.command, []).append((attributes.get("data-precinct"),
                                                              attributes.get("data-day")))
             self.drawn.append(attributes.get("data-drawn-paths"))
+            printed = (attributes.get("data-queue-delay") or "").split(" ")
+            self.delays.append((self.command, attributes.get("data-precinct"), attributes.get("data-day"),
+                                {h for h, d in enumerate(printed, start=1) if d == "99:99"}))
+        if tag == "g" and "saturated" in classes and self.chart is not None:
+            self.marks.append((self.command, self.chart.get("data-precinct"), self.chart.get("data-day"),
+                               int(attributes.get("data-hour")), attributes.get("data-box")))
         if tag not in VOID:
             self.open.append(tag)
+
+    def handle_data(self, data):
+        if self.in_caption:
+            self.captions[-1] += data
 
     def handle_startendtag(self, tag, attrs):
         self.handle_starttag(tag, attrs)
@@ -120,6 +163,12 @@ class Page(html.parser.HTMLParser):
             self.handle_endtag(tag)
 
     def handle_endtag(self, tag):
+        if tag == "nav":
+            self.in_nav = False
+        if tag == "figcaption":
+            self.in_caption = False
+        if tag == "svg":
+            self.chart = None
         if tag in VOID:
             return
         if not self.open or self.open[-1] != tag:
@@ -204,8 +253,39 @@ def main():
         dom.feed(browser("--dump-dom"))
         shown = shown_precinct_days(source)
         expected = sum(len(pairs) for pairs in shown.values())
-        check(dom.body.get("data-charts") == str(expected),
-              "the browser counts %r charts, %d precinct-days shown" % (dom.body.get("data-charts"), expected))
+        # The precinct-days that two or more DISPs show, each with its figure in the comparison.
+        disps = {}
+        for command, pairs in shown.items():
+            if command in dom.charts and lines_of(source)[command - 1].startswith("DISP"):
+                for pair in pairs:
+                    disps[pair] = disps.get(pair, 0) + 1
+        twice = {pair for pair, count in disps.items() if count >= 2}
+        check(len(twice) > 5, "only %d precinct-days shown twice" % len(twice))
+        check(dom.compared == twice, "compared %r, shown by two or more DISPs %r" % (sorted(dom.compared),
+                                                                                      sorted(twice)))
+        check(dom.body.get("data-charts") == str(expected + len(twice)),
+              "the browser counts %r charts, %d precinct-days shown and %d compared"
+              % (dom.body.get("data-charts"), expected, len(twice)))
+        # Every link of the contents lands on an element: a section of each LIST and DISP, and the comparison.
+        check(len(dom.links) == len(shown) + 1, "contents links %r" % dom.links)
+        for link in dom.links:
+            check(link is not None and link.startswith("#") and link[1:] in dom.ids, "the link %r lands nowhere" % link)
+        check(len(dom.captions) == len(set(dom.captions)) == expected + len(twice),
+              "%d captions, %d different" % (len(dom.captions), len(set(dom.captions))))
+        # The hatched marks on exactly the hours whose delay prints 99:99, each over its hour's column
+        # (the view box is 720 wide, the hours run from 52 to 708) as the browser laid it out.
+        marked = {}
+        for command, precinct, day, hour, box in dom.marks:
+            marked.setdefault((command, precinct, day), set()).add(hour)
+            x, width = (float(v) for v in box.split(" "))
+            check(abs(x - (52 + (hour - 1) * 656 / 24)) < 0.11 and abs(width - 656 / 24) < 0.11,
+                  "command %r %s %s hour %d: the mark lies at %r" % (command, precinct, day, hour, box))
+        for command, precinct, day, hours in dom.delays:
+            check(marked.get((command, precinct, day), set()) == hours,
+                  "command %r %s %s: marks on %r, 99:99 on %r" % (command, precinct, day,
+                                                                 sorted(marked.get((command, precinct, day), [])),
+                                                                 sorted(hours)))
+        check(len(dom.marks) > 0, "no saturated hour is marked")
         check(set(dom.charts) == set(shown), "charts in commands %r, LIST and DISP %r" % (sorted(dom.charts),
                                                                                        sorted(shown)))
         for command, pairs in shown.items():
@@ -215,6 +295,7 @@ def main():
         # The load, the cars on duty, the effective cars and the calls delayed, besides the frames.
         check(all(n is not None and int(n) >= 4 for n in dom.drawn), "charts without drawn paths: %r" % dom.drawn)
         check(all(dom.tables.get(command, 0) > 0 for command in shown), "tables by command: %r" % dom.tables)
+        check(dom.tables.get("compare", 0) > len(twice), "the comparison's tables: %r" % dom.tables.get("compare"))
 
         shot = os.path.join(folder, "page.png")
         browser("--hide-scrollbars", "--window-size=800,900", "--screenshot=" + shot)
@@ -228,6 +309,25 @@ def main():
         samples = len(rows[::3]) * len(range(0, width * bpp, 3 * bpp))
         check(len(colours) > 20, "the screenshot has %d colours" % len(colours))
         check(inked > samples // 50, "the screenshot is nearly blank: %d of %d samples inked" % (inked, samples))
+
+        # The comparison alone, with the page's style: its first screen is not blank.
+        start, end = text.index('<section class="compare" id="compare">'), text.index("</main>")
+        compare = os.path.join(folder, "compare.html")
+        with open(compare, "w", encoding="utf-8") as out:
+            out.write(text[:text.index("<body>") + len("<body>")] + text[start:end] + "</body></html>")
+        url = "file://" + compare
+        shot = os.path.join(folder, "compare.png")
+        browser("--hide-scrollbars", "--window-size=800,900", "--screenshot=" + shot)
+        width, height, bpp, rows = png_pixels(shot)
+        compare_colours, compare_inked = set(), 0
+        for row in rows[::3]:
+            for x in range(0, width * bpp, 3 * bpp):
+                pixel = bytes(row[x:x + 3])
+                compare_colours.add(pixel)
+                compare_inked += pixel != b"\xff\xff\xff"
+        check(len(compare_colours) > 10, "the comparison's screenshot has %d colours" % len(compare_colours))
+        check(compare_inked > samples // 50, "the comparison's screenshot is nearly blank: %d of %d samples inked"
+              % (compare_inked, samples))
 
     for failure in failures[:40]:
         print("FAILED:", failure)

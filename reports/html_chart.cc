@@ -1,12 +1,15 @@
 // The chart of one precinct-day on the page: the hourly load in busy cars against
-// the cars on duty and the effective cars, the tours as bands, and the
-// percentage of calls delayed by hour from the queueing model, as inline SVG.
+// the cars on duty and the effective cars, the tours as bands, and from the
+// queueing model the percentage of calls delayed and the minutes a call waits
+// and travels, hour by hour, as inline SVG; saturated hours hatched and the
+// standards of a MEET as reference lines.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "model/model.h"
 #include "reports/html.h"
+#include "reports/html_svg.h"
 #include "reports/tables.h"
 #include "workspace/workspace.h"
 
@@ -19,17 +22,21 @@ namespace pd = workspace::pd;
 namespace pr = workspace::pr;
 namespace tr = workspace::tr;
 
-// The tour record whose priority fractions the model preparation gives a period:
-// the first worked tour that has the period (record r) as its first or last, so a
-// period the overlay tour shares takes the bridged tour's. 0 when none covers it.
-int covering_tour(const workspace::CurrentData& data, const workspace::Directory& dir, int day, int r) {
+// The worked tour whose priority fractions the model preparation gives a period:
+// the first that has the period (record r) as its first or last, so a period the
+// overlay tour shares takes the bridged tour's. Its number and record, 0 when none.
+struct CoveringTour {
+  int number = 0;
+  int record = 0;
+};
+CoveringTour covering_tour(const workspace::CurrentData& data, const workspace::Directory& dir, int day, int r) {
   for (int t = 1; t <= dir.tour_count; ++t) {
     const int tour = workspace::worked_tour_record(data, dir, day, t);
     if (tour == 0) continue;
     for (const int q : workspace::tour_periods(data, dir, t))
-      if (data.at(dir.period_slot, q) == r) return tour;
+      if (data.at(dir.period_slot, q) == r) return {t, tour};
   }
-  return 0;
+  return {};
 }
 
 // Whether the queueing model evaluates this many cars without stopping the run:
@@ -41,7 +48,7 @@ bool evaluable(const model::Evaluator& evaluator, float cars) {
 // A loaded period of the day as the chart reads it.
 struct ChartPeriod {
   int record = 0;
-  int tour = 0;  // the covering tour record, 0 for none
+  CoveringTour tour;
   workspace::Hours hours;
   model::DispatchRows dispatch{};
   float f1 = 0, f2 = 0;
@@ -59,54 +66,126 @@ std::vector<ChartPeriod> chart_periods(const state::Run& run, int day) {
     p.tour = covering_tour(data, dir, day, r);
     p.hours = workspace::period_hours(data, dir, q);
     p.dispatch = model::period_dispatch(data, p.record);
-    if (p.tour != 0) {
-      p.f1 = data.get(p.tour, tr::p1_fraction);
-      p.f2 = data.get(p.tour, tr::p2_fraction);
+    if (p.tour.record != 0) {
+      p.f1 = data.get(p.tour.record, tr::p1_fraction);
+      p.f2 = data.get(p.tour.record, tr::p2_fraction);
     }
     periods.push_back(p);
   }
   return periods;
 }
 
-// Per cent delayed, hour by hour, with smoothing on: the measure table 4 sums
-// over a period, taken over the period's first hours up to each hour in turn, so
-// that each hour's share is the growth of the sum. The measures rewrite the
-// day's hourly all-busy words as they go: the words are put back after, so the
-// page never changes what a later command computes.
-void smoothed_delays(state::Run& run, int precinct, int day, const std::vector<ChartPeriod>& periods,
-                     HourlyFigures& f) {
-  workspace::CurrentData& data = run.data;
-  std::array<float, day_hours + 1> all_busy{}, prior_cars{};
-  for (int h = 1; h <= day_hours; ++h) {
-    all_busy[static_cast<std::size_t>(h)] = data.get(day, dr::hour_all_busy(h));
-    prior_cars[static_cast<std::size_t>(h)] = data.get(day, dr::hour_prior_cars(h));
-  }
-  for (const ChartPeriod& p : periods) {
-    if (p.tour == 0) continue;
-    const float e = data.get(p.record, pd::effective_cars);
-    float before = 0;
-    for (int h = p.hours.first; h <= p.hours.last; ++h) {
-      const model::MeasureRange range =
-          model::measure_range(data, {p.hours.first, h}, precinct, day, p.tour, p.dispatch, e, 0);
-      const float sum = model::calls_delayed(run.evaluator, data, range);
-      const float calls = data.get(day, dr::hourly_calls(h));
-      f.delayed[static_cast<std::size_t>(h)] = calls > 0 ? 100.0f * (sum - before) / calls : 0.0f;
-      f.delayed_known[static_cast<std::size_t>(h)] = true;
-      before = sum;
+// The day's hourly all-busy and prior-cars words, which the smoothed measures
+// rewrite as they go: put back when the figures are made, so that the page and
+// the hourly export never change what a later command computes.
+class KeptHourWords {
+ public:
+  KeptHourWords(workspace::CurrentData& data, int day) : data_(data), day_(day) {
+    for (int h = 1; h <= day_hours; ++h) {
+      all_busy_[static_cast<std::size_t>(h)] = data.get(day, dr::hour_all_busy(h));
+      prior_cars_[static_cast<std::size_t>(h)] = data.get(day, dr::hour_prior_cars(h));
     }
   }
-  for (int h = 1; h <= day_hours; ++h) {
-    data.set(day, dr::hour_all_busy(h), all_busy[static_cast<std::size_t>(h)]);
-    data.set(day, dr::hour_prior_cars(h), prior_cars[static_cast<std::size_t>(h)]);
+  ~KeptHourWords() {
+    for (int h = 1; h <= day_hours; ++h) {
+      data_.set(day_, dr::hour_all_busy(h), all_busy_[static_cast<std::size_t>(h)]);
+      data_.set(day_, dr::hour_prior_cars(h), prior_cars_[static_cast<std::size_t>(h)]);
+    }
+  }
+  KeptHourWords(const KeptHourWords&) = delete;
+  KeptHourWords& operator=(const KeptHourWords&) = delete;
+
+ private:
+  workspace::CurrentData& data_;
+  int day_;
+  std::array<float, day_hours + 1> all_busy_{}, prior_cars_{};
+};
+
+// The hour's share of a sum over hours: per call of the hour, 0 for an hour without calls.
+float per_call(float sum, float calls) { return calls > 0 ? sum / calls : 0.0f; }
+
+// The queueing figures hour by hour, with smoothing off: each hour alone, as the
+// measures sum it into a period.
+void plain_queueing(state::Run& run, int precinct, int day, const std::vector<ChartPeriod>& periods,
+                    HourlyFigures& f) {
+  workspace::CurrentData& data = run.data;
+  for (const ChartPeriod& p : periods) {
+    if (p.tour.record == 0) continue;
+    const float e = data.get(p.record, pd::effective_cars);
+    for (int h = p.hours.first; h <= p.hours.last; ++h) {
+      const std::size_t i = static_cast<std::size_t>(h);
+      const float calls = data.get(day, dr::hourly_calls(h));
+      f.delayed[i] = 100.0f * model::all_busy_probability(run.evaluator, calls, data.get(day, dr::hourly_service(h)),
+                                                          p.f1, p.f2, e, p.dispatch);
+      const model::MeasureRange range =
+          model::measure_range(data, {h, h}, precinct, day, p.tour.record, p.dispatch, e, 0);
+      const float delay = model::class_delay_sum(run.evaluator, data, range);
+      const float response = model::response_sum(run.evaluator, data, range);
+      f.queue_delay[i] = per_call(delay, calls);
+      f.travel[i] = per_call(response - delay, calls);
+      f.delayed_known[i] = true;
+    }
   }
 }
 
-// Numbers in the SVG: one decimal is finer than a pixel.
-std::string coordinate(double value) {
-  char buffer[32];
-  const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-  return std::string(buffer, end.ptr);
+// With smoothing on: the measures the tables sum over a period, taken over the
+// period's first hours up to each hour in turn, so that each hour's share is the
+// growth of the sum.
+void smoothed_queueing(state::Run& run, int precinct, int day, const std::vector<ChartPeriod>& periods,
+                       HourlyFigures& f) {
+  workspace::CurrentData& data = run.data;
+  for (const ChartPeriod& p : periods) {
+    if (p.tour.record == 0) continue;
+    const float e = data.get(p.record, pd::effective_cars);
+    float delayed_before = 0, delay_before = 0, response_before = 0;
+    for (int h = p.hours.first; h <= p.hours.last; ++h) {
+      const std::size_t i = static_cast<std::size_t>(h);
+      const model::MeasureRange range =
+          model::measure_range(data, {p.hours.first, h}, precinct, day, p.tour.record, p.dispatch, e, 0);
+      const float delayed = model::calls_delayed(run.evaluator, data, range);
+      const float delay = model::class_delay_sum(run.evaluator, data, range);
+      const float response = model::response_sum(run.evaluator, data, range);
+      const float calls = data.get(day, dr::hourly_calls(h));
+      f.delayed[i] = 100.0f * per_call(delayed - delayed_before, calls);
+      f.queue_delay[i] = per_call(delay - delay_before, calls);
+      f.travel[i] = per_call((response - delay) - (response_before - delay_before), calls);
+      f.delayed_known[i] = true;
+      delayed_before = delayed;
+      delay_before = delay;
+      response_before = response;
+    }
+  }
 }
+
+// The figures that need no queueing model.
+HourlyFigures loaded_figures(const state::Run& run, int day, const std::vector<ChartPeriod>& periods) {
+  const workspace::CurrentData& data = run.data;
+  HourlyFigures f;
+  for (const ChartPeriod& p : periods) {
+    const auto& k = p.dispatch;
+    // The load as model preparation sums it into the period's busy cars.
+    const float cars_per_call = p.f1 * (k[0][0] + 2.0f * k[0][1] + 3.0f * k[0][2]) +
+                                p.f2 * (k[1][0] + 2.0f * k[1][1] + 3.0f * k[1][2]) +
+                                (1.0f - (p.f1 + p.f2)) * (k[2][0] + 2.0f * k[2][1] + 3.0f * k[2][2]);
+    for (int h = p.hours.first; h <= p.hours.last; ++h) {
+      const std::size_t i = static_cast<std::size_t>(h);
+      const float rate = data.get(day, dr::hourly_calls(h));
+      const float service = data.get(day, dr::hourly_service(h));
+      f.known[i] = true;
+      f.tour[i] = p.tour.number;
+      f.calls[i] = rate;
+      f.service[i] = 60.0f * service;
+      f.cars[i] = data.get(p.record, pd::actual_cars);
+      f.effective[i] = data.get(p.record, pd::effective_cars);
+      // A period no worked tour covers keeps no load, as model preparation leaves it.
+      f.load[i] = p.tour.record != 0 ? service * rate * cars_per_call : 0.0f;
+    }
+  }
+  return f;
+}
+
+// Numbers in the SVG: one decimal is finer than a pixel.
+std::string coordinate(double value) { return svg_number(value); }
 
 // Figures in the data attributes: the shortest text of the single-precision value.
 std::string figure(float value) {
@@ -124,96 +203,28 @@ std::string figures(const std::array<float, day_hours + 1>& values, const std::a
   return text;
 }
 
+// The queue delays as a table's H:MM field prints them, 99:99 when saturated.
+std::string printed_delays(const HourlyFigures& f) {
+  std::string text;
+  for (int h = 1; h <= day_hours; ++h) {
+    if (h > 1) text += ' ';
+    const std::size_t i = static_cast<std::size_t>(h);
+    text += f.delayed_known[i] ? trimmed_field(minutes_field(f.queue_delay[i])) : "-";
+  }
+  return text;
+}
+
 // The chart's geometry, in the units of its view box: hours run left to right,
-// the cars panel above the panel of calls delayed.
-constexpr double chart_width = 720;
-constexpr double plot_left = 52;
-constexpr double plot_right = 708;
-constexpr double hour_width = (plot_right - plot_left) / day_hours;
+// the cars panel above the panels of calls delayed and of minutes.
 constexpr double lane_top = 4;
 constexpr double lane_height = 15;
 constexpr double cars_top = 58;
 constexpr double cars_bottom = 208;
 constexpr double delayed_top = 238;
 constexpr double delayed_bottom = 318;
-constexpr double chart_height = 372;
-
-double x_at(int boundary) { return plot_left + hour_width * boundary; }  // the start of hour boundary + 1
-
-// A scale's top: the first of 1, 2, 5 times a power of ten that holds the
-// largest value in at most six steps.
-struct Scale {
-  double top;
-  double step;
-};
-Scale scale_for(double largest) {
-  double step = 1;
-  while (true) {
-    for (const double m : {1.0, 2.0, 5.0})
-      if (largest <= 6 * m * step) return {std::max(1.0, std::ceil(largest / (m * step))) * m * step, m * step};
-    step *= 10;
-  }
-}
-
-double y_in(double value, const Scale& scale, double top, double bottom) {
-  return bottom - (bottom - top) * std::clamp(value / scale.top, 0.0, 1.0);
-}
-
-// A series as steps, hour by hour, broken where an hour is not known: a line, or
-// an area down to zero.
-std::string step_path(const std::array<float, day_hours + 1>& values, const std::array<bool, day_hours + 1>& known,
-                      const Scale& scale, double top, double bottom, bool area) {
-  std::string d;
-  const std::string base = coordinate(bottom);
-  int h = 1;
-  while (h <= day_hours) {
-    if (!known[static_cast<std::size_t>(h)]) {
-      ++h;
-      continue;
-    }
-    const int first = h;
-    const std::string start_y =
-        area ? base : coordinate(y_in(values[static_cast<std::size_t>(h)], scale, top, bottom));
-    d += "M" + coordinate(x_at(first - 1)) + "," + start_y;
-    for (; h <= day_hours && known[static_cast<std::size_t>(h)]; ++h) {
-      const std::string y = coordinate(y_in(values[static_cast<std::size_t>(h)], scale, top, bottom));
-      d += "L" + coordinate(x_at(h - 1)) + "," + y + "L" + coordinate(x_at(h)) + "," + y;
-    }
-    if (area) d += "L" + coordinate(x_at(h - 1)) + "," + base + "Z";
-  }
-  return d;
-}
-
-std::string text_at(double x, double y, std::string_view anchor, std::string_view text, std::string_view css = {}) {
-  return "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" text-anchor=\"" + std::string(anchor) + "\"" +
-         (css.empty() ? std::string() : " class=\"" + std::string(css) + "\"") + ">" + escaped(text) + "</text>";
-}
-
-std::string rect(double x, double y, double width, double height, std::string_view css) {
-  return "<rect class=\"" + std::string(css) + "\" x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" width=\"" +
-         coordinate(width) + "\" height=\"" + coordinate(height) + "\"/>";
-}
-
-std::string path(std::string_view css, const std::string& d) {
-  return d.empty() ? std::string() : "<path class=\"" + std::string(css) + "\" d=\"" + d + "\"/>";
-}
-
-// A panel's frame, its horizontal grid and the figures of its scale.
-std::string panel(const Scale& scale, double top, double bottom, std::string_view unit) {
-  std::string svg;
-  std::string grid;
-  for (double v = scale.step; v < scale.top + scale.step / 2; v += scale.step) {
-    const double y = y_in(v, scale, top, bottom);
-    grid += "M" + coordinate(plot_left) + "," + coordinate(y) + "H" + coordinate(plot_right);
-  }
-  svg += path("grid", grid);
-  for (double v = 0; v < scale.top + scale.step / 2; v += scale.step)
-    svg += text_at(plot_left - 5, y_in(v, scale, top, bottom) + 4, "end", std::to_string(std::lround(v)));
-  svg += text_at(4, top - 8, "start", unit);
-  svg += path("frame", "M" + coordinate(plot_left) + "," + coordinate(top) + "H" + coordinate(plot_right) + "V" +
-                           coordinate(bottom) + "H" + coordinate(plot_left) + "Z");
-  return svg;
-}
+constexpr double minutes_top = 348;
+constexpr double minutes_bottom = 428;
+constexpr double chart_height = 504;
 
 struct TourBand {
   std::string name;
@@ -234,26 +245,103 @@ std::vector<TourBand> tour_bands(const state::Run& run, int day) {
   return bands;
 }
 
+// The standards drawn: per cents on the panel of calls delayed, minutes on the
+// panel of minutes; the standards of cars are not drawn.
+enum class StandardPanel { none, per_cent, minutes };
+StandardPanel panel_of(int constraint) {
+  switch (constraint) {
+    case 1:
+    case 7:
+      return StandardPanel::per_cent;
+    case 2:
+    case 5:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      return StandardPanel::minutes;
+    default:
+      return StandardPanel::none;
+  }
+}
+
+std::string_view standard_words(int constraint) {
+  switch (constraint) {
+    case 1:
+      return "cars' time on calls";
+    case 2:
+      return "travel time";
+    case 5:
+      return "patrol interval";
+    case 7:
+      return "calls delayed";
+    case 8:
+      return "priority 2 queue delay";
+    case 9:
+      return "priority 3 queue delay";
+    case 10:
+      return "queue delay";
+    case 11:
+      return "priority 2 response time";
+    case 12:
+      return "priority 3 response time";
+    case 13:
+      return "response time";
+    default:
+      return "";
+  }
+}
+
+std::string standard_label(const state::MetStandard& s) {
+  const bool per_cent = panel_of(s.constraint) == StandardPanel::per_cent;
+  return "MEET C " + std::to_string(s.constraint) + ": " + std::string(standard_words(s.constraint)) + " at most " +
+         figure(s.value) + (per_cent ? " %" : " min") + " (command " + std::to_string(s.command) + ")";
+}
+
+std::string reference_line(const state::MetStandard& s, const Scale& scale, double top, double bottom) {
+  const double y = y_in(s.value, scale, top, bottom);
+  return "<g class=\"standard\" data-constraint=\"" + std::to_string(s.constraint) + "\" data-value=\"" +
+         figure(s.value) + "\">" +
+         path("standard-line", "M" + coordinate(plot_left) + "," + coordinate(y) + "H" + coordinate(plot_right)) +
+         text_at(plot_right - 4, y - 3, "end", standard_label(s), "standard-label") + "</g>";
+}
+
+// A saturated hour: hatched over the three panels and labelled 99:99 in the panel of minutes.
+std::string saturated_mark(int h) {
+  const double x = x_at(h - 1);
+  std::string d;
+  for (double y = cars_top + hour_width; y <= minutes_bottom; y += 8)
+    d += "M" + coordinate(x) + "," + coordinate(y) + "L" + coordinate(x + hour_width) + "," +
+         coordinate(y - hour_width);
+  return "<g class=\"saturated\" data-hour=\"" + std::to_string(h) + "\"><title>hour " + std::to_string(h) +
+         ": saturated, the calls are more than the cars can serve</title>" +
+         rect(x, cars_top, hour_width, minutes_bottom - cars_top, "saturated-column") + path("hatch", d) +
+         text_at(x + hour_width / 2, minutes_top + 11, "middle", "99:99", "saturated-label") + "</g>";
+}
+
 std::string chart_svg(const std::string& precinct, const std::string& day, const HourlyFigures& f,
-                      const std::vector<TourBand>& bands) {
-  double largest = 0;
-  float most_delayed = 0;
+                      const std::vector<TourBand>& bands, double cars_extent,
+                      const std::vector<state::MetStandard>& standards) {
   bool any_delayed = false;
+  std::array<bool, day_hours + 1> minutes_known{};
+  std::array<float, day_hours + 1> response{};
+  double most_minutes = 0;
   for (int h = 1; h <= day_hours; ++h) {
     const std::size_t i = static_cast<std::size_t>(h);
-    if (f.known[i]) largest = std::max({largest, double(f.cars[i]), double(f.effective[i]), double(f.load[i])});
-    if (f.delayed_known[i]) {
-      any_delayed = true;
-      most_delayed = std::max(most_delayed, f.delayed[i]);
-    }
+    if (!f.delayed_known[i]) continue;
+    any_delayed = true;
+    if (f.saturated(h)) continue;
+    minutes_known[i] = true;
+    response[i] = f.queue_delay[i] + f.travel[i];
+    most_minutes = std::max({most_minutes, double(f.queue_delay[i]), double(response[i])});
   }
-  const Scale cars = scale_for(largest);
-  Scale delayed{100, 50};
-  for (const double top : {10.0, 20.0, 50.0})
-    if (most_delayed <= top) {
-      delayed = {top, top / 2};
-      break;
-    }
+  for (const state::MetStandard& s : standards)
+    if (panel_of(s.constraint) == StandardPanel::minutes) most_minutes = std::max(most_minutes, double(s.value));
+  const Scale cars = scale_for(cars_extent);
+  const Scale delayed{100, 25};
+  const Scale minutes = scale_for(most_minutes);
 
   const std::string label = precinct + ", DAY " + day;
   std::string svg = "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
@@ -261,9 +349,10 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
                     escaped(precinct) + "\" data-day=\"" + escaped(day) + "\" data-cars=\"" +
                     figures(f.cars, f.known) + "\" data-effective-cars=\"" + figures(f.effective, f.known) +
                     "\" data-load=\"" + figures(f.load, f.known) + "\" data-percent-delayed=\"" +
-                    figures(f.delayed, f.delayed_known) + "\">\n<title>" + escaped(label) +
-                    ": busy cars, cars on duty and effective cars, and the percentage of calls delayed, by hour"
-                    "</title>\n";
+                    figures(f.delayed, f.delayed_known) + "\" data-queue-delay=\"" + printed_delays(f) +
+                    "\" data-cars-top=\"" + coordinate(cars.top) + "\">\n<title>" + escaped(label) +
+                    ": busy cars, cars on duty and effective cars, the percentage of calls delayed, and the "
+                    "minutes of queue delay and response, by hour</title>\n";
 
   // The tours: ordinary tours shade the panels in turn; each has its bar in the
   // lanes above, the overlay tour in a lane of its own.
@@ -274,8 +363,9 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
     const double lane = band.overlay ? lane_top + lane_height + 3 : lane_top;
     if (!band.overlay) {
       const std::string css = ++shade % 2 == 1 ? "band-1" : "band-2";
-      svg += rect(x, cars_top, width, cars_bottom - cars_top, css);
-      svg += rect(x, delayed_top, width, delayed_bottom - delayed_top, css);
+      for (const auto& [top, bottom] : {std::pair{cars_top, cars_bottom}, std::pair{delayed_top, delayed_bottom},
+                                        std::pair{minutes_top, minutes_bottom}})
+        svg += rect(x, top, width, bottom - top, css);
     }
     svg += rect(x, lane, width, lane_height, band.overlay ? "lane-overlay" : "lane");
     svg += text_at(x + width / 2, lane + 11, "middle", band.name);
@@ -285,93 +375,143 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
   svg += "\n" + path("cars", step_path(f.cars, f.known, cars, cars_top, cars_bottom, false));
   svg += "\n" + path("effective", step_path(f.effective, f.known, cars, cars_top, cars_bottom, false));
   svg += "\n" + panel(delayed, delayed_top, delayed_bottom, "% delayed");
-  if (any_delayed)
+  svg += "\n" + panel(minutes, minutes_top, minutes_bottom, "minutes");
+  if (any_delayed) {
     svg += "\n" + path("delayed", step_path(f.delayed, f.delayed_known, delayed, delayed_top, delayed_bottom, true));
-  else
-    svg += text_at((plot_left + plot_right) / 2, (delayed_top + delayed_bottom) / 2 + 4, "middle",
-                   "not evaluated: the cars reach the car limit of the model");
-  // Hours of the day along the bottom, every four hours.
-  std::string ticks;
-  for (int b = 0; b <= day_hours; b += 4) {
-    ticks += "M" + coordinate(x_at(b)) + "," + coordinate(delayed_bottom) + "v4";
-    svg += text_at(x_at(b), delayed_bottom + 16, "middle", std::to_string(b));
+    svg += "\n" + path("queue", step_path(f.queue_delay, minutes_known, minutes, minutes_top, minutes_bottom, false));
+    svg += "\n" + path("response", step_path(response, minutes_known, minutes, minutes_top, minutes_bottom, false));
+    for (int h = 1; h <= day_hours; ++h)
+      if (f.delayed_known[static_cast<std::size_t>(h)] && f.saturated(h)) svg += "\n" + saturated_mark(h);
+  } else {
+    for (const double top : {delayed_top, minutes_top})
+      svg += text_at((plot_left + plot_right) / 2, top + 44, "middle",
+                     "not evaluated: the cars reach the car limit of the model");
   }
-  svg += path("tick", ticks);
-  svg += text_at((plot_left + plot_right) / 2, delayed_bottom + 30, "middle", "hour of the day");
-  // The legend.
-  const double legend = chart_height - 6;
-  svg += "\n" + rect(plot_left, legend - 9, 14, 9, "load") +
-         text_at(plot_left + 18, legend, "start", "busy cars (load)");
-  svg += path("cars", "M" + coordinate(plot_left + 150) + "," + coordinate(legend - 4) + "h18") +
-         text_at(plot_left + 172, legend, "start", "cars on duty");
-  svg += path("effective", "M" + coordinate(plot_left + 280) + "," + coordinate(legend - 4) + "h18") +
-         text_at(plot_left + 302, legend, "start", "effective cars");
-  svg += rect(plot_left + 420, legend - 9, 14, 9, "delayed") +
-         text_at(plot_left + 438, legend, "start", "calls delayed (per cent)");
+  for (const state::MetStandard& s : standards) {
+    if (panel_of(s.constraint) == StandardPanel::per_cent)
+      svg += "\n" + reference_line(s, delayed, delayed_top, delayed_bottom);
+    else if (panel_of(s.constraint) == StandardPanel::minutes)
+      svg += "\n" + reference_line(s, minutes, minutes_top, minutes_bottom);
+  }
+  svg += "\n" + hour_axis(minutes_bottom);
+  // The legend, in two rows.
+  const double first = chart_height - 24;
+  const double second = chart_height - 6;
+  svg += "\n" + rect(plot_left, first - 9, 14, 9, "load") + text_at(plot_left + 18, first, "start", "busy cars (load)");
+  svg += path("cars", "M" + coordinate(plot_left + 150) + "," + coordinate(first - 4) + "h18") +
+         text_at(plot_left + 172, first, "start", "cars on duty");
+  svg += path("effective", "M" + coordinate(plot_left + 280) + "," + coordinate(first - 4) + "h18") +
+         text_at(plot_left + 302, first, "start", "effective cars");
+  svg += rect(plot_left + 420, first - 9, 14, 9, "delayed") +
+         text_at(plot_left + 438, first, "start", "calls delayed (per cent)");
+  svg += "\n" + path("queue", "M" + coordinate(plot_left) + "," + coordinate(second - 4) + "h18") +
+         text_at(plot_left + 22, second, "start", "queue delay (min)");
+  svg += path("response", "M" + coordinate(plot_left + 150) + "," + coordinate(second - 4) + "h18") +
+         text_at(plot_left + 172, second, "start", "queue delay + travel");
+  svg += path("hatch", "M" + coordinate(plot_left + 320) + "," + coordinate(second) + "l9,-9M" +
+                           coordinate(plot_left + 325) + "," + coordinate(second) + "l9,-9") +
+         text_at(plot_left + 340, second, "start", "saturated (99:99)");
+  svg += path("standard-line", "M" + coordinate(plot_left + 470) + "," + coordinate(second - 4) + "h18") +
+         text_at(plot_left + 492, second, "start", "MEET standard");
   return svg + "\n</svg>";
 }
 
 }  // namespace
 
-HourlyFigures hourly_figures(state::Run& run, int precinct, int day) {
+bool HourlyFigures::saturated(int h) const {
+  const std::size_t i = static_cast<std::size_t>(h);
+  return delayed_known[i] && shows_saturated(queue_delay[i]);
+}
+
+bool day_evaluable(state::Run& run, int day) {
   const workspace::CurrentData& data = run.data;
-  HourlyFigures f;
+  for (const ChartPeriod& p : chart_periods(run, day)) {
+    if (p.tour.record != 0 && !evaluable(run.evaluator, data.get(p.record, pd::effective_cars))) return false;
+    if (data.smoothing_on() == 0) continue;
+    for (int h = p.hours.first; h <= p.hours.last; ++h)
+      if (!evaluable(run.evaluator, data.get(day, dr::hour_prior_cars(h)))) return false;
+  }
+  return true;
+}
+
+HourlyFigures hourly_figures(state::Run& run, int precinct, int day) {
   const std::vector<ChartPeriod> periods = chart_periods(run, day);
-  bool all_evaluable = true;
-  for (const ChartPeriod& p : periods) {
-    const auto& k = p.dispatch;
-    // The load as model preparation sums it into the period's busy cars.
-    const float cars_per_call = p.f1 * (k[0][0] + 2.0f * k[0][1] + 3.0f * k[0][2]) +
-                                p.f2 * (k[1][0] + 2.0f * k[1][1] + 3.0f * k[1][2]) +
-                                (1.0f - (p.f1 + p.f2)) * (k[2][0] + 2.0f * k[2][1] + 3.0f * k[2][2]);
-    const float e = data.get(p.record, pd::effective_cars);
-    if (p.tour != 0 && !evaluable(run.evaluator, e)) all_evaluable = false;
-    for (int h = p.hours.first; h <= p.hours.last; ++h) {
-      const std::size_t i = static_cast<std::size_t>(h);
-      const float rate = data.get(day, dr::hourly_calls(h));
-      const float service = data.get(day, dr::hourly_service(h));
-      f.known[i] = true;
-      f.cars[i] = data.get(p.record, pd::actual_cars);
-      f.effective[i] = e;
-      // A period no worked tour covers keeps no load, as model preparation leaves it.
-      f.load[i] = p.tour != 0 ? service * rate * cars_per_call : 0.0f;
-      if (data.smoothing_on() != 0 && !evaluable(run.evaluator, data.get(day, dr::hour_prior_cars(h))))
-        all_evaluable = false;
-    }
-  }
-  // An evaluation at the car limit would stop the run: a day with such cars has no percentages.
-  if (!all_evaluable) return f;
-  if (data.smoothing_on() != 0) {
-    smoothed_delays(run, precinct, day, periods, f);
-    return f;
-  }
-  for (const ChartPeriod& p : periods) {
-    if (p.tour == 0) continue;
-    const float e = data.get(p.record, pd::effective_cars);
-    for (int h = p.hours.first; h <= p.hours.last; ++h) {
-      const std::size_t i = static_cast<std::size_t>(h);
-      const float z = model::all_busy_probability(run.evaluator, data.get(day, dr::hourly_calls(h)),
-                                                  data.get(day, dr::hourly_service(h)), p.f1, p.f2, e, p.dispatch);
-      f.delayed[i] = 100.0f * z;
-      f.delayed_known[i] = true;
-    }
-  }
+  HourlyFigures f = loaded_figures(run, day, periods);
+  // An evaluation at the car limit would stop the run: a day with such cars has no queueing figures.
+  if (!day_evaluable(run, day)) return f;
+  const KeptHourWords kept(run.data, day);
+  if (run.data.smoothing_on() != 0)
+    smoothed_queueing(run, precinct, day, periods, f);
+  else
+    plain_queueing(run, precinct, day, periods, f);
   return f;
 }
 
-void add_page_chart(state::Run& run, int precinct, int day) {
+double chart_cars_extent(const state::Run& run, int day) {
+  const HourlyFigures f = loaded_figures(run, day, chart_periods(run, day));
+  double largest = 0;
+  for (int h = 1; h <= day_hours; ++h) {
+    const std::size_t i = static_cast<std::size_t>(h);
+    if (f.known[i]) largest = std::max({largest, double(f.cars[i]), double(f.effective[i]), double(f.load[i])});
+  }
+  return largest;
+}
+
+std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
-  const std::string precinct_name = name_text(data.name(precinct + pr::name));
-  const std::string day_name =
-      name_text(data.name(dir.day_names, data.at(dir.loaded_day, workspace::day_position(dir, precinct, day))));
-  const HourlyFigures f = hourly_figures(run, precinct, day);
-  const std::string caption = name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
+  const bool evaluated = day_evaluable(run, day);
+  const KeptHourWords kept(run.data, day);
+  std::vector<state::ShownTour> tours;
+  for (const workspace::TourStep step : workspace::tours(data, dir, day)) {
+    state::ShownTour tour;
+    tour.name = name_text(data.name(dir.tour_names, step.tour));
+    tour.overlay = data.get(step.record, tr::status) == tr::overlay;
+    tour.cars = data.get(step.record, tr::actual_cars);
+    tour.car_hours = tour.cars * static_cast<float>(workspace::tour_hours(data, dir, step.tour).count());
+    tour.percent_delayed = std::nanf("");
+    tour.response_minutes = std::nanf("");
+    if (evaluated) {
+      ColumnMatrices m;
+      table_row(run, m, 4, precinct, day, step.record, step.tour, 1);
+      tour.percent_delayed = m.s(4, 6);
+      tour.calls = m.w(4, 6);
+      clear_level(m, 3);
+      clear_level(m, 4);
+      table_row(run, m, 3, precinct, day, step.record, step.tour, 1);
+      tour.response_minutes = m.s(4, 8);
+    }
+    tours.push_back(tour);
+  }
+  return tours;
+}
+
+std::string precinct_name_of(const state::Run& run, int precinct) {
+  return name_text(run.data.name(precinct + pr::name));
+}
+
+std::string day_name_of_record(const state::Run& run, int precinct, int day) {
+  const workspace::Directory& dir = run.directory;
+  return name_text(run.data.name(dir.day_names, run.data.at(dir.loaded_day, workspace::day_position(dir, precinct, day))));
+}
+
+void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures& figures, double cars_extent) {
+  const std::string precinct_name = precinct_name_of(run, precinct);
+  const std::string day_name = day_name_of_record(run, precinct, day);
+  std::vector<state::MetStandard> standards;
+  for (const state::MetStandard& s : run.page.standards)
+    if (s.precinct == precinct_name && s.day == day_name && panel_of(s.constraint) != StandardPanel::none)
+      standards.push_back(s);
+  const std::string run_name = run_name_text(run);
+  const std::string caption = "Command " + std::to_string(run.command_count) +
+                              (run_name.empty() ? "" : " (" + run_name + ")") + ": " +
+                              name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
                               ", DAY " + day_name;
-  const std::string svg = chart_svg(precinct_name, day_name, f, tour_bands(run, day));
+  const std::string svg =
+      chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards);
   const std::string figure_html =
       "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>";
-  run.page.push_back({run.command_count, figure_html});
+  run.page.parts.push_back({run.command_count, figure_html});
 }
 
 }  // namespace reports

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reports/html.h"
+#include "reports/tables.h"
 #include "testing/area.h"
 #include "model/test_support.h"
 #include "testing/session.h"
@@ -39,6 +40,9 @@ TEST(HourlyFigures, EachHourIsTheQueueOfItsPeriodsCars) {
     EXPECT_FLOAT_EQ(static_cast<float>(cars), f.effective[i]) << h;
     EXPECT_NEAR(0.8, f.load[i], 1e-6) << h;
     EXPECT_NEAR(100 * erlang_c(cars, 0.8), f.delayed[i], 1e-4) << h;
+    // The M/M/c wait of a call, in minutes: Erlang's C over the capacity left, c / 0.4 - 2 calls an hour.
+    EXPECT_NEAR(60 * model_test::mmc_wait(cars, 2, 0.4), f.queue_delay[i], 1e-4) << h;
+    EXPECT_FALSE(f.saturated(h)) << h;
   }
 }
 
@@ -65,10 +69,11 @@ TEST(HourlyFigures, TheLoadAveragesToEachPeriodsBusyCars) {
   EXPECT_EQ(10 * 7 * 6, periods);
 }
 
-// A tour of one period: its calls delayed, summed hour by hour from the chart, are
-// the percentage table 4 prints for the tour, with smoothing between hours too;
-// and the chart leaves every word of the workspace as it found it.
-TEST(HourlyFigures, HoursAddUpToTableFourWithAndWithoutSmoothing) {
+// A tour of one period: its calls delayed and its delays, summed hour by hour from
+// the chart, are the percentage table 4 prints for the tour and the average delays
+// of table 3, with smoothing between hours too; and the chart leaves every word of
+// the workspace as it found it.
+TEST(HourlyFigures, HoursAddUpToTablesThreeAndFourWithAndWithoutSmoothing) {
   for (const int smoothing : {0, 1}) {
     truv_testing::Area area;
     area.smoothing = smoothing;
@@ -123,6 +128,23 @@ TEST(HourlyFigures, HoursAddUpToTableFourWithAndWithoutSmoothing) {
       float cars, car_hours, p1_delayed, p2_delayed, p3_delayed, total;
       fields >> cars >> car_hours >> p1_delayed >> p2_delayed >> p3_delayed >> total;
       EXPECT_NEAR(total, delayed / calls, 0.05 + 1e-4) << tour << " smoothing " << smoothing;
+    }
+    // The hours' queue delays and travel, weighted by their calls, are table 3's average delays of
+    // the tour, QUEUE and +TRVL, unrounded: the hours are the shares of the same sums.
+    for (const workspace::TourStep step : workspace::tours(data, w.run.directory, day)) {
+      const int first = 8 * (step.tour - 1) + 1;
+      double waited = 0, responded = 0, calls = 0;
+      for (int h = first; h < first + 8; ++h) {
+        const std::size_t i = static_cast<std::size_t>(h);
+        const float rate = data.get(day, workspace::dr::hourly_calls(h));
+        waited += f.queue_delay[i] * rate;
+        responded += (f.queue_delay[i] + f.travel[i]) * rate;
+        calls += rate;
+      }
+      reports::ColumnMatrices m;
+      reports::table_row(w.run, m, 3, p1, day, step.record, step.tour, 1);
+      EXPECT_NEAR(m.s(4, 7), waited / calls, 1e-3 * (1 + m.s(4, 7))) << step.tour << " smoothing " << smoothing;
+      EXPECT_NEAR(m.s(4, 8), responded / calls, 1e-3 * (1 + m.s(4, 8))) << step.tour << " smoothing " << smoothing;
     }
   }
 }

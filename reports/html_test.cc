@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -88,8 +89,14 @@ TEST(PageSession, TheExampleTablesHoldTheFiguresTheReportPrints) {
     }
     EXPECT_EQ(printed[i].figures, shown[i].figures) << what;
   }
-  for (const char* heading : {"<h2 id=\"command-3\">Command 3: <code>LIST PRECINCT HARBOR DAY (MON FRI)</code></h2>",
-                              "<h2 id=\"command-18\">Command 18: <code>DISP T 4 DAY FRI DIVISION CENTRAL</code></h2>",
+  for (const char* heading : {"<section class=\"command\" id=\"command-3\">\n<h2>Command 3: <code>LIST PRECINCT HARBOR "
+                              "DAY (MON FRI)</code></h2>",
+                              "<section class=\"command\" id=\"command-18\">\n<h2>Command 18: <code>DISP T 4 DAY FRI "
+                              "DIVISION CENTRAL</code></h2>",
+                              "<li><a href=\"#command-18\">Command 18: <code>DISP T 4 DAY FRI DIVISION CENTRAL</code></a>",
+                              "<figcaption>Command 18 (METRO CITY: AND WITH HARBOR&#39;S FRIDAY CALLS UP 20 PER CENT): "
+                              "PRECINCT HARBOR, DAY FRI</figcaption>",
+                              "<section class=\"compare\" id=\"compare\">",
                               "<p class=\"run-name\">Run Name: METRO CITY: THE PRESENT DEPLOYMENT</p>",
                               "<h3>TABLE 5. STATISTICS FROM INTERNAL TRUV CALCULATIONS</h3>",
                               "<caption>PRECINCT: AIRPORT; DAY: SAT</caption>", "<caption>GRAND</caption>",
@@ -97,7 +104,17 @@ TEST(PageSession, TheExampleTablesHoldTheFiguresTheReportPrints) {
                               "<th scope=\"col\">PATROL INTERVAL</th></tr>",
                               "<th class=\"name\" scope=\"col\">TOUR</th><th scope=\"col\">Act. Cars</th>"})
     EXPECT_TRUE(contains(page, heading)) << heading;
-  EXPECT_EQ(7, truv_testing::occurrences(page, "<section class=\"command\">")) << "one for each LIST and DISP";
+  EXPECT_EQ(7, truv_testing::occurrences(page, "<section class=\"command\"")) << "one for each LIST and DISP";
+}
+
+// The report of the example session is the same, line for line, with every export on.
+TEST(PageSession, TheExampleReportIsTheSameWithEveryExport) {
+  const std::string dir = truv_testing::new_directory();
+  const Session all = reports_test::example_session(
+      {"--csv", dir + "/rows.csv", "--hourly-csv", dir + "/hours.csv", "--html", dir + "/page.html"});
+  const Session none = reports_test::example_session({});
+  ASSERT_EQ(0, all.status) << all.screen;
+  EXPECT_EQ(none.report, all.report);
 }
 
 // The cars each chart shows, hour by hour.
@@ -142,11 +159,12 @@ std::string area_at_the_car_limit() {
   return area.text();
 }
 
-// The page of a run stopped in the middle of a DISP is whole: the LIST before it,
-// the DISP's first table, and the end of the page. Its LIST drew charts without
-// evaluating the cars at the limit, so the report is the same as without --html.
+// The page of a run stopped after a DISP abandoned at the car limit is whole: the
+// LIST before it, the DISP's first table, and the end of the page. Its LIST drew
+// charts without evaluating the cars at the limit, so the report is the same as
+// without --html. The command input ends without END.
 TEST(PageSession, WholeAfterAStopAndTheReportUnchanged) {
-  const std::string commands = "READ\nLIST\nDISP T (1 3)\nEND\n";
+  const std::string commands = "READ\nLIST\nDISP T (1 3)\n";
   const PageRun r = page_run(area_at_the_car_limit(), commands);
   EXPECT_EQ(1, r.session.status);
   EXPECT_TRUE(contains(r.session.report, " This program has a limit on the number of cars"));
@@ -155,11 +173,11 @@ TEST(PageSession, WholeAfterAStopAndTheReportUnchanged) {
   EXPECT_TRUE(contains(r.page, "<caption>GRAND</caption>"));
   EXPECT_TRUE(contains(r.page, "The run stopped before END"));
   EXPECT_TRUE(r.page.ends_with("</script>\n</body>\n</html>\n"));
-  EXPECT_EQ(2, truv_testing::occurrences(r.page, "<section class=\"command\">"));
+  EXPECT_EQ(2, truv_testing::occurrences(r.page, "<section class=\"command\""));
   EXPECT_EQ(truv_testing::occurrences(r.page, "<section"), truv_testing::occurrences(r.page, "</section>"));
   EXPECT_EQ(truv_testing::occurrences(r.page, "<table"), truv_testing::occurrences(r.page, "</table>"));
-  // LIST's charts: P1's two days have no percentages, those of P2 and P3 have.
-  EXPECT_EQ(2, truv_testing::occurrences(r.page, "not evaluated: the cars reach the car limit of the model"));
+  // LIST's charts: P1's two days have no percentages nor minutes (two panels each), those of P2 and P3 have.
+  EXPECT_EQ(2 * 2, truv_testing::occurrences(r.page, "not evaluated: the cars reach the car limit of the model"));
   EXPECT_EQ(3 * 2, truv_testing::occurrences(r.page, "<svg class=\"chart\""));
 }
 
@@ -240,6 +258,38 @@ TEST(HtmlOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
   const Session help = run_session({database, "END\n", {}, {"--help"}});
   EXPECT_EQ(0, help.status);
   EXPECT_TRUE(contains(help.screen, "--html FILE")) << help.screen;
+}
+
+// --hourly-csv is checked with the other file options, before any file is made.
+TEST(HourlyCsvOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
+  const std::string dir = truv_testing::new_directory();
+  truv_testing::write_file(dir + "/exists.csv", "kept\n");
+  const std::string database = source_file("reports/testdata/several.db");
+  struct Case {
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--hourly-csv", dir + "/exists.csv"},
+       "the hourly CSV file " + dir + "/exists.csv exists; it is never overwritten"},
+      {{"--hourly-csv", dir + "/none/hours.csv"}, "the hourly CSV file " + dir + "/none/hours.csv cannot be created"},
+      {{"--hourly-csv", ""}, "the hourly CSV file name is empty"},
+      {{"--csv", dir + "/both", "--hourly-csv", dir + "/both"}, "the hourly CSV file " + dir + "/both is the CSV file"},
+      {{"--html", dir + "/both", "--hourly-csv", dir + "/both"}, "the hourly CSV file " + dir + "/both is the HTML file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--csv", dir + "/rows.csv"});
+    if (c.options[0] == "--csv") options.resize(4);
+    const Session s = run_session({database, "END\n", {}, options});
+    EXPECT_EQ(2, s.status) << c.error;
+    EXPECT_TRUE(contains(s.screen, "truv: " + c.error)) << s.screen;
+    EXPECT_EQ("", s.report) << "no report file is made";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/rows.csv")) << "nor the CSV file";
+  }
+  EXPECT_EQ("kept\n", read_file(dir + "/exists.csv"));
+  const Session help = run_session({database, "END\n", {}, {"--help"}});
+  EXPECT_TRUE(contains(help.screen, "--hourly-csv FILE")) << help.screen;
 }
 
 // The page is written when the run ends; a page that cannot be written whole is

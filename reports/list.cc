@@ -1,5 +1,7 @@
 // LIST: the loaded inputs and the per-tour model inputs derived from them,
 // precinct by precinct, for the planner to check what READ loaded. Reads only.
+#include <algorithm>
+
 #include "reports/html.h"
 #include "reports/reports.h"
 #include "reports/tables.h"
@@ -65,8 +67,9 @@ PageRow list_tour(state::Run& run, int day, int record, int t) {
   return row;
 }
 
-// The day block, and on the page its table and the day's chart.
-void list_day(state::Run& run, int precinct, int day) {
+// The day block, and on the page its table and the day's chart, its cars axis
+// up to cars_extent.
+void list_day(state::Run& run, int precinct, int day, double cars_extent) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
   const int d = data.at(dir.loaded_day, workspace::day_position(dir, precinct, day));
@@ -94,7 +97,7 @@ void list_day(state::Run& run, int precinct, int day) {
   }
   if (!page_wanted(run)) return;
   add_page_table(run, table);
-  add_page_chart(run, precinct, day);
+  add_page_chart(run, precinct, day, hourly_figures(run, precinct, day), cars_extent);
 }
 
 }  // namespace
@@ -124,7 +127,12 @@ void list_command(state::Run& run) {
                                 "; Street Miles=" + printed_text("F5.1", data.get(precinct, pr::street_miles)) +
                                 "; B2=" + printed_text("F5.3", data.get(precinct, pr::b2)) +
                                 "; B1=" + printed_text("F5.3", data.get(precinct, pr::b1)));
-    for (const int day : workspace::days(data, run.directory, precinct)) list_day(run, precinct, day);
+    // The charts of a precinct's days share their cars axis.
+    double cars_extent = 0;
+    if (page_wanted(run))
+      for (const int day : workspace::days(data, run.directory, precinct))
+        cars_extent = std::max(cars_extent, chart_cars_extent(run, day));
+    for (const int day : workspace::days(data, run.directory, precinct)) list_day(run, precinct, day, cars_extent);
   }
 }
 

@@ -1,16 +1,19 @@
 // The reports: LIST shows the loaded inputs, DISP the five tables of
-// performance measures; both can go to a page with charts, DISP's rows to CSV.
+// performance measures; both can go to a page with charts, DISP's rows and the
+// hours of its precinct-days to CSV.
 //
 // Both read the rest of their command line, answer a wrong one or a run without
 // data with a REENTER message, and give back the command's lists on every path.
 // LIST only reads the workspace. DISP runs the queueing model for tables 3, 4
 // and 5 (with smoothing on it rewrites the days' hourly all-busy words), so the
-// model's car limit can stop the run in the middle of a table. The charts of the
-// page run the model too, but never at the car limit, and leave every word of
-// the workspace as they found it.
+// model's car limit can end the command in the middle of a table. The charts of the
+// page and the hourly export run the model too, but never at the car limit, and
+// leave every word of the workspace as they found it: the report is the same
+// with them or without.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "state/state.h"
 
@@ -22,7 +25,7 @@ void disp_command(state::Run& run);
 // false, leaving the file alone, when it exists or cannot be made. Once open,
 // every value of every row DISP prints (AVERAGE rows and TOTAL lines included)
 // is also a line of the file, in the columns
-//   command,table,day,tour,precinct,row,measure,unit,value,mark
+//   command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind
 // command the number of the DISP in the run (COMMAND-COUNT); day, tour and
 // precinct the row's groups, empty where the row stands for a whole group; row
 // the row's name (a precinct, a tour, AVERAGE or TOTAL); measure the column
@@ -30,8 +33,30 @@ void disp_command(state::Run& run);
 // per cent, minutes, hours (every time in minutes). Values are unrounded: the
 // shortest text that reads back as the same single-precision value. A value the
 // report shows as 99:99 or 99:99:99, or one that is no finite number, is empty
-// and marked saturated. A field is quoted only when it holds a comma or a quote.
+// and marked saturated. run_name is the name HEADR set (empty before one),
+// command_text the DISP as typed, row_kind tour (a row of one tour of one
+// precinct on one day), average or total. A field is quoted only when it holds a
+// comma or a quote.
 bool open_csv(state::Run& run, const std::string& path);
+
+// Opens the hourly export of DISP on a new file and writes its header line (false,
+// leaving the file alone, when it exists or cannot be made). Once open, every DISP
+// that prints a table writes a line for each hour of each precinct-day it shows:
+//   command,run_name,day,precinct,hour,tour,calls,service_minutes,load,cars,
+//   effective_cars,percent_delayed,queue_delay,travel_minutes,mark
+// tour the ordinary tour whose period holds the hour; the hour's calls, the
+// minutes a car spends on one, the load in busy cars, the cars on duty and the
+// effective cars, the per cent of its calls that find all cars busy, a call's mean
+// minutes of queue delay and of travel. mark is saturated where the queue delay
+// shows as 99:99 (and is empty), not_evaluated where the cars reach the car limit
+// of the model (the last three empty), not_loaded for an hour outside the loaded
+// periods (all figures empty). The figures are those of the page's charts.
+bool open_hourly_csv(state::Run& run, const std::string& path);
+
+// After every command, from the command loop: a MEET that reported its car hours
+// leaves its standards of per cents and minutes for the later charts of the
+// precinct-days it selected; a READ discards them with the data they were met on.
+void note_command(state::Run& run, std::string_view word);
 
 // Opens the page of the run on a new file (false, leaving the file alone, when
 // it exists or cannot be made). While it is open, LIST and DISP add their tables

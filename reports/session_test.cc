@@ -8,14 +8,17 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "model/test_support.h"
+#include "reports/example_report.h"
 #include "testing/session.h"
 
 namespace {
 
+using truv_testing::contains;
 using truv_testing::echo;
 using truv_testing::expect_same_lines;
 using truv_testing::run_session;
@@ -573,8 +576,8 @@ std::vector<CsvRow> csv_rows(const std::string& text) {
   const std::vector<std::string> lines = truv_testing::lines_of(text);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> f = csv_fields(lines[i]);
-    EXPECT_EQ(10u, f.size()) << lines[i];
-    if (f.size() != 10) continue;
+    EXPECT_EQ(13u, f.size()) << lines[i];
+    if (f.size() != 13) continue;
     const bool same_row = !rows.empty() && rows.back().command == f[0] && rows.back().table == f[1] &&
                           rows.back().day == f[2] && rows.back().tour == f[3] && rows.back().precinct == f[4] &&
                           rows.back().name == f[5] && rows.back().values.count(f[6]) == 0;
@@ -582,6 +585,9 @@ std::vector<CsvRow> csv_rows(const std::string& text) {
     double v = 0;
     EXPECT_EQ(std::errc(), std::from_chars(f[8].data(), f[8].data() + f[8].size(), v).ec) << lines[i];
     EXPECT_EQ("", f[9]) << "no value of flat.db is saturated: " << lines[i];
+    EXPECT_EQ("", f[10]) << "no HEADR named the run";
+    EXPECT_EQ("DISP T (1 3 4 5)", f[11]) << lines[i];
+    EXPECT_EQ(f[5] == "TOTAL" ? "total" : f[5] == "AVERAGE" ? "average" : "tour", f[12]) << lines[i];
     rows.back().units[f[6]] = f[7];
     rows.back().values[f[6]] = v;
   }
@@ -608,7 +614,8 @@ TEST(CsvSession, EveryPrintedValueUnroundedAsTheMmcQueueGivesIt) {
     EXPECT_NE(std::string::npos, s.report.find(row)) << row;
 
   const std::string text = truv_testing::read_file(path);
-  EXPECT_EQ("command,table,day,tour,precinct,row,measure,unit,value,mark", truv_testing::lines_of(text)[0]);
+  EXPECT_EQ("command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind",
+            truv_testing::lines_of(text)[0]);
   const std::vector<CsvRow> rows = csv_rows(text);
   // Per table 4 tour rows, 2 precinct AVERAGE rows and the whole table's, each AVERAGE with its TOTAL.
   ASSERT_EQ(4u * 10, rows.size());
@@ -702,6 +709,138 @@ TEST(CsvSession, EveryPrintedValueUnroundedAsTheMmcQueueGivesIt) {
   ASSERT_EQ("4,F1,AVERAGE", rows[22].table + "," + rows[22].precinct + "," + rows[22].name);
   EXPECT_NEAR(60 * (queues.at({"F1", "DAY"}).patrol_interval() + queues.at({"F1", "NIGHT"}).patrol_interval()) / 2,
               rows[22].value("patrol_interval"), 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// flat.db with --hourly-csv: a line for every hour of both precincts' day, each hour the M/M/c queue
+// of its tour's cars (DAY hours 1-12, NIGHT 13-24), whatever tables the DISP prints; the report is the
+// same as without the option. A DISP with no table writes no hour.
+TEST(HourlyCsvSession, EveryHourIsTheQueueOfItsToursCars) {
+  const std::string path = truv_testing::new_directory() + "/hours.csv";
+  const std::string commands = "HEADR  FLAT, AS READ\nREAD\nDISP T 1\nDISP T 9\n";
+  const Session s = session("flat.db", commands, {"--hourly-csv", path});
+  EXPECT_EQ(session("flat.db", commands).report, s.report);
+  const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
+  ASSERT_EQ(1u + 2 * 24, lines.size());
+  EXPECT_EQ("command,run_name,day,precinct,hour,tour,calls,service_minutes,load,cars,effective_cars,"
+            "percent_delayed,queue_delay,travel_minutes,mark",
+            lines[0]);
+  const std::map<std::pair<std::string, std::string>, Queue> queues = {
+      {{"F1", "DAY"}, {4, 1.36}}, {{"F1", "NIGHT"}, {3, 1.36}}, {{"F2", "DAY"}, {2, 0.8}}, {{"F2", "NIGHT"}, {3, 0.8}}};
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    // The run's name holds a comma: it is quoted.
+    ASSERT_TRUE(lines[i].starts_with("3,\"FLAT, AS READ\",MON,")) << lines[i];
+    const std::vector<std::string> f = csv_fields(lines[i].substr(std::string("3,\"FLAT, AS READ\",").size()));
+    ASSERT_EQ(13u, f.size()) << lines[i];
+    const std::string precinct = f[1];
+    const int hour = std::stoi(f[2]);
+    EXPECT_EQ(precinct == "F1" ? i : i - 24, static_cast<std::size_t>(hour)) << "the hours in order";
+    const std::string tour = hour <= 12 ? "DAY" : "NIGHT";
+    EXPECT_EQ(tour, f[3]);
+    const Queue& q = queues.at({precinct, tour});
+    const std::vector<double> expected = {q.calls,      90, q.load(),         double(q.cars), double(q.cars),
+                                          100 * q.erlang(), q.all_calls_wait(), q.travel()};
+    for (std::size_t m = 0; m < expected.size(); ++m)
+      EXPECT_NEAR(expected[m], std::stod(f[4 + m]), 1e-3) << lines[i] << " field " << m;
+    EXPECT_EQ("", f[12]) << lines[i];
+  }
+}
+
+// An hour whose calls are more than its cars serve has its queue delay empty and marked, as the
+// tables show it 99:99: in the example only AIRPORT's Saturday evening, whose table 5 row shows
+// 99:99. An hour outside the tours READ loaded is there without figures.
+TEST(HourlyCsvSession, SaturatedAndUnloadedHoursAreMarked) {
+  const std::string path = truv_testing::new_directory() + "/hours.csv";
+  const Session example = reports_test::example_session({"--hourly-csv", path});
+  ASSERT_EQ(0, example.status);
+  EXPECT_TRUE(contains(example.report, " *EVENING    5.0   40.0     1.5    1.2    1.0    1.2    99:99   99:99"));
+  int saturated = 0;
+  for (const std::string& line : truv_testing::lines_of(truv_testing::read_file(path))) {
+    const std::vector<std::string> f = csv_fields(line);
+    if (f.back() != "saturated") continue;
+    ++saturated;
+    EXPECT_TRUE(line.starts_with("6,METRO CITY: THE PRESENT DEPLOYMENT,SAT,AIRPORT,")) << line;
+    EXPECT_EQ("EVENING", f[5]) << line;
+    EXPECT_EQ("", f[12]) << line;
+    EXPECT_EQ("100", f[11]) << "all cars are busy: " << line;
+  }
+  EXPECT_GE(saturated, 1);
+
+  const std::string read_some = truv_testing::new_directory() + "/hours.csv";
+  // several.db: MORNING holds hours 1-12.
+  session("several.db", "READ TOUR MORNING\nDISP T 1 PRECINCT P3 DAY MON\n", {"--hourly-csv", read_some});
+  const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(read_some));
+  ASSERT_EQ(1u + 24, lines.size());
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const int hour = std::stoi(csv_fields(lines[i])[4]);
+    if (hour > 12) EXPECT_TRUE(lines[i].ends_with("," + std::to_string(hour) + ",,,,,,,,,,not_loaded")) << lines[i];
+    else EXPECT_TRUE(lines[i].ends_with(",")) << lines[i];
+  }
+}
+
+// After a MEET that met its standards, the charts of the precinct-days it selected draw its per cent
+// and minutes standards (not its cars); other precinct-days, a refused MEET and a READ draw none.
+TEST(PageSession, TheStandardsOfAMeetAreDrawnOnTheChartsThatFollow) {
+  const std::string path = truv_testing::new_directory() + "/page.html";
+  const Session s = session("several.db",
+                            "READ\nMEET C 14 5\nDISP T 1 PRECINCT P1 DAY MON\nMEET C (6 7 13) (2 10 12.5) PRECINCT P1 "
+                            "DAY MON\nDISP T 1 PRECINCT (P1 P2) DAY MON\nREAD\nDISP T 1 PRECINCT P1 DAY MON\n",
+                            {"--html", path});
+  const std::string page = truv_testing::read_file(path);
+  const auto section = [&](int command) {
+    const std::size_t start = page.find("<section class=\"command\" id=\"command-" + std::to_string(command) + "\"");
+    return page.substr(start, page.find("</section>", start) - start);
+  };
+  EXPECT_EQ(0, truv_testing::occurrences(section(3), "class=\"standard\"")) << "MEET C 14 5 was refused";
+  const std::string after = section(5);
+  const std::size_t p2 = after.find("<figcaption>Command 5: PRECINCT P2, DAY MON");
+  ASSERT_NE(std::string::npos, p2);
+  const std::string p1_chart = after.substr(0, p2);
+  EXPECT_TRUE(contains(p1_chart, "<g class=\"standard\" data-constraint=\"7\" data-value=\"10\">"));
+  EXPECT_TRUE(contains(p1_chart, "<g class=\"standard\" data-constraint=\"13\" data-value=\"12.5\">"));
+  EXPECT_TRUE(contains(p1_chart, "MEET C 7: calls delayed at most 10 % (command 4)"));
+  EXPECT_FALSE(contains(p1_chart, "data-constraint=\"6\""));
+  EXPECT_FALSE(contains(after.substr(p2), "class=\"standard\"")) << "the MEET did not select P2";
+  EXPECT_EQ(0, truv_testing::occurrences(section(7), "class=\"standard\"")) << "READ discards the standards";
+}
+
+// Each chart follows the tables of its own precinct-day, and the charts of a precinct's days in one
+// command share their cars axis.
+TEST(PageSession, ChartsFollowTheirPrecinctDaysTablesOnACommonCarsAxis) {
+  const std::string path = truv_testing::new_directory() + "/page.html";
+  session("several.db", "READ\nDISP T (1 2) PRECINCT P1\nDISP T 1 DAY (MON TUE)\n", {"--html", path});
+  const std::string page = truv_testing::read_file(path);
+  const std::string precinct_first = page.substr(0, page.find("id=\"command-3\""));
+  // Table 1 has no chart; table 2's block of P1 MON, then its chart, then P1 TUE's block and chart.
+  const std::size_t table_2 = precinct_first.find("<h3>TABLE 2.");
+  const std::size_t mon_block = precinct_first.find("<caption>PRECINCT: P1; DAY: MON</caption>", table_2);
+  const std::size_t mon_chart = precinct_first.find("<figcaption>Command 2: PRECINCT P1, DAY MON");
+  const std::size_t tue_block = precinct_first.find("<caption>PRECINCT: P1; DAY: TUE</caption>", table_2);
+  const std::size_t tue_chart = precinct_first.find("<figcaption>Command 2: PRECINCT P1, DAY TUE");
+  ASSERT_NE(std::string::npos, tue_chart);
+  EXPECT_LT(table_2, mon_block);
+  EXPECT_LT(mon_block, mon_chart);
+  EXPECT_LT(mon_chart, tue_block);
+  EXPECT_LT(tue_block, tue_chart);
+  // Day first: MON's charts of P1, P2 and P3 after the closing block of MON, before TUE's first block.
+  const std::string day_first = page.substr(page.find("id=\"command-3\""));
+  const std::size_t mon_closing = day_first.find("<caption>DAY: MON</caption>");
+  const std::size_t tue_first = day_first.find("<caption>DAY TUE; TOUR MORNING</caption>");
+  for (const char* p : {"P1", "P2", "P3"}) {
+    const std::size_t chart = day_first.find("<figcaption>Command 3: PRECINCT " + std::string(p) + ", DAY MON");
+    EXPECT_LT(mon_closing, chart) << p;
+    EXPECT_LT(chart, tue_first) << p;
+  }
+  // P1 has 6 cars on MON at most, 4 on TUE: both its charts run to the same top.
+  const std::regex top("data-precinct=\"P1\"[^>]*data-cars-top=\"([0-9.]+)\"");
+  std::vector<std::string> tops;
+  for (auto m = std::sregex_iterator(page.begin(), page.end(), top); m != std::sregex_iterator(); ++m)
+    tops.push_back((*m)[1]);
+  ASSERT_EQ(4u, tops.size());
+  for (const std::string& t : tops) EXPECT_EQ(tops[0], t);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reports/html.h"
@@ -41,7 +42,7 @@ void clear_level(ColumnMatrices& matrices, int level);
 // and weights are added to level 3 (all columns with roll 1; with roll 0 only
 // NO. CARS and CAR HOURS, except in table 2, which always adds all five).
 // Level 4 must have been cleared. Tables 3, 4 and 5 run the queueing model,
-// whose car limit can stop the run.
+// whose car limit ends the command.
 void table_row(state::Run& run, ColumnMatrices& matrices, int t, int precinct, int day, int tour_record, int tour,
                int roll);
 
@@ -72,6 +73,8 @@ const Column& table_column(int t, int m);
 
 // A name (8 characters, blank-filled) or a text without its trailing blanks.
 std::string name_text(std::string_view padded);
+// The run's name as HEADR set it, without the blanks around it; empty before any HEADR.
+std::string run_name_text(const state::Run& run);
 // The text of one value in a field of the layout (F5.1, F6.1, ...), as a printed
 // line holds it, without its leading blanks.
 std::string printed_text(std::string_view layout, float value);
@@ -97,8 +100,22 @@ struct GroupTotals {
   float officer_hours = 0;
 };
 
-// One table being printed: its number, its mode and its column matrices; for the
-// page, the label of its rows and the block of rows under the last group heading.
+// What a DISP shows beside its tables, precinct-day by precinct-day, once the
+// last of its tables has printed a precinct-day's rows: the chart on the page,
+// the hours in the hourly CSV file, and its tours for the page's summary and
+// comparison.
+struct DispShow {
+  std::vector<std::pair<int, double>> cars_extent;  // by precinct record: the cars axis of its charts
+  double car_hours = 0;
+  double calls = 0;
+  double calls_delayed = 0;  // per cent times calls
+  bool all_evaluated = true;
+};
+
+// One table being printed: its number, its mode and its column matrices; the
+// command as typed, for the CSV export; for the page, the label of its rows and
+// the block of rows under the last group heading; and what the DISP shows after
+// each precinct-day when this is its last table.
 struct TablePrinter {
   state::Run& run;
   int table;
@@ -106,18 +123,28 @@ struct TablePrinter {
   ColumnMatrices matrices{};
   std::string row_label{};
   PageTable page_block{};
+  std::string command_text{};
+  DispShow* show = nullptr;
 };
 
 void print_header(TablePrinter& printer, std::string_view label);
 void print_row(TablePrinter& printer, int level, char mark, std::string_view name, const RowLabels& labels);
 void end_group(TablePrinter& printer, int level, int count, int roll, const RowLabels& labels);
-void day_first_table(state::Run& run, int t, int mode);
-void precinct_first_table(state::Run& run, int t, int mode);
+void day_first_table(TablePrinter& printer);
+void precinct_first_table(TablePrinter& printer);
 
 // The CSV export, when the run has a CSV file open: a line per value of a printed
-// row (columns 1..K(t)), and per value of a TOTAL line.
-void write_csv_row(state::Run& run, int t, const RowLabels& labels, std::string_view name,
-                   const std::array<float, matrix_columns + 1>& values);
-void write_csv_total(state::Run& run, int t, const RowLabels& labels, const GroupTotals& totals);
+// row (columns 1..K(t)) of the row kind given (tour or average), and per value of
+// a TOTAL line (row kind total).
+inline constexpr std::string_view tour_row_kind = "tour";
+inline constexpr std::string_view average_row_kind = "average";
+inline constexpr std::string_view total_row_kind = "total";
+void write_csv_row(const TablePrinter& printer, const RowLabels& labels, std::string_view name,
+                   const std::array<float, matrix_columns + 1>& values, std::string_view row_kind);
+void write_csv_total(const TablePrinter& printer, const RowLabels& labels, const GroupTotals& totals);
+
+// The hourly CSV export, when the run has its file open: a line for every hour of
+// the precinct-day.
+void write_hourly_csv(state::Run& run, int precinct, int day, const HourlyFigures& figures);
 
 }  // namespace reports

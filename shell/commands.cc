@@ -1,4 +1,5 @@
-// The command loop and its dispatch, and the two smallest commands, HEADR and END.
+// The command loop and its dispatch, the two smallest commands, HEADR and END,
+// and UNDO.
 #include <array>
 #include <string>
 #include <string_view>
@@ -6,6 +7,7 @@
 #include "database/database.h"
 #include "deployment/deployment.h"
 #include "reports/reports.h"
+#include "shell/help.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -18,6 +20,13 @@ constexpr std::string_view command_prompt = "/,' Command? ',\\";
 constexpr std::string_view command_heading = "/,' Command:'";
 constexpr std::string_view invalid_command = "/,' ***Invalid Command - REENTER in UPPER CASE.'";
 constexpr std::string_view maximum_size = "/,' Maximum size of CURRENT-DATA was ',I5,' Words',/";
+
+// After the message of the car limit, the raise limit or the end of the workspace.
+constexpr std::string_view not_carried_out =
+    "/,' *** The command was not carried out: the loaded data are as they were before it.'";
+constexpr std::string_view undone = "/,' *** UNDO: the loaded data are as they were before command ',I0,', ',A";
+constexpr std::string_view nothing_to_undo = "/,' *** Nothing to undo - REENTER.'";
+constexpr std::string_view words_after_undo = "/,' *** Nothing may follow UNDO - REENTER.'";
 
 // Written on the report after DISP and after LIST, unless both ends are the console.
 constexpr std::string_view after_disp = "/";
@@ -45,30 +54,53 @@ void end_command(state::Run& run) {
   textio::stop_run(0);
 }
 
+// UNDO: the loaded data back to how they stood before the last command that
+// changed them, and the step forgotten. Nothing else of the run goes back: the
+// run name, the report, files written, the command count.
+void undo_command(state::Run& run) {
+  const language::Item item = language::next_item(run.reader, language::ItemType::command_item);
+  if (item.type != language::ItemType::end_item) {
+    if (item.type != language::ItemType::error_item) textio::write_lines(run.output, words_after_undo);
+    return;
+  }
+  if (run.undo_history.empty()) {
+    textio::write_lines(run.output, nothing_to_undo);
+    return;
+  }
+  const state::UndoStep step = std::move(run.undo_history.back());
+  run.undo_history.pop_back();
+  state::restore_snapshot(run, step.before);
+  textio::write_lines(run.output, undone, {step.command, step.line});
+}
+
 // What differs between commands: the handler (the ALOC/ADD handler with its
 // mode) and the layout written after it. A handler reads the rest of its line
 // itself and may return anywhere: the dispatch gives back its scratch storage.
+// changes_data: a command whose changes to the loaded data UNDO takes back.
 struct Command {
   std::string_view word;
   void (*handler)(state::Run&) = nullptr;
   void (*mode_handler)(state::Run&, int mode) = nullptr;
   int mode = 0;
   std::string_view after = {};
+  bool changes_data = false;
 };
 
 // The command words in keyword order; a command's number is its position.
 constexpr std::array<Command, language::kind_sizes[language::command_kind - 1]> command_table = {{
-    {"ADD", nullptr, deployment::aloc_add_command, 2},
-    {"ALOC", nullptr, deployment::aloc_add_command, 0},
-    {"BEST", deployment::best_command},
-    {"DISP", reports::disp_command, nullptr, 0, after_disp},
-    {"END", end_command},
-    {"HEADR", headr_command},
-    {"LIST", reports::list_command, nullptr, 0, after_list},
-    {"MEET", deployment::meet_command},
-    {"READ", database::read_command},
-    {"SET", deployment::set_command},
-    {"WRITE", database::write_command},
+    {.word = "ADD", .mode_handler = deployment::aloc_add_command, .mode = 2, .changes_data = true},
+    {.word = "ALOC", .mode_handler = deployment::aloc_add_command, .mode = 0, .changes_data = true},
+    {.word = "BEST", .handler = deployment::best_command, .changes_data = true},
+    {.word = "DISP", .handler = reports::disp_command, .after = after_disp},
+    {.word = "END", .handler = end_command},
+    {.word = "HEADR", .handler = headr_command},
+    {.word = "HELP", .handler = help_command},
+    {.word = "LIST", .handler = reports::list_command, .after = after_list},
+    {.word = "MEET", .handler = deployment::meet_command, .changes_data = true},
+    {.word = "READ", .handler = database::read_command, .changes_data = true},
+    {.word = "SET", .handler = deployment::set_command, .changes_data = true},
+    {.word = "UNDO", .handler = undo_command},
+    {.word = "WRITE", .handler = database::write_command},
 }};
 
 constexpr bool table_follows_the_keywords() {
@@ -79,39 +111,86 @@ constexpr bool table_follows_the_keywords() {
 }
 static_assert(table_follows_the_keywords(), "the command table lists the command keywords in keyword order");
 
-void dispatch(state::Run& run, const Command& command) {
-  const int remembered_scratch = run.data.scratch_base();
-  if (command.mode_handler != nullptr) command.mode_handler(run, command.mode);
-  else if (command.handler != nullptr) command.handler(run);
-  // The lists of a command live exactly as long as the command.
-  run.data.put_back_scratch(remembered_scratch);
-  if (!command.after.empty() && run.console_ends < 2) textio::write_lines(run.output, command.after);
-  // A command's lines reach the files when it ends, whole.
+// The command line as typed, without the blanks around it.
+std::string typed_line(const language::CommandLine& line) {
+  std::string text(line.columns.begin() + 1, line.columns.begin() + 1 + language::line_columns);
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A command's lines reach the files when it ends, whole.
+void finish_command(state::Run& run) {
   run.output.flush();
   run.csv.flush();
   state::stop_if_a_file_is_unwritten(run);
 }
 
+// before: the loaded data as they stood when the command began.
+void dispatch(state::Run& run, const Command& command, state::Snapshot& before) {
+  const int remembered_scratch = run.data.scratch_base();
+  const std::string line = typed_line(run.line);
+  if (command.mode_handler != nullptr) command.mode_handler(run, command.mode);
+  else if (command.handler != nullptr) command.handler(run);
+  // The lists of a command live exactly as long as the command.
+  run.data.put_back_scratch(remembered_scratch);
+  reports::note_command(run, command.word);
+  if (command.changes_data) {
+    // A command that was refused changed nothing, and leaves nothing to undo.
+    state::Snapshot after;
+    state::take_snapshot(run, after);
+    if (!state::same_loaded_data(before, after))
+      state::remember_for_undo(run, {run.command_count, line, std::move(before)});
+  }
+  if (!command.after.empty() && run.console_ends < 2) textio::write_lines(run.output, command.after);
+  finish_command(run);
+}
+
+// One pass of the loop: a command line read and its command carried out.
+std::string_view read_and_dispatch(state::Run& run, state::Snapshot& before) {
+  const int remembered_scratch = run.data.scratch_base();
+  textio::write_lines(run.output, empty_line);
+  ++run.command_count;
+  if (run.console_ends == 0) textio::write_lines(run.console, running, {run.command_count});
+  if (run.keyboard_input == 1) textio::write_lines(run.console, command_prompt);
+  if (run.console_ends < 2) textio::write_lines(run.output, command_heading);
+  const language::Item item = language::next_item(run.reader, language::ItemType::end_item);
+  if (item.type != language::ItemType::command_item) {
+    textio::write_lines(run.output, invalid_command);
+    run.data.put_back_scratch(remembered_scratch);
+    return {};
+  }
+  const int number = item.result1 - run.keywords.kind_start[language::command_kind];
+  const Command& command = command_table[static_cast<std::size_t>(number - 1)];
+  dispatch(run, command, before);
+  return command.word;
+}
+
 }  // namespace
+
+// A command is carried out whole or not at all: one that meets the car limit,
+// the raise limit or the end of the workspace (a CommandAbandoned) gets the
+// loaded data back as they stood when it began, and the loop goes on. What it
+// showed stays shown: its lines on the report, in the CSV file and on the page.
+std::string_view run_command(state::Run& run) {
+  // Reused from pass to pass, unless UNDO keeps it.
+  state::Snapshot& before = run.before_command;
+  state::take_snapshot(run, before);
+  const int remembered_scratch = run.data.scratch_base();
+  try {
+    return read_and_dispatch(run, before);
+  } catch (const textio::CommandAbandoned&) {
+    state::restore_snapshot(run, before);
+    run.data.put_back_scratch(remembered_scratch);
+    textio::write_lines(run.output, not_carried_out);
+    finish_command(run);
+  }
+  return {};
+}
 
 void command_loop(state::Run& run) {
   run.command_count = 0;
-  while (true) {
-    const int remembered_scratch = run.data.scratch_base();
-    textio::write_lines(run.output, empty_line);
-    ++run.command_count;
-    if (run.console_ends == 0) textio::write_lines(run.console, running, {run.command_count});
-    if (run.keyboard_input == 1) textio::write_lines(run.console, command_prompt);
-    if (run.console_ends < 2) textio::write_lines(run.output, command_heading);
-    const language::Item item = language::next_item(run.reader, language::ItemType::end_item);
-    if (item.type != language::ItemType::command_item) {
-      textio::write_lines(run.output, invalid_command);
-      run.data.put_back_scratch(remembered_scratch);
-      continue;
-    }
-    const int number = item.result1 - run.keywords.kind_start[language::command_kind];
-    dispatch(run, command_table[static_cast<std::size_t>(number - 1)]);
-  }
+  while (true) run_command(run);
 }
 
 }  // namespace shell

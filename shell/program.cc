@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "database/database.h"
+#include "import/import.h"
 #include "model/queueing.h"
 #include "reports/reports.h"
 #include "shell/shell.h"
@@ -31,7 +32,8 @@ constexpr std::string_view description =
     "TRUV, an interactive planning model for deploying police patrol cars.\n"
     "Without options it asks where the report goes, where commands come from and\n"
     "which DATABASE to open; each option answers its question for scripted runs.\n"
-    "Exit status: 0 after END, 1 after a stop on an error, 2 for unusable options.";
+    "Exit status: 0 after END, 1 after a stop on an error, 2 for unusable options.\n"
+    "truv import makes a DATABASE from a dispatch system's calls: truv import --help.";
 
 struct Options {
   std::optional<std::string> output;
@@ -39,6 +41,7 @@ struct Options {
   std::optional<std::string> database;
   std::optional<std::string> csv;
   std::optional<std::string> html;
+  std::optional<std::string> hourly_csv;
   state::Limits limits;
 };
 
@@ -103,7 +106,7 @@ void open_database_file(state::Run& run, const Options& options, std::ostream& e
 // A file an option names that cannot be made after all: nothing is left behind,
 // as the files this run made (the report, the CSV file) hold no command's lines yet.
 [[noreturn]] void unmade_option_file(state::Run& run, std::ostream& err, const std::string& what) {
-  for (textio::Channel* made : {&run.output, &run.csv}) {
+  for (textio::Channel* made : {&run.output, &run.csv, &run.hourly_csv}) {
     if (!made->is_open() || made->is_console()) continue;
     const std::string name = made->name();
     made->close();
@@ -122,6 +125,8 @@ void start_and_loop(state::Run& run, const Options& options, std::ostream& err) 
     unmade_option_file(run, err, "the CSV file " + *options.csv + " cannot be created");
   if (options.html && !reports::open_html(run, *options.html))
     unmade_option_file(run, err, "the HTML file " + *options.html + " cannot be created");
+  if (options.hourly_csv && !reports::open_hourly_csv(run, *options.hourly_csv))
+    unmade_option_file(run, err, "the hourly CSV file " + *options.hourly_csv + " cannot be created");
   run.data.reset();
   database::open_database(run);
   command_loop(run);
@@ -182,6 +187,17 @@ std::optional<std::string> check_options(const Options& options) {
     if (options.csv && same_file(*options.html, *options.csv))
       return "the HTML file " + *options.html + " is the CSV file; they must be two files";
   }
+  if (options.hourly_csv) {
+    const std::string& name = *options.hourly_csv;
+    if (name.empty()) return "the hourly CSV file name is empty";
+    if (const auto why = cannot_create(name)) return "the hourly CSV file " + name + " " + *why;
+    if (options.output && !is_console(*options.output) && same_file(name, *options.output))
+      return "the hourly CSV file " + name + " is the report file; they must be two files";
+    if (options.csv && same_file(name, *options.csv))
+      return "the hourly CSV file " + name + " is the CSV file; they must be two files";
+    if (options.html && same_file(name, *options.html))
+      return "the hourly CSV file " + name + " is the HTML file; they must be two files";
+  }
   return std::nullopt;
 }
 
@@ -189,6 +205,8 @@ std::optional<std::string> check_options(const Options& options) {
 
 int run_program(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err,
                 bool interactive) {
+  // The import of calls is a tool of its own beside the session.
+  if (!arguments.empty() && arguments.front() == "import") return import_calls::run_import(arguments.subspan(1), out, err);
   Options options;
   CLI::App app{std::string(description), "truv"};
   app.set_version_flag("--version", std::string("truv ") + TRUV_VERSION);
@@ -202,6 +220,10 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
   app.add_option("--html", options.html,
                  "also write a page of every LIST and DISP, their tables and hourly charts, to FILE "
                  "when the run ends (a new file)")
+      ->type_name("FILE");
+  app.add_option("--hourly-csv", options.hourly_csv,
+                 "also write every hour of every precinct-day DISP shows to FILE as CSV, a line per hour "
+                 "(a new file)")
       ->type_name("FILE");
   app.add_option("--workspace-words", options.limits.workspace_words,
                  "main words of the workspace CURRENT-DATA, 30000 to 50000000 (the program's own size is 30000)")
@@ -244,6 +266,7 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
     // take it is no success.
     run.output.flush();
     run.csv.flush();
+    run.hourly_csv.flush();
     reports::write_html(run, status);
     run.html.flush();
     if (const std::string unwritten = state::unwritten_file(run); !unwritten.empty()) {

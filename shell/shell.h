@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "state/state.h"
 
@@ -13,6 +14,9 @@ namespace shell {
 
 // Reads and runs commands until END (or a fatal stop), each stop a textio::RunStopped.
 void command_loop(state::Run& run);
+// One pass of the loop: reads a command line and carries its command out whole
+// or not at all. Returns the command word, empty for a line that has none.
+std::string_view run_command(state::Run& run);
 
 // The program: options answer the start-up questions for scripted runs.
 // Returns the exit status: 0 after END, 1 after a fatal stop, 2 for unusable options.

@@ -23,6 +23,7 @@ std::string unwritten_file(const Run& run) {
   };
   if (run.output.error() != 0) return message("report file", run.output);
   if (run.csv.error() != 0) return message("CSV file", run.csv);
+  if (run.hourly_csv.error() != 0) return message("hourly CSV file", run.hourly_csv);
   if (run.html.error() != 0) return message("HTML file", run.html);
   return {};
 }
@@ -38,9 +39,66 @@ void stop_if_a_file_is_unwritten(Run& run) {
   textio::stop_run(1);
 }
 
+void take_snapshot(const Run& run, Snapshot& snapshot) {
+  run.data.copy_in_use(snapshot.image);
+  snapshot.directory = run.directory;
+}
+
+void restore_snapshot(Run& run, const Snapshot& snapshot) {
+  run.data.restore(snapshot.image);
+  run.directory = snapshot.directory;
+}
+
+namespace {
+// The directory without the current command's selection lists.
+workspace::Directory without_selection(workspace::Directory dir) {
+  dir.selection_list = {};
+  dir.selection_count = {};
+  return dir;
+}
+
+// The words of a one-word table of `count` entries whose base is in both images.
+void copy_marks(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>& to, int base, int count) {
+  for (int j = 0; j < count; ++j) {
+    const std::size_t word = static_cast<std::size_t>(base + j);
+    if (word < from.size() && word < to.size()) to[word] = from[word];
+  }
+}
+}  // namespace
+
+bool same_loaded_data(const Snapshot& a, const Snapshot& b) {
+  if (!(without_selection(a.directory) == without_selection(b.directory))) return false;
+  if (a.image.next_free != b.image.next_free || a.image.data_start != b.image.data_start ||
+      a.image.smoothing_on != b.image.smoothing_on || a.image.companion != b.image.companion)
+    return false;
+  // The same directory: the mark tables stand at the same words in both.
+  std::vector<std::uint32_t> marked = b.image.main;
+  const workspace::Directory& dir = a.directory;
+  copy_marks(a.image.main, marked, dir.loaded_day.base, dir.days_loaded);
+  copy_marks(a.image.main, marked, dir.loaded_tour.base, dir.tours_loaded);
+  copy_marks(a.image.main, marked, dir.division_selected.base, dir.division_count);
+  return marked == a.image.main;
+}
+
+void remember_for_undo(Run& run, UndoStep step) {
+  std::vector<UndoStep>& history = run.undo_history;
+  history.push_back(std::move(step));
+  const auto words = [](const UndoStep& s) { return s.before.image.main.size() + s.before.image.companion.size(); };
+  std::size_t held = 0;
+  for (const UndoStep& s : history) held += words(s);
+  std::size_t drop = 0;
+  while (history.size() - drop > 1 &&
+         (history.size() - drop > static_cast<std::size_t>(undo_steps) || held > undo_words)) {
+    held -= words(history[drop]);
+    ++drop;
+  }
+  history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
 Run::Run(textio::Console& console_in, const Limits& limits)
     : console(console_in), data(output, limits.workspace_words), evaluator(output, limits.car_limit) {
   keyboard.attach_console(console);
+  evaluator.progress().show_on(console, keyboard_input);
 }
 
 std::string ask(Run& run, std::string_view question) {

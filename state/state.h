@@ -1,9 +1,11 @@
 // The run state: one of each global record of a run (the console and the
 // channels, the workspace and its directory, the keyword table and the command
-// line, the evaluator of the model), passed by reference to every command handler.
+// line, the evaluator of the model) and the command loop's copies of the loaded
+// data for UNDO, passed by reference to every command handler.
 // Below the handlers, functions take the records they use.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,79 @@ struct PagePart {
   std::string html;
 };
 
+// The loaded data as they stood at one moment: the words in use with the fill
+// marks, and the directory. The command loop takes one before every command; an
+// abandoned command puts it back, and a command that changed the loaded data
+// leaves it to UNDO. Held outside the workspace: it is the loop's record of the
+// data, not data of the run.
+struct Snapshot {
+  workspace::Image image;
+  workspace::Directory directory;
+};
+
+// What UNDO takes back: the command (its number and its line as typed) and the
+// loaded data before it.
+struct UndoStep {
+  int command = 0;
+  std::string line;
+  Snapshot before;
+};
+
+// UNDO goes back this many commands that changed the loaded data...
+inline constexpr int undo_steps = 20;
+// ...unless their copies would hold more words than this (a workspace far larger
+// than the program's own); the oldest go first, and the last one always stays.
+inline constexpr std::size_t undo_words = std::size_t{64} * 1024 * 1024;
+
+// The page's table of contents: a line for each command that has a section,
+// with a summary of what a DISP showed once it has finished.
+struct PageSection {
+  int command = 0;
+  std::string title;    // "LIST ..." or "DISP ...", as typed
+  std::string summary;  // empty until a DISP has finished
+};
+
+// What a DISP showed of one precinct-day, kept for the page's comparison of
+// the DISPs of a run. Figures that were not known (hours outside the loaded
+// periods, cars the model cannot evaluate) are NaN.
+struct ShownTour {
+  std::string name;
+  bool overlay = false;
+  float calls = 0;  // of the tour's periods
+  float cars = 0;
+  float car_hours = 0;
+  float percent_delayed = 0;   // table 4's TOTAL column
+  float response_minutes = 0;  // table 3's AVERAGE DELAY +TRVL
+};
+struct ShownDay {
+  int command = 0;
+  std::string run_name;  // trimmed; empty without a HEADR
+  std::string precinct;
+  std::string day;
+  std::array<float, 25> cars{};  // hours 1..24
+  std::array<float, 25> effective{};
+  std::array<float, 25> delayed{};
+  std::vector<ShownTour> tours;
+};
+
+// A standard of a MEET that reported its car hours, for the precinct-days the
+// MEET selected: the page draws it on their later charts.
+struct MetStandard {
+  int command = 0;
+  std::string precinct;
+  std::string day;
+  int constraint = 0;
+  float value = 0;
+};
+
+// Everything the page is written from when the run ends.
+struct Page {
+  std::vector<PagePart> parts;
+  std::vector<PageSection> sections;
+  std::vector<ShownDay> shown;
+  std::vector<MetStandard> standards;
+};
+
 struct Run {
   explicit Run(textio::Console& console_in, const Limits& limits = {});
   Run(const Run&) = delete;
@@ -42,7 +117,8 @@ struct Run {
   textio::Channel database{19};
   textio::Channel csv{0};  // DISP's rows as CSV, when the --csv option names a file
   textio::Channel html{0};  // the page of LIST and DISP, when the --html option names a file
-  std::vector<PagePart> page;  // collected while the html channel is open
+  textio::Channel hourly_csv{0};  // DISP's precinct-days hour by hour, when the --hourly-csv option names a file
+  Page page;  // collected while the html channel is open
   int console_ends = 0;    // how many of output and input are the console
   int keyboard_input = 0;  // 1 when commands are typed at the keyboard
   int command_count = 0;
@@ -54,12 +130,23 @@ struct Run {
   language::CommandLine line;
   language::Reader reader{input, output, data, directory, keywords, line, console_ends};
   model::Evaluator evaluator;
+  std::vector<UndoStep> undo_history;  // oldest first
+  Snapshot before_command;  // the command loop's, taken as each command begins
 
   // What model preparation of a loaded day works with.
   model::Preparation preparation() { return {evaluator, data, directory, keywords, output}; }
 };
 
-// Whether the report file, the CSV file or the HTML file has met a write it could
+void take_snapshot(const Run& run, Snapshot& snapshot);
+void restore_snapshot(Run& run, const Snapshot& snapshot);
+// Whether two snapshots hold the same loaded data. The selection marks of the
+// last command (the days, tours and divisions it selected) and its selection
+// lists do not count: every command sets them afresh.
+bool same_loaded_data(const Snapshot& a, const Snapshot& b);
+// Keeps a step for UNDO, dropping the oldest beyond undo_steps and undo_words.
+void remember_for_undo(Run& run, UndoStep step);
+
+// Whether the report file, a CSV file or the HTML file has met a write it could
 // not make (a full disk): the message that says which file and why, empty when
 // all are whole.
 std::string unwritten_file(const Run& run);

@@ -95,6 +95,10 @@ inline constexpr std::string_view after_list = " \n";
 inline constexpr std::string_view after_disp = "\n\n";
 inline constexpr std::string_view end_of_input =
     " \n\n Command:\n\n *** The command input has ended without an END command - EXECUTION TERMINATED\n";
+// The line after the message of a command that met the car limit, the raise
+// limit or the end of the workspace, and was not carried out.
+inline constexpr std::string_view not_carried_out =
+    "\n *** The command was not carried out: the loaded data are as they were before it.\n";
 // The report from the first command on.
 std::string from_first_command(const std::string& report);
 

@@ -66,7 +66,8 @@ void Console::write_line(std::string_view text, bool open) {
   }
 #endif
   out_ << body;
-  if (open) out_.flush();
+  // A line written over the one before (a progress line) is meant to be seen now.
+  if (open || control == '+') out_.flush();
 }
 
 void Console::emit_pending() {
@@ -252,6 +253,7 @@ void Channel::close() {
 }
 
 void Channel::write_line(std::string_view text, bool open) {
+  last_line_.assign(text);
   if (console_ != nullptr) {
     console_->write_line(text, open);
   } else if (output_ != nullptr) {

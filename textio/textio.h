@@ -21,13 +21,21 @@
 
 namespace textio {
 
-// The one exception in the program: thrown by stop_run, caught by the program's
-// entry point and by the session tests. Not std::exit, which skips destructors:
-// the report file would lose its tail.
+// The one exception in the program (with its one narrower kind below): thrown by
+// stop_run, caught by the program's entry point and by the session tests. Not
+// std::exit, which skips destructors: the report file would lose its tail.
 struct RunStopped {
   int exit_status;
 };
 [[noreturn]] void stop_run(int exit_status);
+
+// A condition that ends only the command it meets (the car limit, the raise
+// limit, the end of the workspace): the command loop catches it, puts the loaded
+// data back as they stood when the command began and goes on with the next
+// command. It is a stop with status 1, so that wherever no command is running
+// (the opening of the DATABASE) it stops the run, as any fatal condition does.
+struct CommandAbandoned : RunStopped {};
+[[noreturn]] void abandon_command();
 
 // One value of a layout: an integer, a single-precision real or a text.
 class Value {
@@ -116,6 +124,8 @@ class Channel {
   // appeared under that name meanwhile (name_taken). Whatever the result, the
   // channel is closed and no temporary file is left.
   Commit commit_new_file();
+  // The temporary name of a staged file not yet committed, empty otherwise.
+  const std::string& staged_name() const { return staged_; }
   // The system's error number of the first write, flush or close that failed on
   // this channel since it was opened; 0 when none has.
   int error() const { return error_; }
@@ -133,6 +143,8 @@ class Channel {
   std::optional<std::string> read_line();
   void rewind();
   int records_read() const { return records_read_; }  // number of the record last read
+  // The line written last, carriage control first: what the last command said last.
+  const std::string& last_line() const { return last_line_; }
 
  private:
   void note_error();
@@ -150,6 +162,7 @@ class Channel {
   bool reading() const { return input_.is_open() || text_open_; }
   std::istream& source() { return text_open_ ? static_cast<std::istream&>(text_) : input_; }
   int records_read_ = 0;
+  std::string last_line_;
 };
 
 void write_lines(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
@@ -158,6 +171,10 @@ void write_lines(Console& console, std::string_view layout, std::initializer_lis
 
 // Writes the message and stops the run with a non-zero status.
 [[noreturn]] void fatal(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
+// Writes the message and abandons the command (CommandAbandoned): the command
+// loop puts the loaded data back; outside a command the run stops.
+[[noreturn]] void abandon_command(Channel& channel, std::string_view layout,
+                                  std::initializer_list<Value> values = {});
 
 // What one read of a layout gave. Numeric fields give integers or reals, every
 // nAw item one text of n x w characters, a plain A the rest of its record.

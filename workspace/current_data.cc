@@ -45,11 +45,28 @@ void CurrentData::reset() {
   lowest_scratch_ = size_ + 1;
 }
 
+void CurrentData::copy_in_use(Image& image) const {
+  const std::size_t words = static_cast<std::size_t>(next_free_);  // word 0 and words 1 .. NEXT-FREE - 1
+  image.main.assign(main_.get(), main_.get() + words);
+  image.companion.assign(companion_.get(), companion_.get() + words);
+  image.next_free = next_free_;
+  image.data_start = data_start_;
+  image.smoothing_on = smoothing_on_;
+}
+
+void CurrentData::restore(const Image& image) {
+  std::memcpy(main_.get(), image.main.data(), sizeof(std::uint32_t) * image.main.size());
+  std::memcpy(companion_.get(), image.companion.data(), sizeof(std::uint32_t) * image.companion.size());
+  next_free_ = image.next_free;
+  data_start_ = image.data_start;
+  smoothing_on_ = image.smoothing_on;
+}
+
 int CurrentData::allocate(int size) {
   const int base = next_free_;
   // Tested after the move: a table may not reach the word just below the command
   // lists, so asking for exactly the words left fails too.
-  if (size < 0 || size >= scratch_base_ - next_free_) textio::fatal(out_, insufficient_storage);
+  if (size < 0 || size >= scratch_base_ - next_free_) textio::abandon_command(out_, insufficient_storage);
   next_free_ += size;
   // The companion words belong to the record as well: smoothing state of an
   // earlier READ must not leak into the new records.
@@ -60,7 +77,7 @@ int CurrentData::allocate(int size) {
 }
 
 int CurrentData::take_scratch(int size) {
-  if (size < 0 || size >= scratch_base_ - next_free_) textio::fatal(out_, insufficient_temporary_storage);
+  if (size < 0 || size >= scratch_base_ - next_free_) textio::abandon_command(out_, insufficient_temporary_storage);
   scratch_base_ -= size;
   lowest_scratch_ = std::min(lowest_scratch_, scratch_base_);
   return scratch_base_;

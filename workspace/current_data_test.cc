@@ -48,6 +48,56 @@ TEST(Allocate, ExactlyTheWordsLeftFailsWithTheStorageMessage) {
   EXPECT_EQ("\n*** INSUFFICIENT STORAGE FOR TABLES OR DATA - EXECUTION TERMINATED\n", f.screen());
 }
 
+// Outside a command (while the DATABASE is opened) the end of the workspace is a
+// stop of the run with status 1; the command loop catches it as the end of one
+// command only. Either way the failed allocation has moved nothing.
+TEST(Allocate, TheEndOfTheWorkspaceAbandonsTheCommandWithoutMovingTheMarks) {
+  Fixture f;
+  workspace::CurrentData& data = f.data;
+  data.allocate(100);
+  bool abandoned = false;
+  try {
+    data.allocate(workspace::current_data_size);
+  } catch (const textio::CommandAbandoned& stop) {
+    abandoned = stop.exit_status == 1;
+  }
+  EXPECT_TRUE(abandoned);
+  EXPECT_EQ(101, data.next_free());
+  EXPECT_EQ(101, data.maximum_used());
+}
+
+// An image holds the words in use of both planes with the fill marks and the
+// smoothing switch, and puts them back.
+TEST(Image, CopiesTheWordsInUseAndPutsThemBack) {
+  Fixture f;
+  workspace::CurrentData& data = f.data;
+  const int day = data.allocate(workspace::dr::words);
+  data.fix_data_start();
+  data.set(day, workspace::dr::call_rate, 2.5f);
+  data.set(day, workspace::dr::hour_all_busy(3), 0.25f);
+  data.set_smoothing_on(1);
+  workspace::Image image;
+  data.copy_in_use(image);
+  EXPECT_EQ(static_cast<std::size_t>(workspace::dr::words + 1), image.main.size());  // word 0 too
+
+  data.set(day, workspace::dr::call_rate, 7.0f);
+  data.set(day, workspace::dr::hour_all_busy(3), 0.5f);
+  data.set_smoothing_on(0);
+  data.discard_data();
+  data.allocate(200);
+  data.restore(image);
+  EXPECT_EQ(2.5f, data.get(day, workspace::dr::call_rate));
+  EXPECT_EQ(0.25f, data.get(day, workspace::dr::hour_all_busy(3)));
+  EXPECT_EQ(1, data.smoothing_on());
+  EXPECT_EQ(1 + workspace::dr::words, data.next_free());
+  EXPECT_EQ(1 + workspace::dr::words, data.data_start());
+  // The high-water mark stays the run's.
+  EXPECT_EQ(1 + workspace::dr::words + 200, data.maximum_used());
+  workspace::Image again;
+  data.copy_in_use(again);
+  EXPECT_EQ(image, again);
+}
+
 TEST(TakeScratch, GrowsDownwardAndFailsWhenItMeetsTheTables) {
   Fixture f;
   workspace::CurrentData& data = f.data;

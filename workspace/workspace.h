@@ -3,8 +3,10 @@
 // that says where the tables are; the record layouts; the selection iterators.
 //
 // Tables grow upward from word 1 (allocate), the lists of the current command
-// downward from the top (take_scratch). Running out of either stops the run with
-// its storage message; so does touching a word outside 1..30000.
+// downward from the top (take_scratch). Running out of either writes its storage
+// message and abandons the command (the command loop puts the loaded data back;
+// while the DATABASE is opened the run stops); touching a word outside 1..30000
+// stops the run.
 #pragma once
 
 #include <array>
@@ -36,11 +38,28 @@ inline constexpr std::string_view no_prior_read = "/,' *** No prior READ command
 template <class T>
 struct Table {
   int base = 0;
+  bool operator==(const Table&) const = default;
 };
 // A table of names, 8 words each: entry j starts at word b + 8 (j - 1).
 struct NameTable {
   int base = 0;
   int entry(int j) const { return base + name_words * (j - 1); }
+  bool operator==(const NameTable&) const = default;
+};
+
+// A copy of the words in use (1 .. NEXT-FREE - 1 of the main words and of their
+// companions) with the fill marks and the smoothing switch: what a command can
+// change. It is the command loop's record of the loaded data before a command,
+// not workspace data, so it lives outside the 30000 words. The command lists
+// above SCRATCH-BASE are the loop's own, and MAXIMUM-USED stays the run's
+// high-water mark.
+struct Image {
+  std::vector<std::uint32_t> main;
+  std::vector<std::uint32_t> companion;
+  int next_free = 1;
+  int data_start = 1;
+  int smoothing_on = 0;
+  bool operator==(const Image&) const = default;
 };
 
 class CurrentData {
@@ -69,6 +88,11 @@ class CurrentData {
   void set_smoothing_on(int value) { smoothing_on_ = value; }
   // Start of a run: empty workspace.
   void reset();
+  // Copies the words in use into `image`, reusing its storage.
+  void copy_in_use(Image& image) const;
+  // Puts the words of an image back, with its fill marks and smoothing switch.
+  // The words above its NEXT-FREE are free again (ALLOCATE clears them).
+  void restore(const Image& image);
 
   template <class T>
   T get(int base, Field<T> field) const {
@@ -190,6 +214,8 @@ struct Directory {
   bool values_refused = false;  // this READ met a value the model cannot work with
   int database_title_set = 0;
   std::string database_title = std::string(60, ' ');
+
+  bool operator==(const Directory&) const = default;
 };
 
 // The lookups the command language and the iterators share.

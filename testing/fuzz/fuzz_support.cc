@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,7 +53,32 @@ std::string without_paths(std::string_view commands) {
   return kept;
 }
 
-int run_session(std::string_view database, std::string_view commands) {
+namespace {
+
+bool refused_or_not_carried_out(std::string_view word, std::string_view written) {
+  if (written.find("The command was not carried out") != std::string_view::npos) return true;
+  return word != "READ" && written.find("- REENTER") != std::string_view::npos;
+}
+
+// Runs the commands one at a time, looking at what each wrote and at the loaded
+// data before and after it.
+void run_checking_each_command(state::Run& run, const std::ostringstream& screen) {
+  state::Snapshot before, after;
+  while (true) {
+    state::take_snapshot(run, before);
+    const std::size_t written = screen.view().size();
+    const std::string_view word = shell::run_command(run);
+    if (!refused_or_not_carried_out(word, screen.view().substr(written))) continue;
+    state::take_snapshot(run, after);
+    if (!state::same_loaded_data(before, after)) {
+      std::fprintf(stderr, "a refused command changed the loaded data:\n%s\n",
+                   std::string(screen.view().substr(written)).c_str());
+      std::abort();
+    }
+  }
+}
+
+int run(std::string_view database, std::string_view commands, bool checked) {
   work_folder();
   std::istringstream keyboard{std::string(commands)};
   std::ostringstream screen;
@@ -68,6 +95,7 @@ int run_session(std::string_view database, std::string_view commands) {
     run.database.open_text(std::string(database), "area.db");
     try {
       database::open_database(run);
+      if (checked) run_checking_each_command(run, screen);
       shell::command_loop(run);
     } catch (const textio::RunStopped& stop) {
       status = stop.exit_status;
@@ -75,6 +103,14 @@ int run_session(std::string_view database, std::string_view commands) {
   }
   clear_work_folder();
   return status;
+}
+
+}  // namespace
+
+int run_session(std::string_view database, std::string_view commands) { return run(database, commands, false); }
+
+int run_checked_session(std::string_view database, std::string_view commands) {
+  return run(database, commands, true);
 }
 
 }  // namespace truv_fuzz

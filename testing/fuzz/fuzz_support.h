@@ -35,5 +35,9 @@ std::string without_paths(std::string_view commands);
 // in a string), commands and the console's answers from `commands`, the DATABASE
 // read from `database` in memory. Returns the exit status.
 int run_session(std::string_view database, std::string_view commands);
+// The same, command by command: after every command that was refused (a REENTER
+// message; READ excepted, which discards the data first) or not carried out,
+// the loaded data must be exactly as before it, or the run aborts.
+int run_checked_session(std::string_view database, std::string_view commands);
 
 }  // namespace truv_fuzz

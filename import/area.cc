@@ -1,0 +1,350 @@
+// The area of the new DATABASE: a template read record by record with the
+// DATABASE format's reading layouts, or a new area from its precincts and tours.
+#include "import/area.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "database/format.h"
+#include "import/csv.h"
+#include "textio/textio.h"
+
+namespace import_calls {
+
+namespace format = database::format;
+
+namespace {
+
+// A name as the commands type it: a capital letter, then capitals, digits, . or -.
+bool is_name(std::string_view text) {
+  if (text.empty() || text.size() > 8 || text[0] < 'A' || text[0] > 'Z') return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+}
+
+// Reads the records of the template one after another, stopping at the first
+// that does not read, with its number and what was expected there.
+class TemplateReader {
+ public:
+  explicit TemplateReader(const std::string& file) : file_(file), channel_(1) {}
+  bool open() { return channel_.open_existing_file(file_); }
+  std::optional<std::vector<textio::Value>> read(std::string_view layout, std::string_view what) {
+    textio::Record record = textio::read_record(channel_, layout);
+    if (record.status == textio::Record::Status::ok) return std::move(record.values);
+    if (record.status == textio::Record::Status::end_of_file) {
+      problem_ = "the template " + file_ + " ends before record " + std::to_string(channel_.records_read() + 1) +
+                 " (" + std::string(what) + ")";
+    } else {
+      problem_ = "the template " + file_ + ", record " + std::to_string(record.record_number) + " (" +
+                 std::string(what) + "), field " + std::to_string(record.bad_field) + ", column " +
+                 std::to_string(record.bad_column) + ": '" + record.bad_text + "' is not a number";
+    }
+    return std::nullopt;
+  }
+  std::string problem_at(std::string_view what) const {
+    return "the template " + file_ + ", record " + std::to_string(channel_.records_read()) + ": " + std::string(what);
+  }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string file_;
+  textio::Channel channel_;
+  std::string problem_;
+};
+
+std::optional<int> whole_number(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<float> real_number(std::string_view text) {
+  double value = 0.0;
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return static_cast<float>(value);
+}
+
+std::string upper_text(std::string_view text) {
+  std::string made(text);
+  for (char& c : made) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return made;
+}
+
+}  // namespace
+
+std::string name8(std::string_view name) {
+  std::string made(name.substr(0, 8));
+  made.resize(8, ' ');
+  return made;
+}
+
+std::string bare(std::string_view name) {
+  const std::size_t end = name.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1));
+}
+
+std::optional<int> weekday_of_name(std::string_view name) {
+  static constexpr std::array<std::string_view, 7> names = {"MONDAY", "TUESDAY",  "WEDNESDAY", "THURSDAY",
+                                                            "FRIDAY", "SATURDAY", "SUNDAY"};
+  const std::string word = upper_text(bare(name));
+  if (word.size() < 2) return std::nullopt;
+  // THUR and THURS, TUES and WEDS are the weekday's usual short forms too.
+  for (std::size_t d = 0; d < names.size(); ++d) {
+    if (names[d].starts_with(word)) return static_cast<int>(d) + 1;
+  }
+  if (word == "WEDS") return 3;
+  return std::nullopt;
+}
+
+std::optional<std::string> file_text(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in.is_open()) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+std::optional<Area> read_template(const std::string& file, std::string& problem) {
+  TemplateReader reader(file);
+  if (!reader.open()) {
+    problem = "the template " + file + " cannot be opened";
+    return std::nullopt;
+  }
+  Area area;
+  area.from_template = true;
+  auto failed = [&](std::string text) {
+    problem = std::move(text);
+    return std::nullopt;
+  };
+
+  const auto header = reader.read(format::header_read, "the header");
+  if (!header) return failed(reader.problem());
+  const std::vector<textio::Value>& h = *header;
+  area.level_words = {name8(h[0].text()), name8(h[1].text()), name8(h[2].text())};
+  area.division_limit = h[3].integer();
+  const int precinct_count = h[4].integer();
+  const int day_count = h[5].integer();
+  const int period_count = h[6].integer();
+  const int tour_count = h[7].integer();
+  area.overlay_in_use = h[8].integer();
+  area.error_checking = h[9].integer();
+  area.smoothing_on = h[10].integer();
+  area.title_set = h[11].integer() != 0 ? 1 : 0;
+  if (precinct_count < 1 || day_count < 1 || tour_count < 1 || area.division_limit < 1)
+    return failed(reader.problem_at("the header must count at least one day, one tour, one precinct and one division"));
+  if (period_count < 1 || period_count > 24) return failed(reader.problem_at("the number of periods must be 1 to 24"));
+
+  if (area.title_set != 0) {
+    const auto title = reader.read(format::title, "the title");
+    if (!title) return failed(reader.problem());
+    area.title = (*title)[0].text();
+  }
+  for (int first = 0; first < day_count; first += format::day_names_per_record) {
+    const auto names = reader.read(format::day_names, "a day-name record");
+    if (!names) return failed(reader.problem());
+    const std::string& text = (*names)[0].text();
+    for (int d = first; d < std::min(day_count, first + format::day_names_per_record); ++d)
+      area.days.push_back(name8(text.substr(static_cast<std::size_t>(8 * (d - first)), 8)));
+  }
+  std::set<int> weekdays;
+  for (const std::string& day : area.days) {
+    const std::optional<int> weekday = weekday_of_name(day);
+    if (!weekday)
+      return failed("the template " + file + " has a day " + bare(day) +
+                    " that names no day of the week: the calls are counted by weekday (MON to SUN)");
+    if (!weekdays.insert(*weekday).second)
+      return failed("the template " + file + " has two days for the weekday of " + bare(day));
+    area.weekdays.push_back(*weekday);
+  }
+
+  const auto map = reader.read(format::period_map_read(period_count), "the period map");
+  if (!map) return failed(reader.problem());
+  for (int p = 0; p < period_count; ++p) {
+    const int end = (*map)[static_cast<std::size_t>(p)].integer();
+    if (end < 1 || end > 24 || (p > 0 && end <= area.period_ends.back()))
+      return failed(reader.problem_at("the periods must end at increasing hours within 1 to 24"));
+    area.period_ends.push_back(end);
+  }
+  for (int t = 0; t < tour_count; ++t) {
+    const auto tour = reader.read(format::tour, "a tour record");
+    if (!tour) return failed(reader.problem());
+    Tour made{name8((*tour)[0].text()), (*tour)[1].integer(), (*tour)[2].integer()};
+    if (made.first_period < 1 || made.first_period > period_count || made.last_period < 0 ||
+        made.last_period > period_count || (made.last_period != 0 && made.last_period < made.first_period))
+      return failed(reader.problem_at("tour " + bare(made.name) + " has periods outside the period map"));
+    made.first_hour = made.first_period == 1 ? 1 : area.period_ends[static_cast<std::size_t>(made.first_period - 2)] + 1;
+    made.last_hour = area.period_ends[static_cast<std::size_t>((made.last_period != 0 ? made.last_period : made.first_period) - 1)];
+    area.tours.push_back(made);
+  }
+
+  std::set<std::string> names;
+  for (int p = 0; p < precinct_count; ++p) {
+    const auto record = reader.read(format::precinct_read, "a precinct record");
+    if (!record) return failed(reader.problem());
+    const std::vector<textio::Value>& r = *record;
+    Precinct precinct{name8(r[0].text()), name8(r[1].text()), r[2].real(), r[3].real(), r[4].real(), r[5].real(), {}};
+    if (!names.insert(bare(precinct.name)).second)
+      return failed(reader.problem_at("the precinct " + bare(precinct.name) + " comes twice"));
+    for (int d = 0; d < day_count; ++d) {
+      DayBlock day;
+      const auto parameters = reader.read(format::day_parameters_read, "a day parameter record");
+      if (!parameters) return failed(reader.problem());
+      day.call_rate = (*parameters)[0].real();
+      day.service_time = (*parameters)[1].real();
+      day.overlay_day = (*parameters)[2].integer();
+      for (std::array<float, 24>* pattern : {&day.call_pattern, &day.service_pattern}) {
+        const auto values = reader.read(format::pattern_read,
+                                        pattern == &day.call_pattern ? "a call pattern record" : "a service pattern record");
+        if (!values) return failed(reader.problem());
+        for (int hour = 0; hour < 24; ++hour) (*pattern)[static_cast<std::size_t>(hour)] = (*values)[static_cast<std::size_t>(hour)].real();
+      }
+      for (int t = 0; t < tour_count; ++t) {
+        const auto values = reader.read(format::tour_data_read, "a tour data record");
+        if (!values) return failed(reader.problem());
+        TourData data{};
+        for (int f = 0; f < tour_field::count; ++f) data[static_cast<std::size_t>(f)] = (*values)[static_cast<std::size_t>(f)].real();
+        day.tours.push_back(data);
+      }
+      const auto values = reader.read(format::period_values, "a period value record");
+      if (!values) return failed(reader.problem());
+      for (int q = 0; q < period_count; ++q) day.period_values.push_back((*values)[static_cast<std::size_t>(q)].real());
+      precinct.days.push_back(std::move(day));
+    }
+    area.precincts.push_back(std::move(precinct));
+  }
+  return area;
+}
+
+std::optional<Area> make_new_area(const std::string& precincts_file, std::string_view tours, int first_hour,
+                                  const NewAreaDefaults& defaults, std::string& problem) {
+  Area area;
+  auto failed = [&](std::string text) {
+    problem = std::move(text);
+    return std::nullopt;
+  };
+  area.level_words = {name8("DIVISION"), name8("PRECINCT"), name8("TOUR")};
+  area.title_set = 1;
+  for (const char* day : {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"}) area.days.push_back(name8(day));
+  area.weekdays = {1, 2, 3, 4, 5, 6, 7};
+
+  // The tours: each one period, from a clock hour to a clock hour; together the 24 hours.
+  struct Span {
+    std::string name;
+    int first;
+    int last;
+  };
+  std::vector<Span> spans;
+  std::string_view rest = tours;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view item = trimmed(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    const std::size_t equals = item.find('=');
+    const std::size_t dash = item.find('-', equals == std::string_view::npos ? 0 : equals);
+    const std::string name = upper_text(trimmed(item.substr(0, equals)));
+    std::optional<int> from;
+    std::optional<int> to;
+    if (equals != std::string_view::npos && dash != std::string_view::npos) {
+      from = whole_number(trimmed(item.substr(equals + 1, dash - equals - 1)));
+      to = whole_number(trimmed(item.substr(dash + 1)));
+    }
+    if (!from || !to || *from < 0 || *from > 24 || *to < 0 || *to > 24 || *from % 24 == *to % 24)
+      return failed("--tours: '" + std::string(item) + "' is not NAME=FROM-TO with two different clock hours 0 to 24");
+    if (!is_name(name))
+      return failed("--tours: the tour name '" + name +
+                    "' must be a capital letter followed by capitals, digits, '.' or '-', at most 8");
+    // DATABASE hour 1 is clock hour first_hour.
+    const int first = (*from - first_hour + 48) % 24 + 1;
+    int last = (*to - first_hour + 48) % 24;
+    if (last == 0) last = 24;
+    if (last < first)
+      return failed("--tours: the tour " + name + " runs across hour 1 of the DATABASE (clock hour " +
+                    std::to_string(first_hour) + "); give --first-hour " + std::to_string(*from % 24) +
+                    " so that the day begins with it");
+    spans.push_back({name, first, last});
+  }
+  if (spans.empty()) return failed("--tours names no tour");
+  std::vector<Span> by_hour = spans;
+  std::sort(by_hour.begin(), by_hour.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+  int next = 1;
+  for (const Span& span : by_hour) {
+    if (span.first != next)
+      return failed("--tours: the tours must cover the 24 hours of the day once each, one after another; " +
+                    span.name + " does not start where the tour before it ends");
+    next = span.last + 1;
+    area.period_ends.push_back(span.last);
+  }
+  if (next != 25) return failed("--tours: the tours must cover the 24 hours of the day; the last ends before the day ends");
+  std::set<std::string> tour_names;
+  for (const Span& span : spans) {
+    if (!tour_names.insert(span.name).second) return failed("--tours names the tour " + span.name + " twice");
+    const int period = static_cast<int>(
+        std::find_if(by_hour.begin(), by_hour.end(), [&](const Span& s) { return s.name == span.name; }) - by_hour.begin() + 1);
+    area.tours.push_back({name8(span.name), period, 0, span.first, span.last});
+  }
+
+  const std::optional<std::string> text = file_text(precincts_file);
+  if (!text) return failed("the precincts file " + precincts_file + " cannot be read");
+  CsvReader csv(*text, ',');
+  std::vector<std::string_view> fields;
+  static constexpr std::array<std::string_view, 6> columns = {"precinct", "division", "area", "street_miles", "b1", "b2"};
+  std::array<std::size_t, 6> at{};
+  if (!csv.next_row(fields)) return failed("the precincts file " + precincts_file + " is empty");
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const auto found = std::find_if(fields.begin(), fields.end(), [&](std::string_view f) {
+      return upper_text(f) == upper_text(columns[c]);
+    });
+    if (found == fields.end())
+      return failed("the precincts file " + precincts_file + " has no column " + std::string(columns[c]) +
+                    " (its header must name precinct, division, area, street_miles, b1 and b2)");
+    at[c] = static_cast<std::size_t>(found - fields.begin());
+  }
+  std::set<std::string> divisions;
+  std::set<std::string> names;
+  while (csv.next_row(fields)) {
+    if (fields.size() == 1 && fields[0].empty()) continue;  // an empty line
+    const std::string where = "the precincts file " + precincts_file + ", line " + std::to_string(csv.line());
+    auto field = [&](int c) { return at[c] < fields.size() ? fields[at[c]] : std::string_view(); };
+    const std::string name(field(0));
+    const std::string division(field(1));
+    if (!is_name(name) || !is_name(division))
+      return failed(where + ": a precinct and a division must be names: a capital letter followed by capitals, "
+                            "digits, '.' or '-', at most 8");
+    if (!names.insert(name).second) return failed(where + ": the precinct " + name + " comes twice");
+    Precinct precinct;
+    precinct.name = name8(name);
+    precinct.division = name8(division);
+    std::array<float*, 4> values = {&precinct.area, &precinct.street_miles, &precinct.b1, &precinct.b2};
+    for (int c = 2; c < 6; ++c) {
+      const std::optional<float> value = real_number(field(c));
+      if (!value) return failed(where + ": " + std::string(columns[c]) + " '" + std::string(field(c)) + "' is not a number");
+      *values[static_cast<std::size_t>(c - 2)] = *value;
+    }
+    divisions.insert(division);
+    for (std::size_t d = 0; d < area.days.size(); ++d) {
+      DayBlock day;
+      day.service_pattern.fill(1.0f);
+      TourData tour{};
+      tour[tour_field::response_speed] = defaults.response_speed;
+      tour[tour_field::patrol_speed] = defaults.patrol_speed;
+      day.tours.assign(area.tours.size(), tour);
+      day.period_values.assign(area.period_ends.size(), 0.0f);
+      precinct.days.push_back(std::move(day));
+    }
+    area.precincts.push_back(std::move(precinct));
+  }
+  if (area.precincts.empty()) return failed("the precincts file " + precincts_file + " names no precinct");
+  area.division_limit = static_cast<int>(divisions.size());
+  return area;
+}
+
+}  // namespace import_calls

@@ -1,0 +1,303 @@
+#include "import/figures.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+#include "database/format.h"
+
+namespace import_calls {
+
+namespace format = database::format;
+
+namespace {
+
+// The calls of some hours of a precinct's weekday, added up.
+struct Sum {
+  std::array<std::int64_t, 9> calls{};  // [3 (p - 1) + c - 1] as in a Cell
+  std::int64_t cars = 0;
+  double car_minutes = 0.0;
+  std::int64_t total() const { return std::accumulate(calls.begin(), calls.end(), std::int64_t{0}); }
+  std::int64_t of_priority(int p) const {
+    return calls[static_cast<std::size_t>(3 * (p - 1))] + calls[static_cast<std::size_t>(3 * (p - 1) + 1)] +
+           calls[static_cast<std::size_t>(3 * (p - 1) + 2)];
+  }
+};
+
+Sum hours_sum(const Tally& tally, int precinct, int weekday, int first_hour, int last_hour) {
+  Sum sum;
+  for (int h = first_hour; h <= last_hour; ++h) {
+    const Cell& cell = tally.at(precinct, weekday, h);
+    for (std::size_t k = 0; k < sum.calls.size(); ++k) sum.calls[k] += cell.calls[k];
+    sum.cars += cell.cars;
+    sum.car_minutes += cell.car_minutes;
+  }
+  return sum;
+}
+
+// The priority and dispatch fractions of a tour's calls, in thousandths that add
+// up to 1.000 within each priority (so READ finds no one-car share below 0) and
+// over the priorities.
+void tour_fractions(const Sum& sum, TourData& tour) {
+  const std::array<std::int64_t, 3> priorities = {sum.of_priority(1), sum.of_priority(2), sum.of_priority(3)};
+  if (sum.total() == 0) return;
+  const std::vector<int> shares = largest_remainder(priorities, 1000);
+  tour[tour_field::p1_fraction] = static_cast<float>(shares[0] / 1000.0);
+  tour[tour_field::p2_fraction] = static_cast<float>(shares[1] / 1000.0);
+  for (int p = 1; p <= 3; ++p) {
+    if (priorities[static_cast<std::size_t>(p - 1)] == 0) continue;
+    const std::size_t k = static_cast<std::size_t>(3 * (p - 1));
+    const std::array<std::int64_t, 3> by_cars = {sum.calls[k], sum.calls[k + 1], sum.calls[k + 2]};
+    const std::vector<int> answered = largest_remainder(by_cars, 1000);
+    tour[static_cast<std::size_t>(tour_field::dispatch(p, 2))] = static_cast<float>(answered[1] / 1000.0);
+    tour[static_cast<std::size_t>(tour_field::dispatch(p, 3))] = static_cast<float>(answered[2] / 1000.0);
+  }
+}
+
+std::string hour_list(const std::vector<int>& hours) {
+  std::string text;
+  for (const int h : hours) text += (text.empty() ? "" : ", ") + std::to_string(h);
+  return text;
+}
+
+bool fits(const std::string& text) { return text.find('*') == std::string::npos; }
+
+// The text of a number in its field: the form of its own item, else the first
+// other form that holds it, as WRITE forms it (format::Number).
+std::optional<std::string> number_text(double value, format::Number form) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const std::string width = std::to_string(form.width);
+  for (int d = form.decimals; d >= 0; --d) {
+    const std::string text = textio::format_line("F" + width + "." + std::to_string(d), {value});
+    if (fits(text)) return text;
+    if (d != form.read_decimals) continue;
+    const double digits = std::round(value * std::pow(10.0, d));
+    if (std::fabs(digits) >= 1.0e9) continue;
+    const std::string plain = textio::format_line("I" + width, {static_cast<int>(digits)});
+    if (fits(plain)) return plain;
+  }
+  return std::nullopt;
+}
+
+// A share or factor of a pattern record: 100 x share, rounded as share + 0.005,
+// times 100, truncated, as the reader's two implied decimals give it back.
+std::optional<std::string> share_text(float share) {
+  const float hundredths = (share + 0.005f) * 100.0f;
+  if (hundredths > -100.0f && hundredths < 1000.0f) return textio::format_line("I3", {static_cast<int>(hundredths)});
+  return number_text(share, format::wide_share);
+}
+
+class RecordWriter {
+ public:
+  explicit RecordWriter(textio::Channel* file) : file_(file) {}
+  const std::optional<Misfit>& misfit() const { return misfit_; }
+  void set_place(std::string place) { place_ = std::move(place); }
+  void record(std::string_view layout, const std::vector<textio::Value>& values = {}) {
+    if (file_ != nullptr) textio::write_lines(*file_, layout, values);
+  }
+  std::string real(float value, format::Number form, std::string_view what) {
+    return checked(number_text(value, form), form.width, value, what);
+  }
+  std::string share(float value, std::string_view what) { return checked(share_text(value), 3, value, what); }
+  int integer(int value, int width, std::string_view what) {
+    if (!fits(textio::format_line("I" + std::to_string(width), {value})) && !misfit_)
+      misfit_ = Misfit{std::string(what), place_, std::to_string(value)};
+    return value;
+  }
+
+ private:
+  std::string checked(const std::optional<std::string>& text, int width, float value, std::string_view what) {
+    if (text) return *text;
+    if (!misfit_) misfit_ = Misfit{std::string(what), place_, textio::format_line("F20.3", {value})};
+    return std::string(static_cast<std::size_t>(width), ' ');
+  }
+  textio::Channel* file_;
+  std::string place_;
+  std::optional<Misfit> misfit_;
+};
+
+constexpr std::array<format::Number, tour_field::count> tour_forms = {
+    format::cars,     format::speed,    format::speed,    format::fraction, format::fraction, format::extra,
+    format::fraction, format::fraction, format::fraction, format::fraction, format::fraction, format::fraction};
+
+}  // namespace
+
+std::vector<int> largest_remainder(std::span<const std::int64_t> counts, int total) {
+  std::vector<int> units(counts.size(), 0);
+  const std::int64_t sum = std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
+  if (sum <= 0) return units;
+  std::vector<std::size_t> order(counts.size());
+  int given = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    units[i] = static_cast<int>(counts[i] * total / sum);
+    given += units[i];
+    order[i] = i;
+  }
+  // Exact remainders, in whole numbers: no rounding decides who gets a unit.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return counts[a] * total % sum > counts[b] * total % sum;
+  });
+  for (std::size_t k = 0; given < total; ++k, ++given) ++units[order[k]];
+  return units;
+}
+
+int dates_of_weekday(int from, int to, int weekday_wanted) {
+  if (to < from) return 0;
+  const int days = to - from + 1;
+  int count = days / 7;
+  // The days beyond the whole weeks begin on the weekday of `from`.
+  const int first = import_calls::weekday(from);
+  for (int k = 0; k < days % 7; ++k)
+    if ((first - 1 + k) % 7 + 1 == weekday_wanted) ++count;
+  return count;
+}
+
+std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, int to, bool hourly_rate) {
+  std::vector<std::string> warnings;
+  const std::string precinct_word = bare(area.level_words[1]);
+  const std::string tour_word = bare(area.level_words[2]);
+  const int tour_count = static_cast<int>(area.tours.size());
+  for (int p = 0; p < static_cast<int>(area.precincts.size()); ++p) {
+    Precinct& precinct = area.precincts[static_cast<std::size_t>(p)];
+    for (std::size_t d = 0; d < area.days.size(); ++d) {
+      DayBlock& day = precinct.days[d];
+      const int weekday = area.weekdays[d];
+      const std::string place = precinct_word + " " + bare(precinct.name) + ", DAY " + bare(area.days[d]);
+      const int dates = dates_of_weekday(from, to, weekday);
+      std::array<std::int64_t, 24> hourly{};
+      for (int h = 1; h <= 24; ++h) hourly[static_cast<std::size_t>(h - 1)] = hours_sum(tally, p, weekday, h, h).total();
+      const Sum all = hours_sum(tally, p, weekday, 1, 24);
+      const std::int64_t calls = all.total();
+      if (calls == 0 || dates == 0) {
+        warnings.push_back(place + ": no calls" +
+                           (area.from_template ? "; the template's figures are kept" : "; its figures are 0"));
+        continue;
+      }
+      if (calls < few_calls_a_day)
+        warnings.push_back(place + ": only " + std::to_string(calls) + " calls");
+
+      const int hours = hourly_rate ? 24 : 1;
+      day.call_rate = static_cast<float>(static_cast<double>(calls) / dates / hours);
+      const std::vector<int> shares = largest_remainder(hourly, 100 * hours);
+      const double mean_minutes = all.car_minutes / static_cast<double>(all.cars);
+      day.service_time = static_cast<float>(mean_minutes);
+      std::vector<int> few;
+      std::vector<int> no_share;
+      for (int h = 1; h <= 24; ++h) {
+        const std::size_t i = static_cast<std::size_t>(h - 1);
+        day.call_pattern[i] = static_cast<float>(shares[i] / 100.0);
+        const Sum hour = hours_sum(tally, p, weekday, h, h);
+        day.service_pattern[i] =
+            hour.cars > 0 && mean_minutes > 0.0
+                ? static_cast<float>(hour.car_minutes / static_cast<double>(hour.cars) / mean_minutes)
+                : 1.0f;
+        if (hourly[i] < few_calls_an_hour) few.push_back(h);
+        if (shares[i] == 0) no_share.push_back(h);
+      }
+      if (!few.empty() && calls >= few_calls_a_day)
+        warnings.push_back(place + ": fewer than " + std::to_string(few_calls_an_hour) + " calls in hour" +
+                           (few.size() > 1 ? "s " : " ") + hour_list(few));
+      if (!no_share.empty())
+        warnings.push_back(place + ": a call share of .00 in hour" + (no_share.size() > 1 ? "s " : " ") +
+                           hour_list(no_share) + " (READ with its checks on refuses an hour without calls)");
+      std::vector<int> peculiar;
+      for (int h = 2; h <= 24; ++h) {
+        const float first = day.service_pattern[0];
+        const float factor = day.service_pattern[static_cast<std::size_t>(h - 1)];
+        if (factor < first / 3.0f || factor > first * 3.0f) peculiar.push_back(h);
+      }
+      if (!peculiar.empty())
+        warnings.push_back(place + ": the service time of hour" + (peculiar.size() > 1 ? "s " : " ") +
+                           hour_list(peculiar) +
+                           " is not within a third and three times hour 1's (READ with its checks on refuses it)");
+
+      for (int t = 0; t < tour_count; ++t) {
+        const Tour& tour = area.tours[static_cast<std::size_t>(t)];
+        if (area.overlay_in_use != 0 && t == tour_count - 1 && day.overlay_day == 0) continue;
+        const Sum sum = hours_sum(tally, p, weekday, tour.first_hour, tour.last_hour);
+        if (sum.total() == 0) {
+          warnings.push_back(place + ", " + tour_word + " " + bare(tour.name) + ": no calls" +
+                             (area.from_template ? "; the template's fractions are kept" : ""));
+          continue;
+        }
+        tour_fractions(sum, day.tours[static_cast<std::size_t>(t)]);
+      }
+      // READ's checks want the priorities 1 and 2 of the day's tours all above 0 or all 0,
+      // as written: a fraction below .0005 is written as .000.
+      for (const int field : {tour_field::p1_fraction, tour_field::p2_fraction}) {
+        int above = 0;
+        int none = 0;
+        for (int t = 0; t < tour_count; ++t) {
+          if (area.overlay_in_use != 0 && t == tour_count - 1 && day.overlay_day == 0) continue;
+          (day.tours[static_cast<std::size_t>(t)][static_cast<std::size_t>(field)] >= 0.0005f ? above : none) += 1;
+        }
+        if (above > 0 && none > 0)
+          warnings.push_back(place + ": priority " + std::to_string(field == tour_field::p1_fraction ? 1 : 2) +
+                             " has a fraction of .000 in some " + tour_word + "s and not in others (READ with its checks on refuses such a day)");
+      }
+    }
+  }
+  return warnings;
+}
+
+std::optional<Misfit> write_area(textio::Channel* file, const Area& area) {
+  RecordWriter w(file);
+  const int tour_count = static_cast<int>(area.tours.size());
+  w.set_place("the header");
+  w.record(format::header_write,
+           {area.level_words[0], area.level_words[1], area.level_words[2],
+            w.integer(area.division_limit, 2, "Division limit"),
+            w.integer(static_cast<int>(area.precincts.size()), 4, "Number of precincts"),
+            w.integer(static_cast<int>(area.days.size()), 3, "Number of days"),
+            static_cast<int>(area.period_ends.size()), w.integer(tour_count, 2, "Number of tours"),
+            area.overlay_in_use, area.error_checking, area.smoothing_on, area.title_set});
+  if (area.title_set != 0) w.record(format::title, {area.title});
+  for (std::size_t first = 0; first < area.days.size(); first += format::day_names_per_record) {
+    std::string names;
+    for (std::size_t d = first; d < std::min(area.days.size(), first + format::day_names_per_record); ++d)
+      names += area.days[d];
+    w.record(format::day_names_write, {names});
+  }
+  std::vector<textio::Value> map(area.period_ends.begin(), area.period_ends.end());
+  w.record(format::period_map, map);
+  for (const Tour& tour : area.tours) w.record(format::tour, {tour.name, tour.first_period, tour.last_period});
+
+  const std::string precinct_word = bare(area.level_words[1]);
+  for (const Precinct& precinct : area.precincts) {
+    const std::string place = precinct_word + " " + bare(precinct.name);
+    w.set_place(place);
+    w.record(format::precinct_write,
+             {precinct.name, precinct.division, w.real(precinct.area, format::area, "Area"),
+              w.real(precinct.street_miles, format::street_miles, "Street miles"),
+              w.real(precinct.b1, format::unavailability, "B1"), w.real(precinct.b2, format::unavailability, "B2")});
+    for (std::size_t d = 0; d < area.days.size(); ++d) {
+      const DayBlock& day = precinct.days[d];
+      w.set_place(place + " on DAY " + bare(area.days[d]));
+      w.record(format::day_parameters_write,
+               {w.real(day.call_rate, format::call_rate, "Call rate parameter"),
+                w.real(day.service_time, format::service_time, "Service time parameter"), day.overlay_day});
+      std::vector<textio::Value> patterns;
+      for (const float share : day.call_pattern) patterns.emplace_back(w.share(share, "A call share"));
+      for (const float factor : day.service_pattern) patterns.emplace_back(w.share(factor, "A service factor"));
+      w.record(format::patterns_write, patterns);
+      for (int t = 0; t < tour_count; ++t) {
+        // The overlay tour on a day it does not work: a record of one blank.
+        if (area.overlay_in_use != 0 && t == tour_count - 1 && day.overlay_day == 0) {
+          w.record(format::blank_tour_data);
+          continue;
+        }
+        const TourData& tour = day.tours[static_cast<std::size_t>(t)];
+        std::vector<textio::Value> fields;
+        for (std::size_t f = 0; f < tour.size(); ++f) fields.emplace_back(w.real(tour[f], tour_forms[f], "A tour data field"));
+        w.record(format::tour_data_write, fields);
+      }
+      std::vector<textio::Value> values;
+      for (const float value : day.period_values) values.emplace_back(w.real(value, format::period_value, "A period value"));
+      w.record(format::period_values_write, values);
+    }
+  }
+  return w.misfit();
+}
+
+}  // namespace import_calls

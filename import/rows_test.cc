@@ -1,0 +1,323 @@
+// The rows of a calls file one by one: bad rows, the hours of a day that begins
+// at another hour, the options, and the pieces (times, the rounding of shares).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "import/figures.h"
+#include "import/import.h"
+#include "import/times.h"
+#include "import/test_support.h"
+#include "testing/session.h"
+
+namespace {
+
+using import_test::area_path;
+using truv_testing::contains;
+using truv_testing::new_directory;
+using truv_testing::read_file;
+using truv_testing::write_file;
+using import_test::import;
+using import_test::Result;
+
+bool exists(const std::string& file) { return std::ifstream(file).is_open(); }
+
+TEST(ImportRows, EveryBadRowIsCountedByItsReasonWithItsLine) {
+  const std::string folder = new_directory();
+  write_file(folder + "/calls.csv",
+             "received,precinct,priority,cars,busy_minutes\n"
+             "2025-01-06 10:00,HARBOR,1,1,30\n"      // 2: used
+             "2025-13-01 10:00,HARBOR,1,1,30\n"      // 3: no month 13
+             "2025-01-06 10:00,NOWHERE,1,1,30\n"     // 4: not a precinct of the area
+             "2025-01-06 10:00,HARBOR,4,1,30\n"      // 5: priority 4
+             "2025-01-06 10:00,HARBOR,1,0,30\n"      // 6: no car
+             "2025-01-06 10:00,HARBOR,1,1,\n"        // 7: no minutes
+             "2025-01-06 10:00,HARBOR,1,1,-5\n"      // 8: negative minutes
+             "2025-01-06 10:00,HARBOR,1,1,1441\n"    // 9: more than a day
+             "garbage\n"                             // 10: no time, and nothing else
+             "\n"                                    // 11: empty
+             "2025-01-07 10:00,HARBOR,2,1.5,30\n"    // 12: half a car
+             "2025-02-30 10:00,HARBOR,1,1,30\n"      // 13: no February 30
+             "2025-01-06 25:00,HARBOR,1,1,30\n"      // 14: no hour 25
+             "2025-01-06 10:00,harbor,1,1,30\n"      // 15: names are exact
+             "2025-01-06 10:00,HARBOR,1,1,1440\n"    // 16: used: a whole day
+             "2025-01-06 10:00+01:00,HARBOR,1,1,30\n"  // 17: a zone is not read
+             "2025-01-06 10:00,HARBOR,1,1,30\n");    // 18: used
+  const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output",
+                           folder + "/new.db"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_TRUE(contains(r.out,
+                       "Rows read              16\n"
+                       "Rows used               3\n"
+                       "Rows left out          13\n"
+                       "  time cannot be read                            5  at lines 3, 10, 13, 14, 17\n"
+                       "  PRECINCT not in the area                       2  at lines 4, 15\n"
+                       "  priority not 1, 2 or 3                         1  at line 5\n"
+                       "  cars not a whole number of 1 or more           2  at lines 6, 12\n"
+                       "  minutes missing, negative or above a day       3  at lines 7, 8, 9\n"
+                       "Empty lines             1 (passed over)\n"))
+      << r.out;
+  // Too few calls, and an hour whose share is none, are told.
+  EXPECT_TRUE(contains(r.out, "\nPRECINCT HARBOR, DAY MON: only 3 calls\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nPRECINCT MARKET, DAY MON: no calls; the template's figures are kept\n"));
+  EXPECT_TRUE(exists(folder + "/new.db"));
+}
+
+// A quote that is never closed takes the rest of the file into one field: said,
+// with the line where it opened.
+TEST(ImportRows, AQuoteNeverClosedIsTold) {
+  const std::string folder = new_directory();
+  write_file(folder + "/calls.csv",
+             "received,precinct,priority,cars,busy_minutes\n2025-01-06 10:00,HARBOR,1,1,30\n"
+             "2025-01-06 11:00,\"HARBOR,1,1,30\n2025-01-06 12:00,HARBOR,1,1,30\n");
+  const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output", folder + "/new.db"});
+  EXPECT_TRUE(contains(r.out, "Rows read               2\nRows used               1\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n*** A quote opened on line 3 is never closed: the rest of the file is one field of that row.\n"))
+      << r.out;
+}
+
+// Spreadsheets that save CSV with semicolons write decimal commas.
+TEST(ImportRows, SemicolonsAndDecimalCommas) {
+  const std::string folder = new_directory();
+  write_file(folder + "/calls.csv", "received;precinct;priority;cars;busy_minutes\n2025-01-06 10:00;HARBOR;1;1;12,5\n");
+  const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output", folder + "/new.db",
+                           "--separator", ";"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(" 1.00 12.50 0", truv_testing::lines_of(read_file(folder + "/new.db"))[9]);
+}
+
+// The tours of a day must use the same priorities for READ's checks: a tour whose
+// calls hold no priority-1 call (or no priority 2) beside one that does is named.
+TEST(ImportRows, WarningsNameWhatReadWouldRefuse) {
+  const std::string folder = new_directory();
+  std::string calls = "received,precinct,priority,cars,busy_minutes\n";
+  for (int i = 0; i < 40; ++i) {
+    calls += "2025-01-06 01:10,HARBOR,2,1,30\n";  // MIDNIGHT: priority 2 alone
+    calls += "2025-01-06 10:10,HARBOR,1,1,30\n";  // DAY: priority 1 alone
+    calls += "2025-01-06 18:10,HARBOR,3,1,30\n";  // EVENING: priority 3 alone
+  }
+  write_file(folder + "/calls.csv", calls);
+  const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output", folder + "/new.db"});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* warning :
+       {"\nPRECINCT HARBOR, DAY MON: fewer than 10 calls in hours 1, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, "
+        "20, 21, 22, 23, 24\n",
+        "\nPRECINCT HARBOR, DAY MON: a call share of .00 in hours 1, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, "
+        "18, 20, 21, 22, 23, 24 (READ with its checks on refuses an hour without calls)\n",
+        "\nPRECINCT HARBOR, DAY MON: priority 1 has a fraction of .000 in some TOURs and not in others (READ with its "
+        "checks on refuses such a day)\n",
+        "\nPRECINCT HARBOR, DAY MON: priority 2 has a fraction of .000 in some TOURs and not in others (READ with its "
+        "checks on refuses such a day)\n"})
+    EXPECT_TRUE(contains(r.out, warning)) << warning << r.out;
+}
+
+TEST(ImportRows, MoreThanFiveOfAReasonShowTheFirstFive) {
+  const std::string folder = new_directory();
+  std::string calls = "received,precinct,priority,cars,busy_minutes\n2025-01-06 10:00,HARBOR,1,1,30\n";
+  for (int i = 0; i < 7; ++i) calls += "2025-01-06 10:00,HARBOR,9,1,30\n";
+  write_file(folder + "/calls.csv", calls);
+  const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output",
+                           folder + "/new.db"});
+  EXPECT_TRUE(contains(r.out, "  priority not 1, 2 or 3                         7  at lines 3, 4, 5, 6, 7, ...\n"))
+      << r.out;
+}
+
+TEST(ImportRows, NothingUsableWritesNoFile) {
+  const std::string folder = new_directory();
+  for (const std::string calls : {"received,precinct,priority,cars,busy_minutes\n",
+                                  "received,precinct,priority,cars,busy_minutes\nyesterday,HARBOR,1,1,30\n"}) {
+    write_file(folder + "/calls.csv", calls);
+    const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output",
+                             folder + "/new.db"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(contains(r.out, "\n*** No call could be used: no DATABASE is written.\n")) << r.out;
+    EXPECT_FALSE(exists(folder + "/new.db"));
+  }
+}
+
+TEST(ImportRows, AnExistingOutputIsRefusedAndKept) {
+  const std::string folder = new_directory();
+  write_file(folder + "/calls.csv", "received,precinct,priority,cars,busy_minutes\n2025-01-06 10:00,HARBOR,1,1,30\n");
+  write_file(folder + "/new.db", "a plan of last year\n");
+  const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output",
+                           folder + "/new.db"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("truv import: the output " + folder + "/new.db exists; it is never overwritten\n", r.err);
+  EXPECT_EQ("a plan of last year\n", read_file(folder + "/new.db"));
+}
+
+TEST(ImportRows, WrongOptionsAndUnfitFilesGiveStatusTwo) {
+  const std::string folder = new_directory();
+  const std::string calls = folder + "/calls.csv";
+  write_file(calls, "received,precinct,priority,cars,busy_minutes\n2025-01-06 10:00,HARBOR,1,1,30\n");
+  write_file(folder + "/other.csv", "time,beat\n");
+  write_file(folder + "/precincts.csv", "precinct,division,area,street_miles,b1,b2\nWEST,RIVER,4,52,.08,.06\n");
+  const std::string area = area_path();
+  const std::string out = folder + "/new.db";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--calls", calls, "--output", out}, "give --template AREA.db, or --precincts PRECINCTS.csv and --tours"},
+      {{"--calls", calls, "--template", area}, "--output is required"},
+      {{"--calls", calls, "--template", area, "--output", out, "--speed", "3"}, "--speed"},
+      {{"--calls", calls, "--template", area, "--precincts", folder + "/precincts.csv", "--tours", "A=0-24", "--output", out},
+       "excludes"},
+      {{"--calls", calls, "--template", area, "--output", out, "--first-hour", "24"}, "--first-hour"},
+      {{"--calls", calls, "--template", area, "--output", out, "--column", "time=Received"}, "--column time=Received"},
+      {{"--calls", calls, "--template", area, "--output", out, "--time-format", "%d.%m.%Y %Q"}, "--time-format"},
+      {{"--calls", calls, "--template", area, "--output", out, "--from", "2025-1-6"}, "'2025-1-6' is not a date"},
+      {{"--calls", calls, "--template", area, "--output", out, "--from", "2025-02-01", "--to", "2025-01-01"},
+       "--to 2025-01-01 comes before --from 2025-02-01"},
+      {{"--calls", folder + "/missing.csv", "--template", area, "--output", out}, "cannot be read"},
+      {{"--calls", calls, "--template", area, "--output", folder + "/no/new.db"}, "its folder " + folder + "/no does not exist"},
+      {{"--calls", folder + "/other.csv", "--template", area, "--output", out},
+       "the calls file's header has no column 'received' (name the column of another header with --column "
+       "received=HEADER)"},
+      {{"--calls", calls, "--template", folder + "/other.csv", "--output", out},
+       "other.csv, record 1: the header must count at least one day"},
+      {{"--calls", calls, "--precincts", folder + "/precincts.csv", "--tours", "NIGHT=19-7,DAY=7-19", "--output", out},
+       "the tour NIGHT runs across hour 1 of the DATABASE (clock hour 0); give --first-hour 19"},
+      {{"--calls", calls, "--precincts", folder + "/precincts.csv", "--tours", "NIGHT=0-8,DAY=9-24", "--output", out},
+       "DAY does not start where the tour before it ends"},
+  };
+  for (const Case& c : cases) {
+    const Result r = import(c.arguments);
+    EXPECT_EQ(2, r.status) << c.message;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_FALSE(exists(out)) << c.message;
+  }
+}
+
+// With the day beginning at 07:00, a night tour of 19:00 to 07:00 is hours 13-24,
+// and a call at 02:30 on Tuesday is Monday's hour 20.
+TEST(ImportFirstHour, ANightTourAcrossMidnightIsTheDaysLastHours) {
+  const std::string folder = new_directory();
+  write_file(folder + "/precincts.csv",
+             "precinct,division,area,street_miles,b1,b2\r\nWEST,RIVER,4.0,52,0.08,0.06\r\nEAST,RIVER,6.5,70,0.05,0.05\r\n");
+  write_file(folder + "/calls.csv",
+             "received,precinct,priority,cars,busy_minutes\n"
+             "2025-01-06 06:59,WEST,1,1,10\n"  // Sunday's hour 24: before --from
+             "2025-01-06 08:30,WEST,1,2,20\n"  // Monday hour 2, DAY
+             "2025-01-06 20:00,WEST,2,1,30\n"  // hour 14, NIGHT
+             "2025-01-07 02:30,WEST,3,3,50\n"  // hour 20, NIGHT
+             "2025-01-07 06:59,WEST,2,1,40\n"  // hour 24, NIGHT
+             "2025-01-07 07:00,WEST,1,1,99\n"  // Tuesday hour 1: after --to
+             "2025-01-06 12:00,EAST,1,1,30\n");
+  const Result r = import({"--calls", folder + "/calls.csv", "--precincts", folder + "/precincts.csv", "--tours",
+                           "DAY=7-19,NIGHT=19-7", "--first-hour", "7", "--from", "2025-01-06", "--to", "2025-01-06",
+                           "--output", folder + "/new.db"});
+  ASSERT_EQ(0, r.status) << r.err << r.out;
+  EXPECT_TRUE(contains(r.out, "Calls outside the dates          2\n")) << r.out;
+  const std::vector<std::string> lines = truv_testing::lines_of(read_file(folder + "/new.db"));
+  EXPECT_EQ("DIVISION  PRECINCT  TOUR      1   2   7  2  2 0 0 0 1 ", lines[0]);
+  EXPECT_EQ(truv_testing::padded("CALLS OF 2025-01-06 TO 2025-01-06", 60), lines[1]);
+  EXPECT_EQ("MON     TUE     WED     THU     FRI     SAT     SUN     ", lines[2]);
+  EXPECT_EQ("12 24 ", lines[3]);
+  EXPECT_EQ("DAY       1  0", lines[4]);
+  EXPECT_EQ("NIGHT     2  0", lines[5]);
+  EXPECT_EQ("WEST     RIVER      4.00  52.0  .080  .060", lines[6]);
+  // Monday: 4 calls on 1 date, a quarter in each of hours 2, 14, 20 and 24. Busy
+  // minutes, each car once: (2 x 20 + 30 + 3 x 50 + 40) / 7 = 260 / 7 = 37.14;
+  // hour 2 is 20 / 37.14 = 0.54 of it, hour 14 0.81, hour 20 1.35, hour 24 1.08.
+  EXPECT_EQ(" 4.00 37.14 0", lines[7]);
+  EXPECT_EQ("  0 25  0  0  0  0  0  0  0  0  0  0  0 25  0  0  0  0  0 25  0  0  0 25", lines[8]);
+  EXPECT_EQ("100 54100100100100100100100100100100100 81100100100100100135100100100108", lines[9]);
+  // DAY: its one call is priority 1 with 2 cars. NIGHT: priorities 2, 3, 2, the
+  // priority-3 call with 3 cars. Cars 0 (READ raises them), speeds 24 and 11.
+  EXPECT_EQ("   .0  24.0  11.0 1.000  .000    .0 1.000  .000  .000  .000  .000  .000 ", lines[10]);
+  EXPECT_EQ("   .0  24.0  11.0  .000  .667    .0  .000  .000  .000  .000  .000 1.000 ", lines[11]);
+  EXPECT_EQ(" .0 .0", lines[12]);
+
+  // The new area reads, and READ raises its cars to the model's minimum. Its
+  // checks would refuse hours without calls and priorities missing from a tour, so
+  // this day of seven calls is read with the checks off (column 49).
+  std::string database = read_file(folder + "/new.db");
+  database[48] = '1';
+  const truv_testing::Session s = truv_testing::run_session({database, "READ PRECINCT WEST DAY MON\nEND\n"});
+  EXPECT_EQ(0, s.status) << s.report;
+  EXPECT_TRUE(contains(s.report, " *** Number of cars in PRECINCT WEST     for TOUR     NIGHT    on DAY MON")) << s.report;
+}
+
+TEST(ImportTimes, TheDefaultFormsAndFormatsOfTheirOwn) {
+  using import_calls::TimeFormat;
+  const auto at = [](int y, int m, int d, int h, int min, int s) {
+    return static_cast<import_calls::Seconds>(import_calls::day_number(y, m, d)) * 86400 + h * 3600 + min * 60 + s;
+  };
+  struct Case {
+    std::string format;  // empty: the default
+    std::string text;
+    std::optional<import_calls::Seconds> seconds;
+  };
+  const std::vector<Case> cases = {
+      {"", "2025-03-04 05:06", at(2025, 3, 4, 5, 6, 0)},
+      {"", "2025-03-04 05:06:07", at(2025, 3, 4, 5, 6, 7)},
+      {"", "2025-03-04T05:06:07.125", at(2025, 3, 4, 5, 6, 7)},
+      {"", "2024-02-29 23:59:60", at(2024, 2, 29, 23, 59, 59)},  // a leap year's day, a leap second
+      {"", "2025-02-29 00:00", std::nullopt},
+      {"", "2025-03-04 5:06", std::nullopt},
+      {"", "2025-03-04Z05:06", std::nullopt},
+      {"", "2025-03-04 05:06Z", std::nullopt},
+      {"", "2025-03-04", std::nullopt},
+      {"%m/%d/%Y %I:%M %p", "3/4/2025 5:06 PM", at(2025, 3, 4, 17, 6, 0)},
+      {"%m/%d/%Y %I:%M %p", "12/31/2025 12:00 am", at(2025, 12, 31, 0, 0, 0)},
+      {"%m/%d/%Y %I:%M %p", "12/31/2025 12:00 PM", at(2025, 12, 31, 12, 0, 0)},
+      {"%m/%d/%Y %I:%M %p", "12/31/2025 13:00 PM", std::nullopt},
+      {"%d-%b-%y %H:%M", "04-Mar-25 05:06", at(2025, 3, 4, 5, 6, 0)},
+      {"%d %b %Y %H:%M:%S", "4 september 1999 23:00:01,5", at(1999, 9, 4, 23, 0, 1)},
+      {"%d.%m.%Y %H:%M", "04/03/2025 05:06", std::nullopt},  // a slash where the format has a dot
+      {"%d.%m.%Y %H.%M", "04.03.2025   05.06", at(2025, 3, 4, 5, 6, 0)},
+      {"%Y%m%d%H%M%S", "20250304050607", at(2025, 3, 4, 5, 6, 7)},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TimeFormat> format = c.format.empty() ? TimeFormat() : TimeFormat::make(c.format);
+    ASSERT_TRUE(format) << c.format;
+    EXPECT_EQ(c.seconds, format->read(c.text)) << c.format << " " << c.text;
+  }
+  for (const std::string bad : {"%H:%M", "%Y-%m-%d", "%Y-%m-%d %I:%M", "%Y-%m-%d %H:%M %p", "%Y-%m-%d %H %q", "%Y-%m-%d %H%"})
+    EXPECT_FALSE(TimeFormat::make(bad)) << bad;
+  // Day numbers and weekdays: 1970-01-01 a Thursday, 2025-01-06 a Monday, and a
+  // day before 1970.
+  EXPECT_EQ(0, import_calls::day_number(1970, 1, 1));
+  EXPECT_EQ(4, import_calls::weekday(0));
+  EXPECT_EQ(1, import_calls::weekday(import_calls::day_number(2025, 1, 6)));
+  EXPECT_EQ(7, import_calls::weekday(import_calls::day_number(1969, 12, 28)));
+  EXPECT_EQ("1969-12-28", import_calls::date_text(import_calls::day_number(1969, 12, 28)));
+  EXPECT_EQ("2000-02-29", import_calls::date_text(import_calls::day_number(2000, 2, 29)));
+}
+
+TEST(ImportShares, LargestRemaindersAddUpToTheWhole) {
+  struct Case {
+    std::vector<std::int64_t> counts;
+    int total;
+    std::vector<int> units;
+  };
+  const std::vector<Case> cases = {
+      {{1, 1, 1}, 100, {34, 33, 33}},                // a third each: the first remainder wins the tie
+      {{2, 1}, 100, {67, 33}},                       // 66.67 and 33.33
+      {{1, 1, 1, 1, 1, 1, 1}, 100, {15, 15, 14, 14, 14, 14, 14}},  // 14.29 each: rounded alone, 98 units
+      {{0, 0, 0}, 100, {0, 0, 0}},
+      {{5, 0, 995}, 1000, {5, 0, 995}},
+      {{1, 998, 1}, 100, {0, 100, 0}},               // 0.1, 99.8, 0.1: the largest remainder is 99.8's
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.units, import_calls::largest_remainder(c.counts, c.total));
+  EXPECT_EQ(53, import_calls::dates_of_weekday(import_calls::day_number(2025, 1, 1), import_calls::day_number(2025, 12, 31), 3));
+  EXPECT_EQ(52, import_calls::dates_of_weekday(import_calls::day_number(2025, 1, 1), import_calls::day_number(2025, 12, 31), 4));
+  EXPECT_EQ(0, import_calls::dates_of_weekday(import_calls::day_number(2025, 1, 6), import_calls::day_number(2025, 1, 6), 2));
+}
+
+// The program takes `truv import` as the tool's own command line.
+TEST(ImportProgram, TheProgramHandsImportToTheTool) {
+  std::istringstream keyboard;
+  std::ostringstream screen;
+  std::ostringstream errors;
+  EXPECT_EQ(0, truv_testing::run_program({"import", "--help"}, keyboard, screen, errors));
+  EXPECT_TRUE(contains(screen.str(), "truv import: a new DATABASE from the calls a dispatch system recorded.")) << screen.str();
+  EXPECT_EQ(2, truv_testing::run_program({"import", "--calls"}, keyboard, screen, errors));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The drawing pieces the page's charts share: the hours along a panel, the
+// scales, the series as steps, and the SVG elements they are made of. Private to
+// reports/.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "reports/html.h"
+
+namespace reports {
+
+// The view box: hours run left to right between plot_left and plot_right.
+inline constexpr double chart_width = 720;
+inline constexpr double plot_left = 52;
+inline constexpr double plot_right = 708;
+inline constexpr double hour_width = (plot_right - plot_left) / day_hours;
+
+// The start of hour boundary + 1.
+constexpr double x_at(int boundary) { return plot_left + hour_width * boundary; }
+
+// A scale's top and the step of its grid.
+struct Scale {
+  double top;
+  double step;
+};
+// The first of 1, 2, 5 times a power of ten that holds the largest value in at most six steps.
+Scale scale_for(double largest);
+double y_in(double value, const Scale& scale, double top, double bottom);
+
+// A number in the SVG: one decimal is finer than a pixel.
+std::string svg_number(double value);
+// A field as a table prints it, without its leading blanks.
+std::string trimmed_field(const std::string& field);
+
+// A series as steps, hour by hour, broken where an hour is not known: a line, or
+// an area down to zero.
+std::string step_path(const std::array<float, day_hours + 1>& values, const std::array<bool, day_hours + 1>& known,
+                      const Scale& scale, double top, double bottom, bool area);
+std::string text_at(double x, double y, std::string_view anchor, std::string_view text, std::string_view css = {});
+std::string rect(double x, double y, double width, double height, std::string_view css);
+// Nothing for an empty path.
+std::string path(std::string_view css, const std::string& d);
+// A panel's frame, its horizontal grid and the figures of its scale, with its unit above.
+std::string panel(const Scale& scale, double top, double bottom, std::string_view unit);
+// The hours of the day below a panel, every four hours.
+std::string hour_axis(double bottom);
+
+}  // namespace reports

@@ -1,0 +1,145 @@
+#include "shell/help.h"
+
+#include <array>
+#include <string>
+
+#include "language/language.h"
+#include "textio/textio.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view commands_heading = "/,' Commands (HELP and a command word tells more of one):',/";
+constexpr std::string_view form_line = "'   ',A";
+constexpr std::string_view purpose_line = "/,1X,A,': ',A,/";
+constexpr std::string_view first_note_line = "/,' ',A";
+constexpr std::string_view note_line = "' ',A";
+constexpr std::string_view example_line = "/,' Example: ',A";
+constexpr std::string_view more_line = "' More: docs/commands.md, section \"',A,'\".'";
+constexpr std::string_view not_a_command =
+    "/,' *** HELP is followed by nothing or by a command word - REENTER.'";
+
+constexpr std::array<std::string_view, 2> level_qualifiers = {
+    "The qualifiers DAY, TOUR, DIVISION and PRECINCT, each followed by a name",
+    "or a list of names in parentheses, choose the data.",
+};
+constexpr std::array<std::string_view, 3> aloc_notes = {
+    "The qualifiers go before F. Objectives: F 1 the calls delayed, F 2 the",
+    "queueing delay, F 3 the response time; F (2 p) or F (3 p) of priority p only.",
+    "* is the car hours deployed now; -* takes them off the budget.",
+};
+constexpr std::array<std::string_view, 3> set_notes = {
+    "Parameters: 1 B1, 2 B2, 3 call rate, 4 service time, 5 cars, 6 response",
+    "speed, 7 patrol speed, 8 and 9 the priority-1 and priority-2 fractions,",
+    "10 extra officers, 11 smoothing. The qualifiers choose where it applies.",
+};
+constexpr std::array<std::string_view, 2> disp_notes = {
+    "T: tables by tour, A: over all tours. Tables 1 to 5; the qualifiers DAY,",
+    "TOUR, DIVISION and PRECINCT choose the data.",
+};
+constexpr std::array<std::string_view, 2> meet_notes = {
+    "Standards 1 to 13, each with its value. The qualifiers DAY, TOUR, DIVISION",
+    "and PRECINCT choose the data.",
+};
+constexpr std::array<std::string_view, 2> undo_notes = {
+    "UNDO takes back READ, SET, ALOC, ADD, BEST and MEET, one at a time, up to",
+    "20; not HEADR, LIST, DISP or WRITE.",
+};
+
+constexpr std::array<std::string_view, 4> aloc_forms = {
+    "ALOC budget [-*] [DAY names] [TOUR names] [DIVISION names] [PRECINCT names] F objective",
+    "ALOC * [less] [same qualifiers] F objective",
+    "ADD budget [-*] [DAY names] [TOUR names] [DIVISION names] [PRECINCT names] F objective",
+    "ADD * [less] [same qualifiers] F objective",
+};
+constexpr std::array<std::string_view, 2> add_forms = {aloc_forms[2], aloc_forms[3]};
+constexpr std::array<std::string_view, 2> best_forms = {
+    "BEST budget [-*] [DAY names] [TOUR names] [DIVISION names] [PRECINCT names] F objective",
+    "BEST * [less] [same qualifiers] F objective",
+};
+constexpr std::array<std::string_view, 4> best_notes = {
+    aloc_notes[0], aloc_notes[1],
+    "Prints the car hours, the objective reached, ALOC's objective with the same",
+    "budget and the gap to the least there is (.00: proved the least).",
+};
+constexpr std::array<std::string_view, 2> disp_forms = {
+    "DISP T tables [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]",
+    "DISP A tables [same qualifiers]",
+};
+constexpr std::array<std::string_view, 1> end_forms = {"END"};
+constexpr std::array<std::string_view, 1> headr_forms = {"HEADR text"};
+constexpr std::array<std::string_view, 2> help_forms = {"HELP", "HELP command"};
+constexpr std::array<std::string_view, 1> list_forms = {
+    "LIST [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]"};
+constexpr std::array<std::string_view, 1> meet_forms = {
+    "MEET C standards values [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]"};
+constexpr std::array<std::string_view, 1> read_forms = {
+    "READ [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]"};
+constexpr std::array<std::string_view, 1> set_forms = {
+    "SET P parameters values [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]"};
+constexpr std::array<std::string_view, 1> undo_forms = {"UNDO"};
+constexpr std::array<std::string_view, 1> write_forms = {
+    "WRITE unit [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]"};
+
+constexpr std::array<CommandHelp, language::kind_sizes[language::command_kind - 1]> table = {{
+    {"ADD", "add car hours to the cars deployed now, one car at a time where it helps most", add_forms,
+     aloc_notes, "ADD 40 PRECINCT HARBOR F 1", "ALOC and ADD"},
+    {"ALOC", "build a deployment from the minimum and spend a budget of car hours", aloc_forms, aloc_notes,
+     "ALOC * F 3", "ALOC and ADD"},
+    {"BEST", "put in place the deployment of least objective within a budget, proved", best_forms, best_notes,
+     "BEST 204 DAY FRI PRECINCT MILLS F 3", "BEST"},
+    {"DISP", "print the tables of performance measures", disp_forms, disp_notes, "DISP A 4 DAY MON", "DISP"},
+    {"END", "end the run, with the largest size of the workspace used", end_forms, {}, "END", "END"},
+    {"HEADR", "name the run: the text after HEADR heads LIST and DISP", headr_forms, {}, "HEADR   WEEKDAY PLAN 3",
+     "HEADR"},
+    {"HELP", "show the commands, or one command's forms and an example", help_forms, {}, "HELP ALOC", "HELP"},
+    {"LIST", "show the loaded inputs", list_forms, level_qualifiers, "LIST PRECINCT AIRPORT DAY SUN", "LIST"},
+    {"MEET", "give every period the fewest cars that meet a list of service standards", meet_forms, meet_notes,
+     "MEET C (6 13) (2 12.5)", "MEET"},
+    {"READ", "load the data of the chosen days, tours, divisions and precincts", read_forms, level_qualifiers,
+     "READ DIVISION CENTRAL DAY (THU MON)", "READ"},
+    {"SET", "change parameters of the loaded data for a what-if", set_forms, set_notes,
+     "SET P 5 12 DAY MON TOUR (DAY)", "SET"},
+    {"UNDO", "take the loaded data back to before the last command that changed them", undo_forms, undo_notes,
+     "UNDO", "UNDO"},
+    {"WRITE", "save the selected data as a new DATABASE", write_forms, level_qualifiers, "WRITE 21 DAY SAT",
+     "WRITE"},
+}};
+
+constexpr bool table_follows_the_keywords() {
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i].word != language::keyword_texts[language::kind_start(language::command_kind) + i]) return false;
+  return true;
+}
+static_assert(table_follows_the_keywords(), "HELP lists the command keywords in keyword order");
+
+void show_command(state::Run& run, const CommandHelp& help) {
+  textio::write_lines(run.output, purpose_line, {help.word, help.purpose});
+  for (const std::string_view form : help.forms) textio::write_lines(run.output, form_line, {form});
+  for (std::size_t i = 0; i < help.notes.size(); ++i)
+    textio::write_lines(run.output, i == 0 ? first_note_line : note_line, {help.notes[i]});
+  textio::write_lines(run.output, example_line, {help.example});
+  textio::write_lines(run.output, more_line, {help.section});
+}
+
+}  // namespace
+
+std::span<const CommandHelp> command_help() { return table; }
+
+void help_command(state::Run& run) {
+  const language::Item item = language::next_item(run.reader, language::ItemType::command_item);
+  if (item.type == language::ItemType::end_item) {
+    textio::write_lines(run.output, commands_heading);
+    for (const CommandHelp& help : table) textio::write_lines(run.output, form_line, {help.forms.front()});
+    return;
+  }
+  if (item.type == language::ItemType::command_item) {
+    const int number = item.result1 - run.keywords.kind_start[language::command_kind];
+    show_command(run, table[static_cast<std::size_t>(number - 1)]);
+    return;
+  }
+  if (item.type != language::ItemType::error_item) textio::write_lines(run.output, not_a_command);
+}
+
+}  // namespace shell
