@@ -159,8 +159,11 @@ void show_precinct_day(TablePrinter& printer, int precinct, int day) {
   for (const auto& [record, largest] : show.cars_extent)
     if (record == precinct) extent = largest;
   add_page_chart(run, precinct, day, f, extent);
-  state::ShownDay shown{run.command_count, run_name_text(run), precinct_name_of(run, precinct),
-                        day_name_of_record(run, precinct, day)};
+  state::ShownDay shown;
+  shown.command = run.command_count;
+  shown.run_name = run_name_text(run);
+  shown.precinct = precinct_name_of(run, precinct);
+  shown.day = day_name_of_record(run, precinct, day);
   for (int h = 1; h <= day_hours; ++h) {
     const std::size_t i = static_cast<std::size_t>(h);
     shown.cars[i] = f.known[i] ? f.cars[i] : std::nanf("");
