@@ -345,7 +345,6 @@ constexpr long long most_day_work = 1'000'000'000;
 // evaluate, and its objective at each count between, each evaluated once.
 struct Period {
   int record = 0;
-  int q = 0;
   int tour = 0;  // the record of the ordinary tour covering it, whose tour data apply
   ws::Hours hours;
   int least = 0;
@@ -432,7 +431,6 @@ int most_cars(const Context& c, const Day& day, const Period& period, int least,
 
 Period make_period(const Context& c, const Day& day, int q, int tour_record, int cap) {
   Period period;
-  period.q = q;
   period.record = ws::period_record(c.data, c.dir, day.day, q);
   period.tour = tour_record;
   period.hours = ws::period_hours(c.data, c.dir, q);
