@@ -144,8 +144,6 @@ std::optional<int> current_total(const ws::CurrentData& data, const ws::Director
   return static_cast<int>(rounded);
 }
 
-}  // namespace
-
 // The budget with the current total added ("*") or taken off ("-*").
 std::optional<int> budget_of(const state::Run& run, const AlocArguments& request) {
   if (request.sign == BudgetSign::plain) return request.budget;
@@ -165,6 +163,22 @@ bool leaves_cars_free(state::Run& run) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+std::optional<Request> accepted_request(state::Run& run, bool cars_must_be_free) {
+  const std::optional<AlocArguments> arguments = read_aloc_arguments(run);
+  if (!arguments) return std::nullopt;
+  if (!ws::prepare_selection(run.data, run.directory, run.output)) return std::nullopt;
+  if (!ws::check_overlay_selection(run.data, run.directory, run.output)) return std::nullopt;
+  const std::optional<int> budget = budget_of(run, *arguments);
+  if (!budget) {
+    textio::write_lines(run.output, car_hours_too_large);
+    return std::nullopt;
+  }
+  if (cars_must_be_free && !leaves_cars_free(run)) return std::nullopt;
+  return Request{arguments->objective, *budget};
 }
 
 namespace {
@@ -219,19 +233,9 @@ void deploy(const Evaluation& evaluation, bool aloc, int budget, textio::Channel
 // dispatch gives back the command's scratch storage on every way out (step 12).
 void aloc_add_command(state::Run& run, int mode) {
   const bool aloc = mode <= 1;
-  const std::optional<AlocArguments> request = read_aloc_arguments(run);
+  const std::optional<Request> request = accepted_request(run, aloc);
   if (!request) return;
-  ws::CurrentData& data = run.data;
-  const ws::Directory& dir = run.directory;
-  if (!ws::prepare_selection(data, run.directory, run.output)) return;
-  if (!ws::check_overlay_selection(data, dir, run.output)) return;
-  const std::optional<int> budget = budget_of(run, *request);
-  if (!budget) {
-    textio::write_lines(run.output, car_hours_too_large);
-    return;
-  }
-  if (aloc && !leaves_cars_free(run)) return;
-  deploy(Evaluation{run.evaluator, data, dir, request->objective}, aloc, *budget, run.output);
+  deploy(Evaluation{run.evaluator, run.data, run.directory, request->objective}, aloc, request->budget, run.output);
 }
 
 void allocate_from_minimum(const Evaluation& evaluation, int budget, textio::Channel& out) {

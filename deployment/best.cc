@@ -791,22 +791,15 @@ float shown_gap(double gap) {
 }  // namespace
 
 void best_command(state::Run& run) {
-  const std::optional<AlocArguments> request = read_aloc_arguments(run);
+  const std::optional<Request> request = accepted_request(run, true);
   if (!request) return;
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
-  if (!ws::prepare_selection(data, run.directory, run.output)) return;
-  if (!ws::check_overlay_selection(data, dir, run.output)) return;
-  const std::optional<int> budget = budget_of(run, *request);
-  if (!budget) {
-    textio::write_lines(run.output, car_hours_too_large);
-    return;
-  }
-  if (!leaves_cars_free(run)) return;
+  const int budget = request->budget;
 
   const Context c{run.evaluator, data, dir, request->objective};
   // No tour count above twice the budget can be paid for.
-  const int cap = static_cast<int>(std::min<long long>(std::numeric_limits<int>::max() / 4, 2LL * std::max(*budget, 0) + 64));
+  const int cap = static_cast<int>(std::min<long long>(std::numeric_limits<int>::max() / 4, 2LL * std::max(budget, 0) + 64));
   std::vector<Day> days = selected_days(c, cap);
   if (days.empty()) {
     textio::write_lines(run.output, no_shifts_selected);
@@ -833,12 +826,12 @@ void best_command(state::Run& run) {
     least_units += day.least_units;
   }
   const long long least_hours = least_units * unit;
-  if (least_hours > *budget) {
+  if (least_hours > budget) {
     textio::write_lines(run.output, too_few_car_hours,
                         {static_cast<int>(std::min<long long>(least_hours, std::numeric_limits<int>::max()))});
     return;
   }
-  const int extra = static_cast<int>((*budget - least_hours) / unit);
+  const int extra = static_cast<int>((budget - least_hours) / unit);
 
   // Only with B2 near 1 can a period take thousands of cars below the car limit;
   // the day's programmes over all of them would take hours.
@@ -858,7 +851,7 @@ void best_command(state::Run& run) {
   // The cheapest deployment of every day fits, so a combination is always found.
   if (!combination) return;
 
-  const std::optional<double> aloc = aloc_objective(c, days, *budget);
+  const std::optional<double> aloc = aloc_objective(c, days, budget);
   long long hours = 0;
   for (std::size_t i = 0; i < days.size(); ++i) {
     const std::vector<int>& cars = days[i].deployments[static_cast<std::size_t>(combination->chosen[i])];

@@ -1,6 +1,6 @@
-// What BEST shares with ALOC besides the reading of its line: the budget with
-// the car hours deployed now, the check of B2, and ALOC's deployment from the
-// minimum up, which BEST compares itself with. Private to deployment/.
+// What BEST shares with ALOC: the reading and checking of its line, and ALOC's
+// deployment from the minimum up, which BEST compares itself with. Private to
+// deployment/.
 #pragma once
 
 #include <optional>
@@ -16,12 +16,17 @@ namespace deployment {
 // The budget and the car hours deployed now are whole numbers of one word.
 inline constexpr std::string_view car_hours_too_large = "/,' *** Number of car hours too large to count - REENTER'";
 
-// The budget with the car hours deployed now over the selection added ("*") or
-// taken off ("-*"); nothing when they do not fit a word.
-std::optional<int> budget_of(const state::Run& run, const AlocArguments& request);
-// Whether every selected precinct's B2 leaves cars free for calls, as the minimum
-// rule needs; false after its REENTER message.
-bool leaves_cars_free(state::Run& run);
+// An ALOC, ADD or BEST line read and checked against the loaded data: the
+// objective and the budget, with the car hours deployed now over the selection
+// added ("*") or taken off ("-*"). On the way the selection is prepared and the
+// overlay selection checked, and with `cars_must_be_free` every selected
+// precinct's B2 must leave cars free for calls, as the minimum rule needs.
+// Nothing, after the REENTER message of the first fault.
+struct Request {
+  model::Objective objective;
+  int budget = 0;
+};
+std::optional<Request> accepted_request(state::Run& run, bool cars_must_be_free);
 // ALOC once its line is read and checked: per precinct and day the minimum
 // deployment, the marginal values and the rebalancing of the overlay tour, then
 // the distribution of what the budget leaves. The minimum deployment stays, with
