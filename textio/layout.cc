@@ -1,7 +1,9 @@
 // The fixed-column layout engine: the notation is parsed into items, which are
 // then walked either to produce lines from values or to take values from records.
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -165,8 +167,13 @@ std::string right_aligned(const std::string& digits, int width) {
   return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
 }
 
+}  // namespace
+
+namespace layout_detail {
+
 // Fw.d: rounded to d decimals; no digit before the point when the integer part
 // is 0 (except with d = 0); a minus sign only when the rounded value is negative.
+// The general way, for any double.
 std::string format_real(double value, int width, int decimals) {
   if (!std::isfinite(value)) return asterisks(width);
   if (std::fabs(value) >= 1e300) return asterisks(width);
@@ -187,17 +194,122 @@ std::string format_real(double value, int width, int decimals) {
   return right_aligned(text, width);
 }
 
-std::string fitted_text(const std::string& text, int width) {
-  std::string field = text.substr(0, static_cast<std::size_t>(width));
-  field.resize(static_cast<std::size_t>(width), ' ');
-  return field;
+namespace {
+
+constexpr std::uint64_t powers_of_ten[] = {1,         10,         100,         1000,         10000,
+                                           100000,    1000000,    10000000,    100000000,    1000000000};
+constexpr std::uint64_t powers_of_five[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125};
+
+// The digits of n, most significant first, at the end of `end`; returns their start.
+char* digits_before(char* end, std::uint64_t n) {
+  do {
+    *--end = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return end;
 }
 
+void append_field(std::string& line, const char* text, std::size_t size, int width) {
+  if (static_cast<int>(size) > width) {
+    line.append(static_cast<std::size_t>(width), '*');
+    return;
+  }
+  line.append(static_cast<std::size_t>(width) - size, ' ');
+  line.append(text, size);
+}
+
+}  // namespace
+
+// Fw.d of a single-precision value, exactly as the general way writes it: the
+// value is m 2^e with m below 2^24, so m 5^d 2^(e+d), its value times 10^d, is
+// rounded to an integer (the nearest, the even one on an exact tie) in 64 bits.
+// False, with nothing written, for a value that is no float, d above 9, or a
+// value too large for this (whose field would be asterisks at any width used).
+bool append_single_real(std::string& line, double value, int width, int decimals) {
+  if (decimals < 0 || decimals > 9 || !std::isfinite(value)) return false;
+  const float single = static_cast<float>(value);
+  if (static_cast<double>(single) != value) return false;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(single);
+  const bool negative = (bits >> 31) != 0;
+  const int biased = static_cast<int>((bits >> 23) & 0xff);
+  std::uint64_t mantissa = bits & 0x7fffff;
+  int exponent = -149;  // of a subnormal
+  if (biased != 0) {
+    mantissa |= 0x800000;
+    exponent = biased - 150;
+  }
+  const std::uint64_t scaled = mantissa * powers_of_five[decimals];  // below 2^45
+  const int shift = exponent + decimals;
+  std::uint64_t n = 0;
+  if (shift >= 0) {
+    if (shift > 18) return false;
+    n = scaled << shift;
+  } else if (-shift < 64) {
+    const int right = -shift;
+    n = scaled >> right;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << right) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (right - 1);
+    if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+  }
+  char buffer[32];
+  char* const end = buffer + sizeof buffer;
+  char* start = end;
+  const std::uint64_t whole = n / powers_of_ten[decimals];
+  if (decimals > 0) {
+    std::uint64_t fraction = n % powers_of_ten[decimals];
+    for (int k = 0; k < decimals; ++k) {
+      *--start = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    *--start = '.';
+    if (whole != 0) start = digits_before(start, whole);
+  } else {
+    *--start = '.';
+    start = digits_before(start, whole);
+  }
+  if (negative && n != 0) *--start = '-';
+  append_field(line, start, static_cast<std::size_t>(end - start), width);
+  return true;
+}
+
+// Iw: the digits with a leading minus sign, right-aligned; I0 at their own width.
+void append_integer(std::string& line, int value, int width) {
+  char buffer[16];
+  char* const end = buffer + sizeof buffer;
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                                            : static_cast<std::uint64_t>(value);
+  char* start = digits_before(end, magnitude);
+  if (value < 0) *--start = '-';
+  const auto size = static_cast<std::size_t>(end - start);
+  if (width == 0) {
+    line.append(start, size);
+    return;
+  }
+  append_field(line, start, size, width);
+}
+
+void append_real(std::string& line, double value, int width, int decimals) {
+  if (!append_single_real(line, value, width, decimals)) line += format_real(value, width, decimals);
+}
+
+}  // namespace layout_detail
+
+namespace {
+
+using layout_detail::append_integer;
+using layout_detail::append_real;
+
+// Walks a layout over its values, building each line in `line` (cleared at the
+// start of each line, so one buffer serves every line) and handing each
+// finished line to the sink with whether it is left open.
+template <class Sink>
 class LineWriter {
  public:
-  explicit LineWriter(std::span<const Value> values) : values_(values) {}
+  LineWriter(std::span<const Value> values, std::string& line, Sink& sink)
+      : values_(values), current_(line), sink_(sink) {}
 
-  std::vector<Line> run(const std::vector<Item>& items) {
+  void run(const std::vector<Item>& items) {
+    current_.clear();
     while (true) {
       const std::size_t before = next_;
       walk(items);
@@ -205,13 +317,12 @@ class LineWriter {
       // Values are left: a new line, and the layout again from its start.
       end_line();
     }
-    lines_.push_back({current_, open_});
-    return lines_;
+    sink_(std::string_view(current_), open_);
   }
 
  private:
   void end_line() {
-    lines_.push_back({current_, false});
+    sink_(std::string_view(current_), false);
     current_.clear();
     open_ = false;
   }
@@ -235,22 +346,24 @@ class LineWriter {
           for (int r = 0; r < item.repeat; ++r) {
             const Value* v = take();
             if (!v) return;
-            // I0: the digits at their own width.
-            const std::string digits = std::to_string(v->integer());
-            current_ += item.width == 0 ? digits : right_aligned(digits, item.width);
+            append_integer(current_, v->integer(), item.width);
           }
           break;
         case Item::Kind::real:
           for (int r = 0; r < item.repeat; ++r) {
             const Value* v = take();
             if (!v) return;
-            current_ += format_real(v->real_exact(), item.width, item.decimals);
+            append_real(current_, v->real_exact(), item.width, item.decimals);
           }
           break;
         case Item::Kind::text: {
           const Value* v = take();
           if (!v) return;
-          current_ += fitted_text(v->text(), item.repeat * item.width);
+          const std::string& text = v->text();
+          const auto width = static_cast<std::size_t>(item.repeat * item.width);
+          const std::size_t kept = std::min(text.size(), width);
+          current_.append(text, 0, kept);
+          current_.append(width - kept, ' ');
           break;
         }
         case Item::Kind::text_rest: {
@@ -278,10 +391,22 @@ class LineWriter {
   std::span<const Value> values_;
   std::size_t next_ = 0;
   bool stopped_ = false;
-  std::vector<Line> lines_;
-  std::string current_;
+  std::string& current_;
+  Sink& sink_;
   bool open_ = false;
 };
+
+// The line being built. Lines are written one at a time and never while another
+// is being built, so one buffer, kept with its capacity, serves them all.
+std::string& line_buffer() {
+  thread_local std::string line;
+  return line;
+}
+
+template <class Sink>
+void write_layout(std::string_view layout, std::span<const Value> values, Sink sink) {
+  LineWriter<Sink>(values, line_buffer(), sink).run(parse_layout(layout));
+}
 
 // Numeric input fields: blanks are ignored and a field of blanks is 0.
 std::string without_blanks(std::string_view field) {
@@ -482,21 +607,23 @@ class RecordReader {
 }  // namespace
 
 std::vector<Line> format_lines(std::string_view layout, std::span<const Value> values) {
-  return LineWriter(values).run(parse_layout(layout));
+  std::vector<Line> lines;
+  write_layout(layout, values, [&lines](std::string_view text, bool open) { lines.push_back({std::string(text), open}); });
+  return lines;
 }
 
 std::string format_line(std::string_view layout, std::initializer_list<Value> values) {
   std::string joined;
-  for (const Line& line : format_lines(layout, std::span<const Value>(values.begin(), values.size()))) {
-    joined += line.text;
+  write_layout(layout, std::span<const Value>(values.begin(), values.size()), [&joined](std::string_view text, bool) {
+    joined += text;
     joined += '\n';
-  }
+  });
   joined.pop_back();
   return joined;
 }
 
 void write_lines(Channel& channel, std::string_view layout, std::span<const Value> values) {
-  for (const Line& line : format_lines(layout, values)) channel.write_line(line.text, line.open);
+  write_layout(layout, values, [&channel](std::string_view text, bool open) { channel.write_line(text, open); });
 }
 
 void write_lines(Channel& channel, std::string_view layout, std::initializer_list<Value> values) {
@@ -504,8 +631,8 @@ void write_lines(Channel& channel, std::string_view layout, std::initializer_lis
 }
 
 void write_lines(Console& console, std::string_view layout, std::initializer_list<Value> values) {
-  for (const Line& line : format_lines(layout, std::span<const Value>(values.begin(), values.size())))
-    console.write_line(line.text, line.open);
+  write_layout(layout, std::span<const Value>(values.begin(), values.size()),
+               [&console](std::string_view text, bool open) { console.write_line(text, open); });
 }
 
 void fatal(Channel& channel, std::string_view layout, std::initializer_list<Value> values) {

@@ -64,6 +64,17 @@ std::vector<Line> format_lines(std::string_view layout, std::span<const Value> v
 // The lines joined by '\n', as a test or a caller wanting one string sees them.
 std::string format_line(std::string_view layout, std::initializer_list<Value> values = {});
 
+// How numeric fields are written, open to the test that holds them to the text
+// of the general way: a real field by the general way for any double, and the
+// quick way for values that are single-precision, which appends the field and
+// returns true when it takes it; an integer field.
+namespace layout_detail {
+std::string format_real(double value, int width, int decimals);
+bool append_single_real(std::string& line, double value, int width, int decimals);
+// Iw (I0 at its own width), appended.
+void append_integer(std::string& line, int value, int width);
+}  // namespace layout_detail
+
 // The screen and keyboard. On the screen the carriage-control column is not
 // shown: blank shows the line, "0" an empty line first, "1" a form feed first,
 // "+" overprints the line before. An open line stays open: what is written or
