@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <limits>
 #include <unordered_map>
 
@@ -422,7 +423,50 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
-std::optional<int> parse_integer(std::string_view field) {
+// The usual numeric field, read without the general way: blanks, an optional
+// sign, digits and, in a real field, one decimal point. `digits` holds the
+// digits' value (leading zeros left out, at most 15 significant digits, so it
+// is exact in a double), `decimals` how many of them follow the point (-1
+// without a point). False for any other field, which the general way reads.
+struct PlainNumber {
+  bool negative = false;
+  bool any_digit = false;
+  std::uint64_t digits = 0;
+  int decimals = -1;
+};
+
+bool plain_number(std::string_view field, bool point_allowed, PlainNumber& number) {
+  int significant = 0;
+  bool signed_yet = false;
+  for (const char c : field) {
+    if (c == ' ' || c == '\t') continue;
+    if (c >= '0' && c <= '9') {
+      number.any_digit = true;
+      if (number.decimals >= 0) ++number.decimals;
+      if (number.digits == 0 && c == '0') continue;
+      if (++significant > 15) return false;
+      number.digits = number.digits * 10 + static_cast<std::uint64_t>(c - '0');
+    } else if (c == '.' && point_allowed && number.decimals < 0) {
+      number.decimals = 0;
+    } else if ((c == '-' || c == '+') && !signed_yet && !number.any_digit && number.decimals < 0) {
+      number.negative = c == '-';
+    } else {
+      return false;
+    }
+    signed_yet = true;
+  }
+  return true;
+}
+
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+std::optional<int> parse_integer(std::string_view field, bool quick = true) {
+  PlainNumber plain;
+  if (quick && plain_number(field, false, plain) && plain.digits <= 2147483647ULL) {
+    const auto value = static_cast<int>(plain.digits);
+    return plain.negative ? -value : value;
+  }
   std::string text = without_blanks(field);
   std::string_view digits = text;
   bool negative = false;
@@ -441,7 +485,19 @@ std::optional<int> parse_integer(std::string_view field) {
 
 // Fw.d: without a decimal point the last d digits are decimals; an exponent
 // (E, D, or a bare sign) may follow the digits.
-std::optional<double> parse_real(std::string_view field, int decimals) {
+std::optional<double> parse_real(std::string_view field, int decimals, bool quick = true) {
+  // Digits times a power of ten that are both exact doubles: one division (or
+  // product), correctly rounded, gives the double nearest to the decimal value,
+  // as the general conversion does.
+  PlainNumber plain;
+  if (quick && plain_number(field, true, plain) && decimals >= 0 && decimals <= 22) {
+    if (!plain.any_digit) return 0.0;
+    const int scale = plain.decimals >= 0 ? plain.decimals : decimals;
+    if (scale <= 22) {
+      const double value = static_cast<double>(plain.digits) / exact_powers_of_ten[scale];
+      return plain.negative ? -value : value;
+    }
+  }
   const std::string text = without_blanks(field);
   std::size_t at = 0;
   std::string sign;
@@ -484,12 +540,51 @@ std::optional<double> parse_real(std::string_view field, int decimals) {
   return value;
 }
 
+}  // namespace
+
+namespace layout_detail {
+std::optional<double> read_real_field(std::string_view field, int decimals, bool quick) {
+  return parse_real(field, decimals, quick);
+}
+std::optional<int> read_integer_field(std::string_view field, bool quick) { return parse_integer(field, quick); }
+}  // namespace layout_detail
+
+namespace {
+
+// The values a layout reads: one a numeric field, one a text item.
+std::size_t values_read(const std::vector<Item>& items) {
+  std::size_t count = 0;
+  for (const Item& item : items) {
+    switch (item.kind) {
+      case Item::Kind::group:
+        count += static_cast<std::size_t>(item.repeat) * values_read(item.group);
+        break;
+      case Item::Kind::integer:
+      case Item::Kind::real:
+        count += static_cast<std::size_t>(item.repeat);
+        break;
+      case Item::Kind::text:
+      case Item::Kind::text_rest:
+        ++count;
+        break;
+      default:
+        break;
+    }
+  }
+  return count;
+}
+
+// Reads records through `next(owned, record)`, which sets `record` to the next
+// line (kept in `owned` when it has no other home) and returns false when no
+// line is left.
+template <class Next>
 class RecordReader {
  public:
-  explicit RecordReader(std::function<std::optional<std::string>()> next) : next_(std::move(next)) {}
+  explicit RecordReader(Next next) : next_(std::move(next)) {}
 
   Record run(const std::vector<Item>& items) {
     if (!advance()) return end_of_file();
+    result_.values.reserve(values_read(items));
     walk(items);
     if (!done_) result_.record_number = record_number_;
     return std::move(result_);
@@ -497,9 +592,7 @@ class RecordReader {
 
  private:
   bool advance() {
-    std::optional<std::string> line = next_();
-    if (!line) return false;
-    record_ = std::move(*line);
+    if (!next_(owned_, record_)) return false;
     position_ = 0;
     ++record_number_;
     return true;
@@ -520,24 +613,31 @@ class RecordReader {
     return field;
   }
 
-  // A numeric field ends at its width or just after a comma inside it.
-  std::string numeric_field(int width) {
-    std::string field = columns(width);
+  // A numeric field ends at its width or just after a comma inside it. The
+  // columns it has in the record (those past the end are blanks, which a
+  // numeric field ignores), and its width in `columns`.
+  std::string_view numeric_field(int width, std::size_t& field_columns) {
+    std::string_view field;
+    if (position_ < record_.size()) field = record_.substr(position_, static_cast<std::size_t>(width));
     const std::size_t comma = field.find(',');
-    if (comma != std::string::npos) {
-      field.resize(comma);
+    if (comma != std::string_view::npos) {
+      field = field.substr(0, comma);
+      field_columns = comma;
       position_ += comma + 1;
     } else {
+      field_columns = static_cast<std::size_t>(width);
       position_ += static_cast<std::size_t>(width);
     }
     return field;
   }
 
-  void fail(std::size_t column, const std::string& text) {
+  void fail(std::size_t column, std::string_view field, std::size_t field_columns) {
+    std::string text(field);
+    text.resize(field_columns, ' ');
     result_.status = Record::Status::bad_field;
     result_.bad_field = static_cast<int>(result_.values.size()) + 1;
     result_.bad_column = static_cast<int>(column) + 1;
-    result_.bad_text = text;
+    result_.bad_text = std::move(text);
     result_.record_number = record_number_;
     done_ = true;
   }
@@ -552,19 +652,21 @@ class RecordReader {
         case Item::Kind::integer:
           for (int r = 0; r < item.repeat && !done_; ++r) {
             const std::size_t column = position_;
-            const std::string field = numeric_field(item.width);
+            std::size_t field_columns = 0;
+            const std::string_view field = numeric_field(item.width, field_columns);
             if (std::optional<int> v = parse_integer(field)) result_.values.emplace_back(*v);
-            else fail(column, field);
+            else fail(column, field, field_columns);
           }
           break;
         case Item::Kind::real:
           for (int r = 0; r < item.repeat && !done_; ++r) {
             const std::size_t column = position_;
-            const std::string field = numeric_field(item.width);
+            std::size_t field_columns = 0;
+            const std::string_view field = numeric_field(item.width, field_columns);
             if (std::optional<double> v = parse_real(field, item.decimals)) {
               result_.values.emplace_back(static_cast<float>(*v));
             } else {
-              fail(column, field);
+              fail(column, field, field_columns);
             }
           }
           break;
@@ -573,7 +675,7 @@ class RecordReader {
           position_ += static_cast<std::size_t>(item.repeat * item.width);
           break;
         case Item::Kind::text_rest:
-          result_.values.emplace_back(position_ < record_.size() ? record_.substr(position_) : std::string());
+          result_.values.emplace_back(position_ < record_.size() ? std::string(record_.substr(position_)) : std::string());
           position_ = std::max(position_, record_.size());
           break;
         case Item::Kind::blanks:
@@ -596,13 +698,19 @@ class RecordReader {
     }
   }
 
-  std::function<std::optional<std::string>()> next_;
-  std::string record_;
+  Next next_;
+  std::string owned_;
+  std::string_view record_;
   std::size_t position_ = 0;
   int record_number_ = 0;
   Record result_;
   bool done_ = false;
 };
+
+template <class Next>
+Record read_with(Next next, std::string_view layout) {
+  return RecordReader<Next>(std::move(next)).run(parse_layout(layout));
+}
 
 }  // namespace
 
@@ -643,7 +751,15 @@ void fatal(Channel& channel, std::string_view layout, std::initializer_list<Valu
 void stop_run(int exit_status) { throw RunStopped{exit_status}; }
 
 Record read_record(Channel& channel, std::string_view layout) {
-  Record record = RecordReader([&channel] { return channel.read_line(); }).run(parse_layout(layout));
+  Record record = read_with(
+      [&channel](std::string& owned, std::string_view& line) {
+        std::optional<std::string> read = channel.read_line();
+        if (!read) return false;
+        owned = std::move(*read);
+        line = owned;
+        return true;
+      },
+      layout);
   // Record numbers count in the channel, which may have been read before: a failure
   // is in the record last read, a missing record is the one after it.
   record.record_number = channel.records_read() + (record.status == Record::Status::end_of_file ? 1 : 0);
@@ -652,11 +768,13 @@ Record read_record(Channel& channel, std::string_view layout) {
 
 Record parse_records(std::string_view layout, std::span<const std::string> lines) {
   std::size_t next = 0;
-  return RecordReader([&]() -> std::optional<std::string> {
-           if (next >= lines.size()) return std::nullopt;
-           return lines[next++];
-         })
-      .run(parse_layout(layout));
+  return read_with(
+      [&](std::string&, std::string_view& line) {
+        if (next >= lines.size()) return false;
+        line = lines[next++];
+        return true;
+      },
+      layout);
 }
 
 }  // namespace textio

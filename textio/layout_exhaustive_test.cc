@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,40 @@ TEST(QuickIntegerFields, MatchTheGeneralText) {
     return ok;
   });
   EXPECT_EQ(0, bad);
+}
+
+}  // namespace
+
+namespace {
+
+// Every field of up to five columns made of blanks, digits, a point, signs, an
+// exponent letter and a comma reads the same by the quick way as by the general
+// way, for every number of decimals the layouts read with.
+TEST(QuickNumericInput, ReadsEveryShortFieldAsTheGeneralWay) {
+  constexpr std::string_view alphabet = " 0123456789.-+E";
+  long long fields = 0;
+  long long bad = 0;
+  for (int width = 1; width <= 5; ++width) {
+    std::string field(static_cast<std::size_t>(width), ' ');
+    std::vector<std::size_t> at(static_cast<std::size_t>(width), 0);
+    while (true) {
+      for (int i = 0; i < width; ++i) field[static_cast<std::size_t>(i)] = alphabet[at[static_cast<std::size_t>(i)]];
+      ++fields;
+      for (int decimals = 0; decimals <= 3; ++decimals) {
+        const std::optional<double> quick = detail::read_real_field(field, decimals, true);
+        const std::optional<double> general = detail::read_real_field(field, decimals, false);
+        const bool same = quick.has_value() == general.has_value() &&
+                          (!quick || std::bit_cast<std::uint64_t>(*quick) == std::bit_cast<std::uint64_t>(*general));
+        if (!same && ++bad < 10) ADD_FAILURE() << "F" << width << "." << decimals << " \"" << field << "\"";
+      }
+      if (detail::read_integer_field(field, true) != detail::read_integer_field(field, false) && ++bad < 10)
+        ADD_FAILURE() << "I" << width << " \"" << field << "\"";
+      int i = width - 1;
+      while (i >= 0 && ++at[static_cast<std::size_t>(i)] == alphabet.size()) at[static_cast<std::size_t>(i--)] = 0;
+      if (i < 0) break;
+    }
+  }
+  EXPECT_EQ(0, bad) << fields << " fields";
 }
 
 }  // namespace
