@@ -21,65 +21,84 @@ std::size_t sets_for(long long slots) {
 
 }  // namespace
 
-// A multiply and a rotation a word: the inputs of neighbouring hours differ in
-// their low bits, which the product carries into the high ones the set is taken from.
-std::size_t KeptTable::set_of(const KeptKey& key) const {
-  std::uint64_t h = 0;
-  const auto mix = [&h](std::uint64_t word) { h = std::rotl((h ^ word) * 0x9e3779b97f4a7c15ULL, 29); };
-  mix(key.call_rate);
-  for (std::size_t i = 0; i + 1 < key.words.size(); i += 2)
-    mix(static_cast<std::uint64_t>(key.words[i]) << 32 | key.words[i + 1]);
-  mix(key.words.back());
+// Each word multiplied by a constant of its own, the products rotated apart and
+// folded, then mixed through (the finaliser of MurmurHash3): the inputs of
+// neighbouring hours differ in their low bits, which this carries into all
+// bits, and the products do not wait on each other.
+KeptTable::Place KeptTable::place_of(const KeptKey& key) const {
+  const auto pair = [&key](std::size_t i) {
+    return static_cast<std::uint64_t>(key.words[i]) << 32 | key.words[i + 1];
+  };
+  std::uint64_t h = key.call_rate * 0x9e3779b97f4a7c15ULL;
+  h ^= std::rotl(pair(0) * 0xc2b2ae3d27d4eb4fULL, 9);
+  h ^= std::rotl(pair(2) * 0x165667b19e3779f9ULL, 18);
+  h ^= std::rotl(pair(4) * 0xd6e8feb86659fd93ULL, 27);
+  h ^= std::rotl(pair(6) * 0xff51afd7ed558ccdULL, 36);
+  h ^= std::rotl(pair(8) * 0xc4ceb9fe1a85ec53ULL, 45);
+  h ^= std::rotl(pair(10) * 0x9fb21c651e98df25ULL, 54);
+  h ^= std::rotl(static_cast<std::uint64_t>(key.words[12]) * 0x94d049bb133111ebULL, 63);
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
   const std::size_t sets = slots_.size() / ways;  // a power of two
-  return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ULL) >> 32) & (sets - 1);
+  return {static_cast<std::size_t>(h) & (sets - 1), static_cast<std::uint32_t>(h >> 32) | 1u};
 }
 
 const KeptTable::Slot* KeptTable::find(const KeptKey& key) const {
   if (slots_.empty()) return nullptr;
-  const Slot* set = &slots_[set_of(key) * ways];
-  for (int w = 0; w < ways; ++w)
-    if (set[w].state != 0 && set[w].key == key) return &set[w];
+  const Place place = place_of(key);
+  const std::size_t first = place.set * ways;
+  for (std::size_t w = first; w < first + ways; ++w)
+    if (tags_[w] == place.tag && slots_[w].key == key) return &slots_[w];
   return nullptr;
+}
+
+void KeptTable::make(std::size_t sets) {
+  slots_.assign(sets * ways, Slot{});
+  tags_.assign(sets * ways, 0);
+  next_.assign(sets, 0);
 }
 
 void KeptTable::store(const KeptKey& key, std::uint32_t state, const std::array<double, 6>& values) {
   if (slots_.empty()) {
-    slots_.resize(static_cast<std::size_t>(first_sets) * ways);
-    next_.assign(first_sets, 0);
+    make(std::min(first_sets_, most_sets_));
   } else if (taken_ >= slots_.size() && slots_.size() / ways < most_sets_) {
     grow();
   }
-  const std::size_t s = set_of(key);
-  Slot* set = &slots_[s * ways];
-  int way = -1;
-  for (int w = 0; w < ways && way < 0; ++w)
-    if (set[w].state != 0 && set[w].key == key) way = w;
-  if (way < 0) {
+  const Place place = place_of(key);
+  const std::size_t first = place.set * ways;
+  std::size_t at = first + ways;
+  for (std::size_t w = first; w < first + ways && at == first + ways; ++w)
+    if (tags_[w] == place.tag && slots_[w].key == key) at = w;
+  if (at == first + ways) {
     ++taken_;
-    for (int w = 0; w < ways && way < 0; ++w)
-      if (set[w].state == 0) way = w;
-    if (way < 0) {
-      way = next_[s];
-      next_[s] = static_cast<std::uint8_t>((way + 1) % ways);
+    for (std::size_t w = first; w < first + ways && at == first + ways; ++w)
+      if (tags_[w] == 0) at = w;
+    if (at == first + ways) {
+      at = first + next_[place.set];
+      next_[place.set] = static_cast<std::uint8_t>((next_[place.set] + 1) % ways);
     }
   }
-  set[way].key = key;
-  set[way].state = state | 1u;
-  set[way].values = values;
+  tags_[at] = place.tag;
+  slots_[at].key = key;
+  slots_[at].state = state;
+  slots_[at].values = values;
 }
 
 // Twice the sets, every entry moved to its set in the larger table.
 void KeptTable::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.size() * 2, Slot{});
-  next_.assign(slots_.size() / ways, 0);
-  for (const Slot& slot : old) {
-    if (slot.state == 0) continue;
-    const std::size_t s = set_of(slot.key);
-    Slot* set = &slots_[s * ways];
-    for (int w = 0; w < ways; ++w) {
-      if (set[w].state == 0) {
-        set[w] = slot;
+  const std::vector<Slot> old_slots = std::move(slots_);
+  const std::vector<std::uint32_t> old_tags = std::move(tags_);
+  make(old_slots.size() / ways * 2);
+  for (std::size_t i = 0; i < old_slots.size(); ++i) {
+    if (old_tags[i] == 0) continue;
+    const Place place = place_of(old_slots[i].key);
+    for (std::size_t w = place.set * ways; w < place.set * ways + ways; ++w) {
+      if (tags_[w] == 0) {
+        tags_[w] = place.tag;
+        slots_[w] = old_slots[i];
         break;
       }
     }
@@ -87,11 +106,15 @@ void KeptTable::grow() {
   taken_ = 0;
 }
 
-void KeptTable::limit_sets(std::size_t sets) { most_sets_ = std::max(most_sets_, sets); }
+void KeptTable::limit_sets(std::size_t most, std::size_t first) {
+  most_sets_ = std::max(most_sets_, most);
+  first_sets_ = std::max(first_sets_, first);
+}
 
+// Made with a slot for each loaded hour (the tables grow from there as they fill).
 void EvaluationCache::fit_to_hours(long long loaded_hours) {
-  hours.limit_sets(sets_for(loaded_hours * hour_slots));
-  passes.limit_sets(sets_for(loaded_hours * pass_slots));
+  hours.limit_sets(sets_for(loaded_hours * hour_slots), sets_for(loaded_hours));
+  passes.limit_sets(sets_for(loaded_hours * pass_slots), sets_for(loaded_hours / 2));
 }
 
 }  // namespace model

@@ -30,7 +30,7 @@ class KeptTable {
  public:
   struct Slot {
     KeptKey key;
-    std::uint32_t state = 0;  // 0: empty; otherwise the owner's bits, of which bit 0 is set
+    std::uint32_t state = 0;  // the owner's bits
     std::array<double, 6> values{};
   };
   static constexpr int ways = 4;
@@ -39,17 +39,26 @@ class KeptTable {
   // The slot of the key, or nullptr.
   const Slot* find(const KeptKey& key) const;
   void store(const KeptKey& key, std::uint32_t state, const std::array<double, 6>& values);
-  // The most sets the table may grow to (a power of two), from the hours it serves.
-  void limit_sets(std::size_t sets);
+  // The table may grow to this many sets (a power of two), and starts with
+  // `first` when it is made.
+  void limit_sets(std::size_t most, std::size_t first);
   std::size_t slots() const { return slots_.size(); }
 
  private:
-  std::size_t set_of(const KeptKey& key) const;
+  // Where a key may stand, and a tag of it that is never 0 (the tag of an empty slot).
+  struct Place {
+    std::size_t set;
+    std::uint32_t tag;
+  };
+  Place place_of(const KeptKey& key) const;
+  void make(std::size_t sets);
   void grow();
-  std::vector<Slot> slots_;        // made at the first store
-  std::vector<std::uint8_t> next_;  // per set, the way that gives way next
+  std::vector<Slot> slots_;          // made at the first store
+  std::vector<std::uint32_t> tags_;  // of each slot, a set's four together: a miss reads one line
+  std::vector<std::uint8_t> next_;   // per set, the way that gives way next
   std::size_t most_sets_ = 8192;
-  std::size_t taken_ = 0;           // new entries since the table last grew
+  std::size_t first_sets_ = first_sets;
+  std::size_t taken_ = 0;            // new entries since the table last grew
 };
 
 // The evaluations of whole hours, and the passes at m cars of which they are

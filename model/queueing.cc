@@ -689,7 +689,10 @@ void Evaluator::check_car_limit(double cars) const {
 
 void Evaluator::fit_cache_to_hours(long long hours) { cache_->fit_to_hours(hours); }
 
-QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input) {
+namespace {
+
+// QUEUE-MEASURES with the key of its inputs when they have one (and caching is on).
+QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const QueueInput& input, const KeptKey* key) {
   const double n = input.cars;
   // Car limit.
   evaluator.check_car_limit(n);
@@ -705,15 +708,14 @@ QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const Q
   EvaluationCache& cache = evaluator.cache();
   ++cache.evaluations;
   const bool delays = input.mode == delay_mode;
-  const std::optional<KeptKey> key = evaluator.caching() ? key_of(input) : std::nullopt;
-  const KeptTable::Slot* known = key ? cache.hours.find(*key) : nullptr;
+  const KeptTable::Slot* known = key != nullptr ? cache.hours.find(*key) : nullptr;
   QueueCore core;
   if (known != nullptr && (!delays || (known->state & hour_delays) != 0)) {
     ++cache.served;
     core = hour_of(*known, input.call_rate);
   } else {
-    core = evaluate_core(evaluator.chain(), key ? &cache : nullptr, key ? &*key : nullptr, input);
-    if (key) store_hour(cache.hours, *key, input.call_rate, core);
+    core = evaluate_core(evaluator.chain(), key != nullptr ? &cache : nullptr, key, input);
+    if (key != nullptr) store_hour(cache.hours, *key, input.call_rate, core);
   }
 
   // Callers pass classes 0..3; any other number is read as all calls rather than
@@ -723,10 +725,27 @@ QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const Q
   return finish(input, travel, core.call_rate, core.delay[c], core.all_busy, core.busy_cars, distance);
 }
 
+}  // namespace
+
+QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input) {
+  const std::optional<KeptKey> key = evaluator.caching() ? key_of(input) : std::nullopt;
+  return evaluate_keyed(evaluator, travel, input, key ? &*key : nullptr);
+}
+
+// The inputs are words already: their key needs no test.
 QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode, int priority_class, float& call_rate,
                           float service_time, float f1, float f2, float cars, const DispatchRows& dispatch) {
-  const QueueOutcome outcome =
-      evaluate_queue(evaluator, travel, {mode, priority_class, call_rate, service_time, f1, f2, cars, dispatch});
+  const QueueInput input{mode, priority_class, call_rate, service_time, f1, f2, cars, dispatch};
+  KeptKey key;
+  key.call_rate = bits(input.call_rate);
+  key.words[0] = std::bit_cast<std::uint32_t>(service_time);
+  key.words[1] = std::bit_cast<std::uint32_t>(f1);
+  key.words[2] = std::bit_cast<std::uint32_t>(f2);
+  key.words[3] = std::bit_cast<std::uint32_t>(cars);
+  for (int p = 0; p < 3; ++p)
+    for (int k = 0; k < 3; ++k)
+      key.words[static_cast<std::size_t>(4 + 3 * p + k)] = std::bit_cast<std::uint32_t>(dispatch[p][k]);
+  const QueueOutcome outcome = evaluate_keyed(evaluator, travel, input, evaluator.caching() ? &key : nullptr);
   call_rate = static_cast<float>(outcome.call_rate);
   return {static_cast<float>(outcome.result), static_cast<float>(outcome.all_busy)};
 }
