@@ -526,21 +526,22 @@ bool one_car_per_call(const CallMix& mix, double lambda) {
 // The key of a pass: the inputs of its evaluation with its whole cars in place of the cars.
 KeptKey pass_key(const KeptKey& hour, int cars) {
   KeptKey key = hour;
-  key.words[3] = static_cast<std::uint32_t>(cars);
+  key.cars = static_cast<std::uint32_t>(cars);
   return key;
 }
 
 constexpr std::uint32_t with_delays = 2;
 
 bool find_pass(const KeptTable& passes, const KeptKey& key, bool delays, Pass& pass) {
-  const KeptTable::Slot* slot = passes.find(key);
-  if (slot == nullptr) return false;
-  pass.end = static_cast<Pass::End>((slot->state >> 2) & 3);
+  const KeptTable::Found found = passes.find(key);
+  if (found.slot == nullptr) return false;
+  pass.end = static_cast<Pass::End>((found.state >> 2) & 3);
   // A pass that ended early has no delays to give in either mode.
-  if (delays && pass.end == Pass::End::complete && (slot->state & with_delays) == 0) return false;
-  pass.busy_cars = slot->values[0];
-  pass.all_busy = slot->values[1];
-  for (int c = 0; c <= 3; ++c) pass.delay[static_cast<std::size_t>(c)] = slot->values[static_cast<std::size_t>(2 + c)];
+  if (delays && pass.end == Pass::End::complete && (found.state & with_delays) == 0) return false;
+  const auto& values = found.slot->values;
+  pass.busy_cars = values[0];
+  pass.all_busy = values[1];
+  for (std::size_t c = 0; c <= 3; ++c) pass.delay[c] = values[2 + c];
   return true;
 }
 
@@ -633,16 +634,32 @@ bool word_bits(double value, std::uint32_t& word) {
   return true;
 }
 
-// The key of an evaluation's inputs: none when a value other than the call rate is no word.
-std::optional<KeptKey> key_of(const QueueInput& input) {
-  KeptKey key;
-  key.call_rate = bits(input.call_rate);
-  if (!word_bits(input.service_time, key.words[0]) || !word_bits(input.f1, key.words[1]) ||
-      !word_bits(input.f2, key.words[2]) || !word_bits(input.cars, key.words[3]))
+// The key of inputs that are words: false when the table of mixes is full.
+bool key_of_words(MixTable& mixes, float call_rate, float service_time, float f1, float f2, float cars,
+                  const DispatchRows& dispatch, KeptKey& key) {
+  MixWords mix;
+  mix[0] = std::bit_cast<std::uint32_t>(f1);
+  mix[1] = std::bit_cast<std::uint32_t>(f2);
+  for (std::size_t p = 0; p < 3; ++p)
+    for (std::size_t k = 0; k < 3; ++k) mix[2 + 3 * p + k] = std::bit_cast<std::uint32_t>(dispatch[p][k]);
+  key.call_rate = std::bit_cast<std::uint32_t>(call_rate);
+  key.service_time = std::bit_cast<std::uint32_t>(service_time);
+  key.cars = std::bit_cast<std::uint32_t>(cars);
+  key.mix = mixes.number_of(mix);
+  return key.mix != 0;
+}
+
+// The key of an evaluation's inputs: none when a value is no word (the
+// smoothing's call rate with carried calls, for one) or the mixes are full.
+std::optional<KeptKey> key_of(MixTable& mixes, const QueueInput& input) {
+  std::uint32_t words[5];
+  if (!word_bits(input.call_rate, words[0]) || !word_bits(input.service_time, words[1]) ||
+      !word_bits(input.f1, words[2]) || !word_bits(input.f2, words[3]) || !word_bits(input.cars, words[4]))
     return std::nullopt;
-  for (int p = 0; p < 3; ++p)
-    for (int k = 0; k < 3; ++k)
-      key.words[static_cast<std::size_t>(4 + 3 * p + k)] = std::bit_cast<std::uint32_t>(input.dispatch[p][k]);
+  KeptKey key;
+  if (!key_of_words(mixes, std::bit_cast<float>(words[0]), std::bit_cast<float>(words[1]), std::bit_cast<float>(words[2]),
+                    std::bit_cast<float>(words[3]), std::bit_cast<float>(words[4]), input.dispatch, key))
+    return std::nullopt;
   return key;
 }
 
@@ -657,14 +674,15 @@ void store_hour(KeptTable& hours, const KeptKey& key, double input_rate, const Q
   hours.store(key, state, {core.all_busy, core.busy_cars, core.delay[0], core.delay[1], core.delay[2], core.delay[3]});
 }
 
-QueueCore hour_of(const KeptTable::Slot& slot, double input_rate) {
+QueueCore hour_of(const KeptTable::Found& found, double input_rate) {
   QueueCore core;
-  core.call_rate = (slot.state & hour_calls_kept) != 0 ? input_rate : 0.0;
-  core.all_busy = slot.values[0];
-  core.busy_cars = slot.values[1];
-  for (int c = 0; c <= 3; ++c) core.delay[static_cast<std::size_t>(c)] = slot.values[static_cast<std::size_t>(2 + c)];
-  core.saturated = (slot.state & hour_saturated) != 0;
-  core.has_delays = (slot.state & hour_delays) != 0;
+  const auto& values = found.slot->values;
+  core.call_rate = (found.state & hour_calls_kept) != 0 ? input_rate : 0.0;
+  core.all_busy = values[0];
+  core.busy_cars = values[1];
+  for (std::size_t c = 0; c <= 3; ++c) core.delay[c] = values[2 + c];
+  core.saturated = (found.state & hour_saturated) != 0;
+  core.has_delays = (found.state & hour_delays) != 0;
   return core;
 }
 
@@ -708,14 +726,24 @@ QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const Q
   EvaluationCache& cache = evaluator.cache();
   ++cache.evaluations;
   const bool delays = input.mode == delay_mode;
-  const KeptTable::Slot* known = key != nullptr ? cache.hours.find(*key) : nullptr;
+  const auto serves = [delays](const KeptTable::Found& found) {
+    return found.slot != nullptr && (!delays || (found.state & hour_delays) != 0);
+  };
   QueueCore core;
-  if (known != nullptr && (!delays || (known->state & hour_delays) != 0)) {
+  KeptTable::Found known;
+  if (key != nullptr && serves(known = cache.recent.find(*key))) {
     ++cache.served;
-    core = hour_of(*known, input.call_rate);
+    core = hour_of(known, input.call_rate);
+  } else if (key != nullptr && serves(known = cache.hours.find(*key))) {
+    ++cache.served;
+    core = hour_of(known, input.call_rate);
+    store_hour(cache.recent, *key, input.call_rate, core);
   } else {
     core = evaluate_core(evaluator.chain(), key != nullptr ? &cache : nullptr, key, input);
-    if (key != nullptr) store_hour(cache.hours, *key, input.call_rate, core);
+    if (key != nullptr) {
+      store_hour(cache.recent, *key, input.call_rate, core);
+      store_hour(cache.hours, *key, input.call_rate, core);
+    }
   }
 
   // Callers pass classes 0..3; any other number is read as all calls rather than
@@ -728,7 +756,7 @@ QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const Q
 }  // namespace
 
 QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input) {
-  const std::optional<KeptKey> key = evaluator.caching() ? key_of(input) : std::nullopt;
+  const std::optional<KeptKey> key = evaluator.caching() ? key_of(evaluator.cache().mixes, input) : std::nullopt;
   return evaluate_keyed(evaluator, travel, input, key ? &*key : nullptr);
 }
 
@@ -737,15 +765,9 @@ QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode,
                           float service_time, float f1, float f2, float cars, const DispatchRows& dispatch) {
   const QueueInput input{mode, priority_class, call_rate, service_time, f1, f2, cars, dispatch};
   KeptKey key;
-  key.call_rate = bits(input.call_rate);
-  key.words[0] = std::bit_cast<std::uint32_t>(service_time);
-  key.words[1] = std::bit_cast<std::uint32_t>(f1);
-  key.words[2] = std::bit_cast<std::uint32_t>(f2);
-  key.words[3] = std::bit_cast<std::uint32_t>(cars);
-  for (int p = 0; p < 3; ++p)
-    for (int k = 0; k < 3; ++k)
-      key.words[static_cast<std::size_t>(4 + 3 * p + k)] = std::bit_cast<std::uint32_t>(dispatch[p][k]);
-  const QueueOutcome outcome = evaluate_keyed(evaluator, travel, input, evaluator.caching() ? &key : nullptr);
+  const bool keyed = evaluator.caching() &&
+                     key_of_words(evaluator.cache().mixes, call_rate, service_time, f1, f2, cars, dispatch, key);
+  const QueueOutcome outcome = evaluate_keyed(evaluator, travel, input, keyed ? &key : nullptr);
   call_rate = static_cast<float>(outcome.call_rate);
   return {static_cast<float>(outcome.result), static_cast<float>(outcome.all_busy)};
 }
