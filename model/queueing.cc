@@ -145,21 +145,7 @@ class Passes {
   static constexpr int most = Fixed == 0 ? 3 : Fixed < 3 ? Fixed : 3;  // MAXK after the reduction
 
   Passes(Chain& chain, const CallMix& mix, double lambda, double mu, int whole_cars)
-      : mix_(mix), lambda_(lambda), mu_(mu), nc_(Fixed ? Fixed : whole_cars) {
-    if constexpr (Fixed == 0) {
-      factor_ = chain.factor;
-      r_ = chain.sojourn;
-      visits_ = chain.visits;
-      v_ = chain.normalised;
-      pi_ = chain.share;
-    } else {
-      factor_ = factor_local_;
-      r_ = r_local_;
-      visits_ = visits_local_;
-      v_ = {v_local_[0], v_local_[1]};
-      pi_ = {pi_local_[0], pi_local_[1]};
-    }
-  }
+      : chain_(chain), mix_(mix), lambda_(lambda), mu_(mu), nc_(Fixed ? Fixed : whole_cars) {}
 
   // The chain: at each event either a car frees (rate i mu) or a call arrives
   // (rate lambda) and takes the cars it needs. The subdiagonal of A = I - P is
@@ -171,7 +157,9 @@ class Passes {
     const double lambda = lambda_;
     const double mu = mu_;
     const auto& need = mix_.need;
-    double* const r = r_;
+    double* const r = r_store();
+    double* const factor = factor_store();
+    double* const visits = visits_store();
     r[0] = 1 / lambda;
     for (int i = 1; i <= top; ++i) r[i] = 1 / (i * mu + lambda);
     // Row 0: from no busy car the next event is a call.
@@ -189,7 +177,7 @@ class Passes {
       }
       // f(i - 1) times row i - 1 added to row i.
       const double f = pivot != 0 ? down / pivot : 0;
-      factor_[i - 1] = f;
+      factor[i - 1] = f;
       pivot = 1 + f * u1;
       if (i == nc) pivot_[0] = pivot;
       u1 = -up[1] + f * u2;
@@ -197,12 +185,12 @@ class Passes {
       u3 = -up[3];
     }
     pivot_[1] = pivot;
-    factor_top_ = factor_[nc];
+    factor_top_ = factor[nc];
     // V(l) = f(l) f(l+1) ... f(nc - 1), taken in that order; V(nc) = 1. The
     // upper pass has each of them times f(nc).
-    for (int l = 0; l <= nc; ++l) visits_[l] = 1;
+    for (int l = 0; l <= nc; ++l) visits[l] = 1;
     for (int i = 0; i < nc; ++i)
-      for (int l = 0; l <= i; ++l) visits_[l] *= factor_[i];
+      for (int l = 0; l <= i; ++l) visits[l] *= factor[i];
     // H(i, j) = S (1/i + 1/(i-1) + ... + 1/(i-j+1)), the expected time until j of
     // i busy cars are free, for the states in which a call can wait.
     for (int i = first_wait_row(); i <= top; ++i) {
@@ -243,23 +231,45 @@ class Passes {
     double cumulative_low = 0;  // C(m - MAXK)
   };
 
+  // The storage: local arrays of known size, or the evaluator's.
+  double* factor_store() {
+    if constexpr (Fixed != 0) return factor_local_;
+    else return chain_.factor;
+  }
+  double* r_store() {
+    if constexpr (Fixed != 0) return r_local_;
+    else return chain_.sojourn;
+  }
+  double* visits_store() {
+    if constexpr (Fixed != 0) return visits_local_;
+    else return chain_.visits;
+  }
+  double* v_store(int lane) {
+    if constexpr (Fixed != 0) return v_local_[lane];
+    else return chain_.normalised[static_cast<std::size_t>(lane)];
+  }
+  double* pi_store(int lane) {
+    if constexpr (Fixed != 0) return pi_local_[lane];
+    else return chain_.share[static_cast<std::size_t>(lane)];
+  }
+
   int first_wait_row() const { return std::max(1, nc_ - most + 1); }
-  double visits(int lane, int i) const { return lane == 0 ? visits_[i] : visits_[i] * factor_top_; }
+  double visits_of(int lane, int i) { return lane == 0 ? visits_store()[i] : visits_store()[i] * factor_top_; }
 
   // V(i) = the visits over A(m, m) (when it is not 0), T = sum V(i) R(i) and
   // pi(i) = R(i) V(i) / T, the fraction of time with i busy cars.
   template <int Lane>
   [[gnu::always_inline]] inline Shares shares() {
     const int m = nc_ + Lane;
-    const double* const r = r_;
-    double* const v = v_[Lane];
-    double* const pi = pi_[Lane];
+    const double* const r = r_store();
+    double* const v = v_store(Lane);
+    double* const pi = pi_store(Lane);
     const double pivot = pivot_[Lane];
     if (pivot != 0) {
-      for (int i = 0; i < m; ++i) v[i] = visits(Lane, i) / pivot;
+      for (int i = 0; i < m; ++i) v[i] = visits_of(Lane, i) / pivot;
       v[m] = 1 / pivot;
     } else {
-      for (int i = 0; i < m; ++i) v[i] = visits(Lane, i);
+      for (int i = 0; i < m; ++i) v[i] = visits_of(Lane, i);
       v[m] = 1;
     }
     Shares s;
@@ -270,23 +280,24 @@ class Passes {
 
   [[gnu::always_inline]] inline void shares_both(Shares& low, Shares& high) {
     const int nc = nc_;
-    const double* const r = r_;
-    double* const v0 = v_[0];
-    double* const v1 = v_[1];
+    const double* const r = r_store();
+    const double* const visits = visits_store();
+    double* const v0 = v_store(0);
+    double* const v1 = v_store(1);
     const double p0 = pivot_[0];
     const double p1 = pivot_[1];
     if (p0 != 0 && p1 != 0) {
       for (int i = 0; i < nc; ++i) {
-        v0[i] = visits_[i] / p0;
-        v1[i] = visits_[i] * factor_top_ / p1;
+        v0[i] = visits[i] / p0;
+        v1[i] = visits[i] * factor_top_ / p1;
       }
       v0[nc] = 1 / p0;
       v1[nc] = factor_top_ / p1;  // 1 f(nc) = f(nc)
       v1[nc + 1] = 1 / p1;
     } else {
       for (int i = 0; i <= nc; ++i) {
-        v0[i] = p0 != 0 ? visits(0, i) / p0 : visits(0, i);
-        v1[i] = p1 != 0 ? visits(1, i) / p1 : visits(1, i);
+        v0[i] = p0 != 0 ? visits_of(0, i) / p0 : visits_of(0, i);
+        v1[i] = p1 != 0 ? visits_of(1, i) / p1 : visits_of(1, i);
       }
       v1[nc + 1] = p1 != 0 ? 1 / p1 : 1;
     }
@@ -295,8 +306,8 @@ class Passes {
       high.cycle += v1[i] * r[i];
     }
     high.cycle += v1[nc + 1] * r[nc + 1];
-    finish_shares(low, nc, r, v0, pi_[0]);
-    finish_shares(high, nc + 1, r, v1, pi_[1]);
+    finish_shares(low, nc, r, v0, pi_store(0));
+    finish_shares(high, nc + 1, r, v1, pi_store(1));
   }
 
   [[gnu::always_inline]] inline void finish_shares(Shares& s, int m, const double* r, const double* v, double* pi) {
@@ -323,7 +334,7 @@ class Passes {
     const double mu = mu_;
     const auto& k_need = mix_.needs;
     const auto& q = mix_.need;
-    const double* const pi = pi_[lane];
+    const double* const pi = pi_store(lane);
     const double arrivals = s.arrivals;
     const double per_arrival = s.per_arrival;
 
@@ -423,15 +434,11 @@ class Passes {
     return pass;
   }
 
+  Chain& chain_;
   const CallMix& mix_;
   double lambda_;
   double mu_;
   int nc_;
-  double* factor_;
-  double* r_;
-  double* visits_;
-  std::array<double*, 2> v_;
-  std::array<double*, 2> pi_;
   std::array<double, 2> pivot_{1, 1};  // A(m, m) of the lower and the upper pass
   double factor_top_ = 0;              // f(nc)
   double h_[4][4]{};                   // H(i, j) from the first state in which a call can wait
