@@ -37,17 +37,24 @@ std::uint64_t mixed(std::uint64_t h) {
   return h;
 }
 
+// Word by word, in line: the mixes are compared at every evaluation.
+bool same_mix(const MixWords& a, const MixWords& b) {
+  std::uint32_t differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ |= a[i] ^ b[i];
+  return differ == 0;
+}
+
 }  // namespace
 
 std::uint32_t MixTable::number_of(const MixWords& mix) {
   // The hours of one range share their mix.
-  if (last_number_ != 0 && mix == last_) return last_number_;
+  if (last_number_ != 0 && same_mix(mix, last_)) return last_number_;
   if (index_.empty()) index_.assign(64, 0);
   std::uint64_t h = 0;
   for (const std::uint32_t word : mix) h = mixed(h ^ word);
   const std::size_t mask = index_.size() - 1;
   std::size_t at = static_cast<std::size_t>(h) & mask;
-  while (index_[at] != 0 && mixes_[index_[at] - 1] != mix) at = (at + 1) & mask;
+  while (index_[at] != 0 && !same_mix(mixes_[index_[at] - 1], mix)) at = (at + 1) & mask;
   if (index_[at] == 0) {
     if (mixes_.size() >= most_mixes) return 0;
     mixes_.push_back(mix);
