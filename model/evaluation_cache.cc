@@ -99,24 +99,26 @@ KeptTable::Found KeptTable::find(const KeptKey& key) const {
   return {};
 }
 
-KeptTable::Slots::Slots(std::size_t count) : size(count) {
-  const std::size_t bytes = count * sizeof(Slot);
+template <class T>
+KeptTable::Block<T>::Block(std::size_t count) : size(count) {
+  const std::size_t bytes = std::max<std::size_t>(count * sizeof(T), 64);
   constexpr std::size_t huge_page = std::size_t{1} << 21;
   if (bytes >= huge_page) {
     // Whole huge pages, asked for before the memory is first touched.
     const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
-    data = static_cast<Slot*>(std::aligned_alloc(huge_page, rounded));
+    data = static_cast<T*>(std::aligned_alloc(huge_page, rounded));
 #ifdef MADV_HUGEPAGE
     if (data != nullptr) madvise(data, rounded, MADV_HUGEPAGE);
 #endif
   } else {
-    data = static_cast<Slot*>(std::aligned_alloc(alignof(Slot), bytes));
+    data = static_cast<T*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
   }
   if (data == nullptr) throw std::bad_alloc();
   std::uninitialized_value_construct_n(data, count);
 }
 
-KeptTable::Slots& KeptTable::Slots::operator=(Slots&& other) noexcept {
+template <class T>
+KeptTable::Block<T>& KeptTable::Block<T>::operator=(Block&& other) noexcept {
   if (this != &other) {
     std::free(data);
     data = other.data;
@@ -127,11 +129,17 @@ KeptTable::Slots& KeptTable::Slots::operator=(Slots&& other) noexcept {
   return *this;
 }
 
-KeptTable::Slots::~Slots() { std::free(data); }
+template <class T>
+KeptTable::Block<T>::~Block() {
+  std::free(data);
+}
+
+template struct KeptTable::Block<KeptTable::Slot>;
+template struct KeptTable::Block<std::uint32_t>;
 
 void KeptTable::make(std::size_t sets) {
-  slots_ = Slots(sets * ways);
-  tags_.assign(sets * ways, 0);
+  slots_ = Block<Slot>(sets * ways);
+  tags_ = Block<std::uint32_t>(sets * ways);
   next_.assign(sets, 0);
 }
 
@@ -162,8 +170,8 @@ void KeptTable::store(const KeptKey& key, std::uint32_t state, const std::array<
 
 // Twice the sets, every entry moved to its set in the larger table.
 void KeptTable::grow() {
-  const Slots old_slots = std::move(slots_);
-  const std::vector<std::uint32_t> old_tags = std::move(tags_);
+  const Block<Slot> old_slots = std::move(slots_);
+  const Block<std::uint32_t> old_tags = std::move(tags_);
   make(old_slots.size / ways * 2);
   for (std::size_t i = 0; i < old_slots.size; ++i) {
     if (old_tags[i] == 0) continue;

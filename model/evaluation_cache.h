@@ -7,11 +7,11 @@
 // mix (f1, f2 and the nine dispatch fractions) by its number in a table of the
 // mixes met. Beside the slots, one word a slot holds a tag of its key and its
 // state, a set's four in 16 bytes, so that a miss reads no slot and a hit one.
-// A table is made at its first store with a slot for each loaded hour, and
-// doubles each time it has taken in as many new entries as it has slots, up to
-// a size set by the hours of the loaded data; the passes' table stays small,
-// for the next number of cars asked soon after. A run that evaluates little
-// never makes a large table.
+// The table of hours is made at its first store with a slot for each loaded
+// hour, and doubles each time it has taken in as many new entries as it has
+// slots, up to a size set by the hours of the loaded data; the passes' table
+// stays small, for the next number of cars asked soon after. A run that
+// evaluates little never makes a large table.
 #pragma once
 
 #include <array>
@@ -80,22 +80,23 @@ class KeptTable {
   Place place_of(const KeptKey& key) const;
   void make(std::size_t sets);
   void grow();
-  // The slots, in memory of their own: a large table asks for huge pages, so
-  // that looking up a slot does not also miss the page tables.
-  struct Slots {
-    Slot* data = nullptr;
+  // Memory of its own: a large table asks for huge pages, so that looking up a
+  // slot does not also miss the page tables. Value-initialised.
+  template <class T>
+  struct Block {
+    T* data = nullptr;
     std::size_t size = 0;
-    Slots() = default;
-    explicit Slots(std::size_t count);
-    Slots(Slots&& other) noexcept : data(other.data), size(other.size) { other.data = nullptr, other.size = 0; }
-    Slots& operator=(Slots&& other) noexcept;
-    ~Slots();
-    Slot& operator[](std::size_t i) { return data[i]; }
-    const Slot& operator[](std::size_t i) const { return data[i]; }
+    Block() = default;
+    explicit Block(std::size_t count);
+    Block(Block&& other) noexcept : data(other.data), size(other.size) { other.data = nullptr, other.size = 0; }
+    Block& operator=(Block&& other) noexcept;
+    ~Block();
+    T& operator[](std::size_t i) { return data[i]; }
+    const T& operator[](std::size_t i) const { return data[i]; }
     bool empty() const { return size == 0; }
   };
-  Slots slots_;                      // made at the first store
-  std::vector<std::uint32_t> tags_;  // of each slot: its tag and state; 0 when it is empty
+  Block<Slot> slots_;            // made at the first store
+  Block<std::uint32_t> tags_;    // of each slot: its tag and state; 0 when it is empty
   std::vector<std::uint8_t> next_;   // per set, the way that gives way next
   std::size_t most_sets_;
   std::size_t first_sets_ = first_sets;
@@ -108,10 +109,6 @@ class KeptTable {
 class EvaluationCache {
  public:
   MixTable mixes;
-  // The hours asked for lately, in a table small enough to stay in the
-  // processor's caches (most hours are asked again soon: a table's columns, a
-  // search's next step), in front of all the hours, in a table sized to the data.
-  KeptTable recent{8192};
   KeptTable hours{8192};
   // The passes are asked again soon after (n + 1 cars after n), so a table
   // that stays in the processor's caches serves them.

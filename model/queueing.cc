@@ -733,24 +733,14 @@ QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const Q
   EvaluationCache& cache = evaluator.cache();
   ++cache.evaluations;
   const bool delays = input.mode == delay_mode;
-  const auto serves = [delays](const KeptTable::Found& found) {
-    return found.slot != nullptr && (!delays || (found.state & hour_delays) != 0);
-  };
+  const KeptTable::Found known = key != nullptr ? cache.hours.find(*key) : KeptTable::Found{};
   QueueCore core;
-  KeptTable::Found known;
-  if (key != nullptr && serves(known = cache.recent.find(*key))) {
+  if (known.slot != nullptr && (!delays || (known.state & hour_delays) != 0)) {
     ++cache.served;
     core = hour_of(known, input.call_rate);
-  } else if (key != nullptr && serves(known = cache.hours.find(*key))) {
-    ++cache.served;
-    core = hour_of(known, input.call_rate);
-    store_hour(cache.recent, *key, input.call_rate, core);
   } else {
     core = evaluate_core(evaluator.chain(), key != nullptr ? &cache : nullptr, key, input);
-    if (key != nullptr) {
-      store_hour(cache.recent, *key, input.call_rate, core);
-      store_hour(cache.hours, *key, input.call_rate, core);
-    }
+    if (key != nullptr) store_hour(cache.hours, *key, input.call_rate, core);
   }
 
   // Callers pass classes 0..3; any other number is read as all calls rather than
