@@ -95,7 +95,7 @@ KeptTable::Found KeptTable::find(const KeptKey& key) const {
   const std::size_t first = place.set * ways;
   for (std::size_t w = first; w < first + ways; ++w)
     if (tags_[w] != 0 && (tags_[w] & ~state_bits) == place.tag && slots_[w].key == key)
-      return {&slots_[w], tags_[w] & state_bits};
+      return {&slots_[w], tags_[w] & state_bits & ~used};
   return {};
 }
 

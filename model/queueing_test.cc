@@ -600,7 +600,47 @@ TEST(QueueMeasures, WordsServedAgainAreTheWordsEvaluated) {
   anew.set_caching(false);
   model::Evaluator kept{f.report};
   EXPECT_EQ(hash_of_hours(anew, 7, 20000), hash_of_hours(kept, 7, 20000));
+  // The pass at n + 1 cars of a first hour served the second (from 3 cars on,
+  // for inputs that are words).
+  EXPECT_GT(kept.cache().passes_served, 4000);
   EXPECT_EQ(hash_of_hours(anew, 7, 20000), hash_of_hours(kept, 7, 20000));
+  EXPECT_GT(kept.cache().served, 5000);
+}
+
+// The table of kept hours is made small at its first store, grows as it fills
+// up to the size the loaded hours allow (never below a table's own size), and
+// serves what it holds; the value stored is the value served, to the bit.
+TEST(KeptTable, GrowsWithWhatItHoldsUpToTheLoadedHours) {
+  const auto key = [](std::uint32_t i) { return model::KeptKey{i, 2 * i + 1, 7, 1}; };
+  const auto values = [](std::uint32_t i) {
+    return std::array<double, 6>{i + 0.5, -static_cast<double>(i), 1e300, -0.0, 3, static_cast<double>(i) / 3};
+  };
+  struct Case {
+    long long loaded_hours;  // 0: none told
+    std::size_t first, last;
+  };
+  const Case cases[] = {{0, 256, 32768}, {10000, 16384, 131072}};
+  for (const Case& c : cases) {
+    model::EvaluationCache cache;
+    if (c.loaded_hours > 0) cache.fit_to_hours(c.loaded_hours);
+    model::KeptTable& table = cache.hours;
+    EXPECT_EQ(0u, table.slots());  // nothing made before the first store
+    table.store(key(0), 2, values(0));
+    EXPECT_EQ(c.first, table.slots());
+    for (std::uint32_t i = 1; i < 200000; ++i) table.store(key(i), 2, values(i));
+    EXPECT_EQ(c.last, table.slots());  // grown to the most allowed, no further
+    int found = 0;
+    for (std::uint32_t i = 200000 - 4096; i < 200000; ++i) {
+      const model::KeptTable::Found kept = table.find(key(i));
+      if (kept.slot == nullptr) continue;
+      ++found;
+      EXPECT_EQ(2u, kept.state);
+      for (std::size_t v = 0; v < 6; ++v)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(values(i)[v]), std::bit_cast<std::uint64_t>(kept.slot->values[v]));
+    }
+    EXPECT_GT(found, 3500);  // the latest stored are nearly all still there
+    EXPECT_EQ(nullptr, table.find(model::KeptKey{5, 11, 8, 1}).slot);  // other cars: another key
+  }
 }
 
 }  // namespace
