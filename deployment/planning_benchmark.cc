@@ -11,17 +11,23 @@
 // it replaced: it reports per_pass, the time of one pass (one car given). session
 // times a planner's session: READ, ALOC of the budget, MEET C 7 10 and DISP of all
 // five tables; with caching off, every evaluation is made anew, as before the
-// evaluations were kept. best_against_aloc times BEST and ALOC of the budget
-// alone, after READ, at 26, 100, 260 and 2600 precincts, on the tours of 8 hours
-// and on tours of 12 hours with a power shift of 10; BEST's time includes the run of
-// ALOC on a copy that it compares itself with, and it reports the objective BEST
-// reached, ALOC's and the certified gap (0: proved the least).
+// evaluations were kept. Per precinct it reports the session's time, its
+// evaluations and its allocations from the heap (counted by the operator new
+// below), to be compared from 26 to 2600 precincts. best_against_aloc times BEST
+// and ALOC of the budget alone, after READ, at 26, 100, 260 and 2600 precincts, on
+// the tours of 8 hours and on tours of 12 hours with a power shift of 10; BEST's
+// time includes the run of ALOC on a copy that it compares itself with, and it
+// reports the objective BEST reached, ALOC's and the certified gap (0: proved the
+// least).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,6 +44,27 @@
 #include "textio/textio.h"
 #include "workspace/workspace.h"
 
+// Allocations from the heap, counted for the session benchmark: every operator
+// new of the program goes through these.
+namespace {
+long long allocations = 0;
+}  // namespace
+
+// The blocks come from malloc, so free is their match (which GCC cannot see).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
+
 namespace {
 
 namespace ws = workspace;
@@ -50,7 +77,17 @@ constexpr int service_curve[24] = {115, 118, 120, 120, 118, 110, 100, 95,  95,  
 
 // With `shifts`, the day has four periods instead (hours 1-8, 9-12, 13-18 and
 // 19-24), two tours of 12 hours and a power shift of 10 hours bridging them.
-truv_testing::Area city_of(int precinct_count, bool shifts = false) {
+// With `distinct`, no two precincts have the same hours: each one's calls and
+// service times differ from every other's in the last decimal the DATABASE
+// holds, so that no evaluation of one serves another (the plain city repeats
+// itself every 280 precincts).
+struct CityKind {
+  bool shifts = false;
+  bool distinct = false;
+};
+truv_testing::Area city_of(int precinct_count, CityKind kind = {}) {
+  const bool shifts = kind.shifts;
+  const bool distinct = kind.distinct;
   truv_testing::Area area;
   area.overlay = 1;
   area.division_limit = 3;
@@ -68,10 +105,14 @@ truv_testing::Area city_of(int precinct_count, bool shifts = false) {
     area.precincts.push_back({name, division, 2.5f + 0.3f * static_cast<float>(p % 5), 40.0f + static_cast<float>(p % 7),
                               0.1f, 0.06f + 0.01f * static_cast<float>(p % 4)});
   }
-  area.day = [](int p, int d) {
+  area.day = [distinct](int p, int d) {
     truv_testing::DayRow row;
     row.call_rate = 4.5f + 0.25f * static_cast<float>((p * 3 + d) % 8);
     row.service_time = 34.0f + static_cast<float>((p + 2 * d) % 6);
+    if (distinct) {
+      row.call_rate += 0.01f * static_cast<float>(p % 40);
+      row.service_time += 0.01f * static_cast<float>(p / 40);
+    }
     row.overlay = d == 4 || d == 5 ? 1 : 0;
     for (int h = 0; h < 24; ++h) {
       row.call_pattern[static_cast<std::size_t>(h)] = call_curve[h];
@@ -226,28 +267,43 @@ void distribution_pass(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// state.range(0): the precincts; state.range(1): 1 evaluations kept, 0 each made anew.
+// state.range(0): the precincts; state.range(1): 1 evaluations kept, 0 each made
+// anew. The city's precincts are all distinct. Besides the whole session's
+// time, per precinct: its time (ms_per_precinct),
+// the evaluations asked for and the share of them served again, and the
+// allocations from the heap; these stay flat as the city grows when the kept
+// evaluations grow with it.
 void session(benchmark::State& state) {
   const City c = city(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    Planning planning(city_of(c.precincts).text(), c.workspace_words);
+    Planning planning(city_of(c.precincts, {.distinct = true}).text(), c.workspace_words);
     planning.run().evaluator.set_caching(state.range(1) == 1);
     planning.command("READ");
     const Budget budget = budget_of(planning);
     // The budget's READ is not the session's: its evaluations are left out of the counts.
     const long long evaluations_before = planning.run().evaluator.cache().evaluations;
     const long long served_before = planning.run().evaluator.cache().served;
+    const long long allocations_before = allocations;
+    const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
     planning.command("READ");
     planning.command("ALOC " + std::to_string(budget.minimum + budget.spare) + " F 3");
     planning.command("MEET C 7 10");
     planning.command("DISP T (1 2 3 4 5)");
     state.PauseTiming();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long made = allocations - allocations_before;
     const model::EvaluationCache& cache = planning.run().evaluator.cache();
+    const auto evaluations = static_cast<double>(cache.evaluations - evaluations_before);
     state.counters["precincts"] = c.precincts;
-    state.counters["evaluations"] = static_cast<double>(cache.evaluations - evaluations_before);
+    state.counters["evaluations"] = evaluations;
     state.counters["served"] = static_cast<double>(cache.served - served_before);
+    state.counters["served_share"] = static_cast<double>(cache.served - served_before) / evaluations;
+    state.counters["ms_per_precinct"] = 1000 * seconds / c.precincts;
+    state.counters["evaluations_per_precinct"] = evaluations / c.precincts;
+    state.counters["allocations"] = static_cast<double>(made);
+    state.counters["allocations_per_precinct"] = static_cast<double>(made) / c.precincts;
     state.ResumeTiming();
   }
 }
@@ -258,7 +314,7 @@ void session(benchmark::State& state) {
 void best_against_aloc(benchmark::State& state) {
   const City c = city(static_cast<int>(state.range(0)));
   const bool best = state.range(1) == 1;
-  Planning planning(city_of(c.precincts, state.range(2) == 1).text(), c.workspace_words);
+  Planning planning(city_of(c.precincts, {.shifts = state.range(2) == 1}).text(), c.workspace_words);
   planning.command("READ");
   const Budget budget = budget_of(planning);
   const std::string line = (best ? "BEST " : "ALOC ") + std::to_string(budget.minimum + budget.spare) + " F 3";

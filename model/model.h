@@ -101,6 +101,8 @@ class Evaluator {
   EvaluationCache& cache() { return *cache_; }
   // Serving evaluations again is on; a benchmark turns it off to compare.
   void set_caching(bool on) { caching_ = on; }
+  // The loaded data hold this many precinct-day hours: the evaluations kept may grow to suit them.
+  void fit_cache_to_hours(long long hours);
   bool caching() const { return caching_; }
 
  private:

@@ -182,6 +182,8 @@ void prepare_period(const Preparation& preparation, int precinct, int day, int q
 void prepare_day(const Preparation& preparation, int precinct, int day, int report) {
   ws::CurrentData& data = preparation.data;
   const ws::Directory& dir = preparation.directory;
+  // The evaluations kept may grow with the hours loaded so far.
+  preparation.evaluator.fit_cache_to_hours(24LL * dir.precincts_loaded * dir.days_loaded);
   float added = 0.0f;
   bool changed = false;
   allocation::rebuild_period_cars(data, dir, day);

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/evaluation_cache.h"
 #include "model/model.h"
 
 namespace model {
@@ -104,33 +105,6 @@ struct QueueCore {
   std::array<double, 4> delay{};
   bool saturated = false;
   bool has_delays = false;  // an all-busy evaluation needs none
-};
-
-// The evaluations already made, by their inputs: a table of fixed size, each
-// input in the one slot its bits choose, a later input taking the slot over.
-class EvaluationCache {
- public:
-  static constexpr int slots = 32768;
-  struct Key {
-    std::array<std::uint64_t, 5> words{};  // call rate, service time, f1, f2, cars
-    std::array<std::uint32_t, 9> dispatch{};
-    bool operator==(const Key&) const = default;
-  };
-  static Key key_of(const QueueInput& input);
-  // The stored outcome of these inputs, or nullptr; with delays when asked for.
-  const QueueCore* find(const Key& key, bool delays) const;
-  void store(const Key& key, const QueueCore& core);
-  long long evaluations = 0;  // asked for
-  long long served = 0;       // of which served from the table
-
- private:
-  static std::size_t slot_of(const Key& key);
-  struct Slot {
-    bool used = false;
-    Key key;
-    QueueCore core;
-  };
-  std::vector<Slot> table_;  // made at the first store: a run that evaluates nothing costs nothing
 };
 
 }  // namespace model

@@ -16,12 +16,12 @@ namespace {
 constexpr model::DispatchRows one_car{{{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}};
 constexpr model::DispatchRows mixed{{{0.5f, 0.25f, 0.25f}, {0.75f, 0.25f, 0.0f}, {1, 0, 0}}};
 
-// Cars 5.4, 15.4 or 28.4 at about 70 per cent of their car hours.
+// Cars 5.4, 15.4 or 28.4 at about 70 per cent of their car hours, as words.
 model::QueueInput input_for(const benchmark::State& state, const model::DispatchRows& rows) {
-  const double cars = static_cast<double>(state.range(0)) + 0.4;
-  const double service = 0.5;
-  const double mean_cars = rows[0][0] == 1 ? 1.0 : 1.225;
-  return {model::delay_mode, 0, 0.7 * cars / (service * mean_cars), service, 0.2, 0.3, cars, rows};
+  const float cars = static_cast<float>(state.range(0)) + 0.4f;
+  const float service = 0.5f;
+  const float mean_cars = rows[0][0] == 1 ? 1.0f : 1.225f;
+  return {model::delay_mode, 0, 0.7f * cars / (service * mean_cars), service, 0.2f, 0.3f, cars, rows};
 }
 
 void evaluate(benchmark::State& state, const model::DispatchRows& rows, bool caching = false) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 #include "model/test_support.h"
@@ -428,7 +431,8 @@ TEST(QueueMeasures, AnHourServedAgainIsTheHourEvaluatedAnew) {
     QueueInput input;
     float street_factor;
   };
-  const QueueInput hour{model::all_busy_mode, 0, 9.0, 0.5, 0.2, 0.3, 6.4, mixed};
+  // The words of the workspace are single-precision values.
+  const QueueInput hour{model::all_busy_mode, 0, 9.0, 0.5, 0.2f, 0.3f, 6.4f, mixed};
   QueueInput delays = hour;
   delays.mode = model::delay_mode;
   QueueInput third = delays;
@@ -437,8 +441,11 @@ TEST(QueueMeasures, AnHourServedAgainIsTheHourEvaluatedAnew) {
   busier.call_rate = std::nextafter(9.0, 10.0);
   QueueInput one_car = delays;
   one_car.dispatch = one_car_per_call;
-  const Ask asks[] = {{hour, 1.5f},  {delays, 1.5f}, {third, 1.5f}, {delays, 1.2f},
-                      {busier, 1.5f}, {one_car, 1.5f}, {hour, 1.5f}, {delays, 1.5f}};
+  // Cars that are no word have no key: evaluated each time.
+  QueueInput no_word = delays;
+  no_word.cars = 6.4;
+  const Ask asks[] = {{hour, 1.5f},   {delays, 1.5f}, {third, 1.5f}, {delays, 1.2f},  {busier, 1.5f},
+                      {one_car, 1.5f}, {hour, 1.5f},   {delays, 1.5f}, {no_word, 1.5f}, {no_word, 1.5f}};
   for (const Ask& ask : asks) {
     model::TravelContext kept_travel{2.0f, ask.street_factor, 20.0f, 0.0f, 0.0f};
     model::TravelContext anew_travel = kept_travel;
@@ -456,6 +463,184 @@ TEST(QueueMeasures, AnHourServedAgainIsTheHourEvaluatedAnew) {
   // Served: the third class and the other travel context of the hour with its
   // delays, then the hour in both modes again; the rest are evaluated.
   EXPECT_EQ(4, kept.cache().served);
+}
+
+}  // namespace
+
+namespace {
+
+// The words of many hours, to the bit. The evaluation takes shortcuts (paths
+// of fixed size for few cars, terms it knows to be +0 skipped, passes kept and
+// served again); none may change a bit of what it returns. A pseudo-random
+// spread of 400,000 inputs, asked as an hour at n cars and then at n + 1 the way
+// the allocation asks them, covers light and saturated traffic, one car per
+// call and mixed needs, whole and fractional cars from below one to the car
+// limit, classes without calls, signed zeros, and calls or service times that
+// are no number at all. The outcomes are hashed word by word.
+class Words {
+ public:
+  explicit Words(std::uint64_t seed) : state_(seed) {}
+
+  QueueInput next() {
+    QueueInput in;
+    in.mode = below(2) == 0 ? model::all_busy_mode : model::delay_mode;
+    in.priority_class = static_cast<int>(below(4));
+    const int shape = static_cast<int>(below(8));
+    if (shape < 3) in.cars = static_cast<float>(1 + below(28));  // whole cars
+    else if (shape < 7) in.cars = static_cast<float>(1 + 27.9 * unit());
+    else in.cars = static_cast<float>(3.5 * unit());  // few cars, and below one
+    in.service_time = static_cast<float>(0.05 + 1.5 * unit());
+    in.f1 = fraction();
+    in.f2 = fraction();
+    in.dispatch = rows();
+    // Offered load against the cars, from light to beyond saturation.
+    const double load = below(10) == 0 ? 0.0005 * unit() : 1.2 * unit();
+    const float rate = static_cast<float>(load * std::max(1.0, in.cars) / in.service_time);
+    in.call_rate = rate;
+    // Carried calls make a call rate that is no word.
+    if (below(10) == 0) in.call_rate = rate + unit() / 3;
+    switch (below(400)) {
+      case 0: in.call_rate = 0; break;
+      case 1: in.call_rate = std::numeric_limits<double>::quiet_NaN(); break;
+      case 2: in.service_time = std::numeric_limits<double>::infinity(); break;
+      case 3: in.service_time = 0; break;
+      case 4: in.call_rate = std::numeric_limits<float>::max(); break;
+      case 5: in.f1 = -0.0f; in.f2 = -0.0f; break;
+      default: break;
+    }
+    return in;
+  }
+
+ private:
+  std::uint64_t bits() {  // SplitMix64
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t below(std::uint64_t n) { return bits() % n; }
+  double unit() { return static_cast<double>(bits() >> 11) * 0x1p-53; }
+  float fraction() {
+    switch (below(6)) {
+      case 0: return 0.0f;
+      case 1: return 0.00005f;
+      default: return static_cast<float>(0.5 * unit());
+    }
+  }
+  model::DispatchRows rows() {
+    const float zero = below(4) == 0 ? -0.0f : 0.0f;
+    switch (below(4)) {
+      case 0:
+      case 1: return {{{1, zero, zero}, {1, zero, zero}, {1, zero, zero}}};
+      case 2: return {{{0.6f, 0.3f, 0.1f}, {0.86f, 0.12f, 0.02f}, {0.95f, 0.05f, zero}}};
+      default: {
+        model::DispatchRows r{};
+        for (auto& row : r) {
+          const float two = below(3) == 0 ? zero : static_cast<float>(0.5 * unit());
+          const float three = below(3) == 0 ? zero : static_cast<float>(0.3 * unit());
+          row = {1 - (two + three), two, three};
+        }
+        return r;
+      }
+    }
+  }
+  std::uint64_t state_;
+};
+
+struct WordHash {
+  std::uint64_t value = 0xcbf29ce484222325ULL;  // FNV-1a
+  void add(std::uint64_t word) {
+    for (int b = 0; b < 8; ++b) {
+      value ^= (word >> (8 * b)) & 0xff;
+      value *= 0x100000001b3ULL;
+    }
+  }
+  void add(double x) { add(std::bit_cast<std::uint64_t>(x)); }
+  void add(float x) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(x))); }
+};
+
+// The hash of `count` pairs of hours (n cars, then n + 1 where it stays below
+// the car limit) from the seed, evaluated by one evaluator.
+std::uint64_t hash_of_hours(model::Evaluator& evaluator, std::uint64_t seed, int count) {
+  Words words(seed);
+  WordHash hash;
+  model::TravelContext travel{1.7f, 1.25f, 22.0f, 0.0f, 0.0f};
+  for (int i = 0; i < count; ++i) {
+    QueueInput in = words.next();
+    for (int step = 0; step < 2; ++step) {
+      const QueueOutcome out = model::evaluate_queue(evaluator, travel, in);
+      hash.add(out.result);
+      hash.add(out.all_busy);
+      hash.add(out.busy_cars);
+      hash.add(out.call_rate);
+      hash.add(out.travel_time);
+      hash.add(travel.last_travel_time);
+      in.cars += 1;
+      if (in.cars >= 28.9) break;
+    }
+  }
+  return hash.value;
+}
+
+// Pinned to the words as the evaluation gave them before it took any shortcut
+// (one plain chain and two passes for every hour): 200,000 pairs of hours.
+constexpr std::uint64_t words_before_shortcuts = 0x32eacf4b62e08f74ULL;
+
+TEST(QueueMeasures, WordsStayThoseOfThePlainEvaluationToTheBit) {
+  model_test::Fixture f;
+  model::Evaluator anew{f.report};
+  anew.set_caching(false);
+  EXPECT_EQ(words_before_shortcuts, hash_of_hours(anew, 22, 200000));
+}
+
+// The same words when hours are served again: every hour of a pair asked twice.
+TEST(QueueMeasures, WordsServedAgainAreTheWordsEvaluated) {
+  model_test::Fixture f;
+  model::Evaluator anew{f.report};
+  anew.set_caching(false);
+  model::Evaluator kept{f.report};
+  EXPECT_EQ(hash_of_hours(anew, 7, 20000), hash_of_hours(kept, 7, 20000));
+  // The pass at n + 1 cars of a first hour served the second (from 3 cars on,
+  // for inputs that are words).
+  EXPECT_GT(kept.cache().passes_served, 4000);
+  EXPECT_EQ(hash_of_hours(anew, 7, 20000), hash_of_hours(kept, 7, 20000));
+  EXPECT_GT(kept.cache().served, 5000);
+}
+
+// The table of kept hours is made small at its first store, grows as it fills
+// up to the size the loaded hours allow (never below a table's own size), and
+// serves what it holds; the value stored is the value served, to the bit.
+TEST(KeptTable, GrowsWithWhatItHoldsUpToTheLoadedHours) {
+  const auto key = [](std::uint32_t i) { return model::KeptKey{i, 2 * i + 1, 7, 1}; };
+  const auto values = [](std::uint32_t i) {
+    return std::array<double, 6>{i + 0.5, -static_cast<double>(i), 1e300, -0.0, 3, static_cast<double>(i) / 3};
+  };
+  struct Case {
+    long long loaded_hours;  // 0: none told
+    std::size_t first, last;
+  };
+  const Case cases[] = {{0, 256, 32768}, {10000, 16384, 131072}};
+  for (const Case& c : cases) {
+    model::EvaluationCache cache;
+    if (c.loaded_hours > 0) cache.fit_to_hours(c.loaded_hours);
+    model::KeptTable& table = cache.hours;
+    EXPECT_EQ(0u, table.slots());  // nothing made before the first store
+    table.store(key(0), 2, values(0));
+    EXPECT_EQ(c.first, table.slots());
+    for (std::uint32_t i = 1; i < 200000; ++i) table.store(key(i), 2, values(i));
+    EXPECT_EQ(c.last, table.slots());  // grown to the most allowed, no further
+    int found = 0;
+    for (std::uint32_t i = 200000 - 4096; i < 200000; ++i) {
+      const model::KeptTable::Found kept = table.find(key(i));
+      if (kept.slot == nullptr) continue;
+      ++found;
+      EXPECT_EQ(2u, kept.state);
+      for (std::size_t v = 0; v < 6; ++v)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(values(i)[v]), std::bit_cast<std::uint64_t>(kept.slot->values[v]));
+    }
+    EXPECT_GT(found, 3500);  // the latest stored are nearly all still there
+    EXPECT_EQ(nullptr, table.find(model::KeptKey{5, 11, 8, 1}).slot);  // other cars: another key
+  }
 }
 
 }  // namespace

@@ -72,6 +72,21 @@ std::vector<Line> format_lines(std::string_view layout, std::span<const Value> v
 // The lines joined by '\n', as a test or a caller wanting one string sees them.
 std::string format_line(std::string_view layout, std::initializer_list<Value> values = {});
 
+// How numeric fields are written and read, open to the test that holds the
+// quick ways to the general ones: a real field written by the general way for
+// any double, or by the quick way for values that are single-precision, which
+// appends the field and returns true when it takes it; an integer field; and
+// numeric input fields.
+namespace layout_detail {
+std::string format_real(double value, int width, int decimals);
+bool append_single_real(std::string& line, double value, int width, int decimals);
+// Iw (I0 at its own width), appended.
+void append_integer(std::string& line, int value, int width);
+// A numeric input field as read, by the quick way where it applies or always the general way.
+std::optional<double> read_real_field(std::string_view field, int decimals, bool quick);
+std::optional<int> read_integer_field(std::string_view field, bool quick);
+}  // namespace layout_detail
+
 // The screen and keyboard. On the screen the carriage-control column is not
 // shown: blank shows the line, "0" an empty line first, "1" a form feed first,
 // "+" overprints the line before. An open line stays open: what is written or

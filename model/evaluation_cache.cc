@@ -1,0 +1,200 @@
+#include "model/evaluation_cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
+namespace model {
+
+namespace {
+
+// Slots kept for each loaded precinct-day hour: an hour is evaluated at a few
+// numbers of cars (ALOC's trials, MEET's searches, the tables' final cars), and
+// in smoothing with its carried calls too.
+constexpr long long hour_slots = 8;
+
+constexpr std::uint32_t state_bits = 0xff;
+constexpr std::uint32_t used = 1;
+
+std::size_t sets_for(long long slots) {
+  const long long sets = std::max<long long>(KeptTable::first_sets, slots / KeptTable::ways);
+  return std::bit_ceil(static_cast<std::size_t>(sets));
+}
+
+// The finaliser of MurmurHash3: every bit of the word reaches every bit.
+std::uint64_t mixed(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// Word by word, in line: the mixes are compared at every evaluation.
+bool same_mix(const MixWords& a, const MixWords& b) {
+  std::uint32_t differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ |= a[i] ^ b[i];
+  return differ == 0;
+}
+
+}  // namespace
+
+std::uint32_t MixTable::number_of(const MixWords& mix) {
+  // The hours of one range share their mix.
+  if (last_number_ != 0 && same_mix(mix, last_)) return last_number_;
+  if (index_.empty()) index_.assign(64, 0);
+  std::uint64_t h = 0;
+  for (const std::uint32_t word : mix) h = mixed(h ^ word);
+  const std::size_t mask = index_.size() - 1;
+  std::size_t at = static_cast<std::size_t>(h) & mask;
+  while (index_[at] != 0 && !same_mix(mixes_[index_[at] - 1], mix)) at = (at + 1) & mask;
+  if (index_[at] == 0) {
+    if (mixes_.size() >= most_mixes) return 0;
+    mixes_.push_back(mix);
+    index_[at] = static_cast<std::uint32_t>(mixes_.size());
+    // At most half full: double the index and place every number again.
+    if (2 * mixes_.size() > index_.size()) {
+      index_.assign(index_.size() * 2, 0);
+      const std::size_t wider = index_.size() - 1;
+      for (std::size_t n = 0; n < mixes_.size(); ++n) {
+        std::uint64_t g = 0;
+        for (const std::uint32_t word : mixes_[n]) g = mixed(g ^ word);
+        std::size_t place = static_cast<std::size_t>(g) & wider;
+        while (index_[place] != 0) place = (place + 1) & wider;
+        index_[place] = static_cast<std::uint32_t>(n + 1);
+      }
+      last_ = mix;
+      last_number_ = static_cast<std::uint32_t>(mixes_.size());
+      return last_number_;
+    }
+  }
+  last_ = mix;
+  last_number_ = index_[at];
+  return last_number_;
+}
+
+// The inputs of neighbouring hours differ in their low bits, which the
+// finaliser carries into all bits.
+KeptTable::Place KeptTable::place_of(const KeptKey& key) const {
+  const std::uint64_t h = mixed((static_cast<std::uint64_t>(key.call_rate) << 32 | key.service_time) ^
+                                mixed(static_cast<std::uint64_t>(key.cars) << 32 | key.mix));
+  const std::size_t sets = slots_.size / ways;  // a power of two
+  return {static_cast<std::size_t>(h) & (sets - 1), static_cast<std::uint32_t>(h >> 40) << 8};
+}
+
+KeptTable::Found KeptTable::find(const KeptKey& key) const {
+  if (slots_.empty()) return {};
+  const Place place = place_of(key);
+  const std::size_t first = place.set * ways;
+  for (std::size_t w = first; w < first + ways; ++w)
+    if (tags_[w] != 0 && (tags_[w] & ~state_bits) == place.tag && slots_[w].key == key)
+      return {&slots_[w], tags_[w] & state_bits & ~used};
+  return {};
+}
+
+template <class T>
+KeptTable::Block<T>::Block(std::size_t count) : size(count) {
+  const std::size_t bytes = std::max<std::size_t>(count * sizeof(T), 64);
+  constexpr std::size_t huge_page = std::size_t{1} << 21;
+  if (bytes >= huge_page) {
+    // Whole huge pages, asked for before the memory is first touched.
+    const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
+    data = static_cast<T*>(std::aligned_alloc(huge_page, rounded));
+#ifdef MADV_HUGEPAGE
+    if (data != nullptr) madvise(data, rounded, MADV_HUGEPAGE);
+#endif
+  } else {
+    data = static_cast<T*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
+  }
+  if (data == nullptr) throw std::bad_alloc();
+  std::uninitialized_value_construct_n(data, count);
+}
+
+template <class T>
+KeptTable::Block<T>& KeptTable::Block<T>::operator=(Block&& other) noexcept {
+  if (this != &other) {
+    std::free(data);
+    data = other.data;
+    size = other.size;
+    other.data = nullptr;
+    other.size = 0;
+  }
+  return *this;
+}
+
+template <class T>
+KeptTable::Block<T>::~Block() {
+  std::free(data);
+}
+
+template struct KeptTable::Block<KeptTable::Slot>;
+template struct KeptTable::Block<std::uint32_t>;
+
+void KeptTable::make(std::size_t sets) {
+  slots_ = Block<Slot>(sets * ways);
+  tags_ = Block<std::uint32_t>(sets * ways);
+  next_.assign(sets, 0);
+}
+
+void KeptTable::store(const KeptKey& key, std::uint32_t state, const std::array<double, 6>& values) {
+  if (slots_.empty()) {
+    make(std::min(first_sets_, most_sets_));
+  } else if (taken_ >= slots_.size && slots_.size / ways < most_sets_) {
+    grow();
+  }
+  const Place place = place_of(key);
+  const std::size_t first = place.set * ways;
+  std::size_t at = first + ways;
+  for (std::size_t w = first; w < first + ways && at == first + ways; ++w)
+    if (tags_[w] != 0 && (tags_[w] & ~state_bits) == place.tag && slots_[w].key == key) at = w;
+  if (at == first + ways) {
+    ++taken_;
+    for (std::size_t w = first; w < first + ways && at == first + ways; ++w)
+      if (tags_[w] == 0) at = w;
+    if (at == first + ways) {
+      at = first + next_[place.set];
+      next_[place.set] = static_cast<std::uint8_t>((next_[place.set] + 1) % ways);
+    }
+  }
+  tags_[at] = place.tag | (state & state_bits) | used;
+  slots_[at].key = key;
+  slots_[at].values = values;
+}
+
+// Twice the sets, every entry moved to its set in the larger table.
+void KeptTable::grow() {
+  const Block<Slot> old_slots = std::move(slots_);
+  const Block<std::uint32_t> old_tags = std::move(tags_);
+  make(old_slots.size / ways * 2);
+  for (std::size_t i = 0; i < old_slots.size; ++i) {
+    if (old_tags[i] == 0) continue;
+    const Place place = place_of(old_slots[i].key);
+    for (std::size_t w = place.set * ways; w < place.set * ways + ways; ++w) {
+      if (tags_[w] == 0) {
+        tags_[w] = place.tag | (old_tags[i] & state_bits);
+        slots_[w] = old_slots[i];
+        break;
+      }
+    }
+  }
+  taken_ = 0;
+}
+
+void KeptTable::limit_sets(std::size_t most, std::size_t first) {
+  most_sets_ = std::max(most_sets_, most);
+  first_sets_ = std::max(first_sets_, first);
+}
+
+// Made with a slot for each loaded hour (the table grows from there as it fills).
+void EvaluationCache::fit_to_hours(long long loaded_hours) {
+  hours.limit_sets(sets_for(loaded_hours * hour_slots), sets_for(loaded_hours));
+}
+
+}  // namespace model
