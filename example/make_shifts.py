@@ -27,44 +27,12 @@ PRECINCTS = [
     ("RIDGE", "EAST", 10.5, 84.0, 0.05, 0.10, 54),
 ]
 
-# Calls in each hour relative to the day's mean hourly rate (hundredths, averaging
-# 100), and the factor on the day's service time (hundredths): as in area.db.
-CALL_PATTERN = [96, 72, 72, 48, 48, 48, 48, 72, 72, 96, 96, 120,
-                120, 120, 120, 120, 144, 144, 168, 168, 144, 120, 72, 72]
-SERVICE_FACTORS = [115, 118, 120, 120, 118, 110, 100, 95, 95, 95, 95, 95,
-                   95, 95, 95, 98, 100, 100, 102, 105, 108, 110, 112, 114]
-DAY_VOLUME = {"MON": 0.95, "TUE": 0.92, "WED": 0.95, "THU": 1.0, "FRI": 1.18, "SAT": 1.25, "SUN": 1.02}
-DAY_SERVICE = {"MON": 38.0, "TUE": 38.0, "WED": 38.0, "THU": 39.0, "FRI": 41.0, "SAT": 42.0, "SUN": 40.0}
+# The hourly profiles of calls and service times, the day volumes and service
+# times, the priorities, dispatch fractions and speeds are area.db's.
+from make_area import (CALL_PATTERN, DAY_SERVICE, DAY_VOLUME, DISPATCH, P1, P2, PATROL_SPEED,
+                       RESPONSE_SPEED, SERVICE_FACTORS, cars_per_call, fortran_f, hour_loads, name8)
 
-P1, P2 = 0.15, 0.45
-# Fractions of priority-p calls that need 2 and 3 cars.
-DISPATCH = [(0.30, 0.10), (0.12, 0.02), (0.05, 0.00)]
-RESPONSE_SPEED, PATROL_SPEED = 24.0, 11.0
 EXTRA = [10.0, 10.0, 0.0]  # extra officers per car, per cent, by tour
-
-
-def fortran_f(value, width, decimals):
-    text = f"{value:.{decimals}f}"
-    if decimals > 0 and text.startswith("0."):
-        text = text[1:]
-    if len(text) > width:
-        raise ValueError(f"{value} does not fit F{width}.{decimals}")
-    return text.rjust(width)
-
-
-def name8(text):
-    return text.ljust(8)[:8]
-
-
-def cars_per_call():
-    per = [1 - two - three + 2 * two + 3 * three for two, three in DISPATCH]
-    return P1 * per[0] + P2 * per[1] + (1 - P1 - P2) * per[2]
-
-
-def hour_loads(calls_per_day, minutes):
-    n = cars_per_call()
-    return [calls_per_day / 24 * pattern / 100 * factor / 100 * minutes / 60 * n
-            for pattern, factor in zip(CALL_PATTERN, SERVICE_FACTORS)]
 
 
 def period_hours(q):
