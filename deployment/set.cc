@@ -339,6 +339,34 @@ void prepare_precinct(state::Run& run, int precinct) {
     model::prepare_day(run.preparation(), precinct, ws::day_record(run.directory, precinct, d), 0);
 }
 
+// Whether every selected day can still be counted as READ counts it (its loads
+// and cars below a million cars, B2's share of the cars included). The values,
+// each accepted on its own, may together come to more: a B2 close to 1 with a
+// large load. Then the data are put back as they were before the changes, and
+// the refusal names the first value of the list with which they could not be
+// counted.
+bool any_uncountable(const state::Run& run) {
+  for (const int precinct : ws::precincts(run.data, run.directory))
+    for (const int day : ws::days(run.data, run.directory, precinct))
+      if (model::uncountable_tour(run.data, run.directory, precinct, day) != 0) return true;
+  return false;
+}
+
+bool countable_after(state::Run& run, const Changes& changes, const state::Snapshot& before) {
+  if (!any_uncountable(run)) return true;
+  int first = changes.count;
+  for (int i = 1; i < changes.count && first == changes.count; ++i) {
+    state::restore_snapshot(run, before);
+    Changes leading = changes;
+    leading.count = i;
+    for (const int precinct : ws::precincts(run.data, run.directory)) change_precinct(run, leading, precinct);
+    if (any_uncountable(run)) first = i;
+  }
+  state::restore_snapshot(run, before);
+  textio::write_lines(run.output, refused_value, {changes.parameter(run.data, first), too_many_cars});
+  return false;
+}
+
 bool changes_smoothing(const ws::CurrentData& data, const Changes& changes) {
   for (int i = 1; i <= changes.count; ++i)
     if (changes.parameter(data, i) == smoothing_parameter) return true;
@@ -356,11 +384,14 @@ void set_command(state::Run& run) {
   if (!ws::prepare_selection(run.data, run.directory, run.output)) return;
   if (!values_accepted(run, *changes)) return;
 
+  state::Snapshot before;
+  state::take_snapshot(run, before);
   bool changed = false;
   for (const int precinct : ws::precincts(run.data, run.directory)) {
     change_precinct(run, *changes, precinct);
     changed = true;
   }
+  if (changed && !countable_after(run, *changes, before)) return;
   // The smoothing switch is global: it changes how every loaded precinct is
   // prepared, selected or not. Without a selected precinct it did not change.
   if (changed && changes_smoothing(run.data, *changes)) {

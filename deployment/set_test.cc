@@ -246,6 +246,13 @@ TEST(SetSession, RefusedCommandsChangeNothing) {
        "\n *** Parameter ' 3' value makes more cars or busy cars than the model can count - REENTER.\n"},
       {"SET P 4 30000000",
        "\n *** Parameter ' 4' value makes more cars or busy cars than the model can count - REENTER.\n"},
+      // Each value can be counted alone, but 2400 busy cars with a B2 of .999 need
+      // (2400 + 1) / .001, some 2.4 million cars: the first value with which the
+      // day cannot be counted is named.
+      {"SET P (3 2) (120000 .999) DAY MON",
+       "\n *** Parameter ' 2' value makes more cars or busy cars than the model can count - REENTER.\n"},
+      {"SET P (2 3) (.999 120000) DAY MON",
+       "\n *** Parameter ' 3' value makes more cars or busy cars than the model can count - REENTER.\n"},
       // Priority fractions: each in 0 to 1 (15 typed for .15), and the two together
       // no more than 1 on any tour changed, with the other fraction as it stands.
       {"SET P 8 15", "\n *** Parameter ' 8' value must lie in 0 to 1 - REENTER.\n"},
