@@ -19,6 +19,7 @@
 // counts, digits and periods are written with their I items directly.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,22 @@ struct Number {
   int decimals;
   int read_decimals;
 };
+
+// A value's text in its field, and whether it is the form of the field's own
+// item; a value too wide for that item takes the first other form that holds it,
+// the one with the most decimals. Nothing when no form holds it or it is not a
+// finite number. WRITE and the import of calls form every real so.
+struct Formed {
+  std::string text;
+  bool own = true;
+};
+std::optional<Formed> number_text(double value, Number form);
+// A share (or factor) of a pattern record: 100 x share, rounded as share + 0.005,
+// times 100, truncated, in single precision, as the reader's F3.2 gives it back;
+// beyond three columns, in the forms of wide_share.
+std::optional<Formed> share_text(float share);
+// Whether a formed field holds its value (a field too narrow is all asterisks).
+bool fits(const std::string& text);
 
 // Header. Columns 1-8 the DIVISION level word, 11-18 the PRECINCT word, 21-28 the
 // TOUR word; 30-31 DIVISION-LIMIT, 33-35 PRECINCT-COUNT, 37-39 DAY-COUNT,

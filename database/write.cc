@@ -146,42 +146,6 @@ bool selects_every_level(state::Run& run, const Counts& counts) {
   return true;
 }
 
-bool fits(const std::string& text) { return text.find('*') == std::string::npos; }
-
-// The text of a number in its field, and whether it is the form of the field's
-// own item; a value too wide for that item takes the first other form that holds
-// it (format::Number), the one with the most decimals.
-struct Formed {
-  std::string text;
-  bool own = true;
-};
-
-std::optional<Formed> number_text(double value, format::Number form) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const std::string width = std::to_string(form.width);
-  for (int d = form.decimals; d >= 0; --d) {
-    const std::string text = textio::format_line("F" + width + "." + std::to_string(d), {value});
-    if (fits(text)) return Formed{text, d == form.decimals};
-    if (d != form.read_decimals) continue;
-    const double digits = std::round(value * std::pow(10.0, d));
-    if (std::fabs(digits) >= 1.0e9) continue;
-    const std::string plain = textio::format_line("I" + width, {static_cast<int>(digits)});
-    if (fits(plain)) return Formed{plain, false};
-  }
-  return std::nullopt;
-}
-
-// A share (or factor) of a pattern record: 100 x share, rounded as share + 0.005,
-// times 100, truncated, in single precision, as the reader's F3.2 gives it back.
-std::optional<Formed> share_text(float share) {
-  const float hundredths = (share + 0.005f) * 100.0f;
-  if (hundredths > -100.0f && hundredths < 1000.0f)
-    return Formed{textio::format_line("I3", {static_cast<int>(hundredths)}), true};
-  std::optional<Formed> formed = number_text(share, format::wide_share);
-  if (formed) formed->own = false;
-  return formed;
-}
-
 // A value as the message about it shows it.
 std::string shown(double value) {
   if (!std::isfinite(value)) return "not a finite number";
@@ -237,19 +201,19 @@ class RecordWriter {
   // The numbers written in another form than their own item's, in the order written.
   const std::vector<WideValue>& wide_values() const { return wide_values_; }
   std::string real(float value, format::Number form, std::string_view what, int index = 0) {
-    return checked(number_text(value, form), form.width, form.read_decimals, value, what, index);
+    return checked(format::number_text(value, form), form.width, form.read_decimals, value, what, index);
   }
   std::string share(float value, std::string_view what, int index) {
-    return checked(share_text(value), 3, format::wide_share.read_decimals, value, what, index);
+    return checked(format::share_text(value), 3, format::wide_share.read_decimals, value, what, index);
   }
   int integer(int value, int width, std::string_view what) {
-    if (!fits(textio::format_line("I" + std::to_string(width), {value})) && !misfit_)
+    if (!format::fits(textio::format_line("I" + std::to_string(width), {value})) && !misfit_)
       misfit_ = Misfit{std::string(what), place_, std::to_string(value)};
     return value;
   }
 
  private:
-  std::string checked(const std::optional<Formed>& formed, int width, int read_decimals, float value,
+  std::string checked(const std::optional<format::Formed>& formed, int width, int read_decimals, float value,
                       std::string_view what, int index) {
     const std::string named = std::string(what) + (index > 0 ? " " + std::to_string(index) : "");
     if (formed) {

@@ -61,33 +61,6 @@ std::string hour_list(const std::vector<int>& hours) {
   return text;
 }
 
-bool fits(const std::string& text) { return text.find('*') == std::string::npos; }
-
-// The text of a number in its field: the form of its own item, else the first
-// other form that holds it, as WRITE forms it (format::Number).
-std::optional<std::string> number_text(double value, format::Number form) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const std::string width = std::to_string(form.width);
-  for (int d = form.decimals; d >= 0; --d) {
-    const std::string text = textio::format_line("F" + width + "." + std::to_string(d), {value});
-    if (fits(text)) return text;
-    if (d != form.read_decimals) continue;
-    const double digits = std::round(value * std::pow(10.0, d));
-    if (std::fabs(digits) >= 1.0e9) continue;
-    const std::string plain = textio::format_line("I" + width, {static_cast<int>(digits)});
-    if (fits(plain)) return plain;
-  }
-  return std::nullopt;
-}
-
-// A share or factor of a pattern record: 100 x share, rounded as share + 0.005,
-// times 100, truncated, as the reader's two implied decimals give it back.
-std::optional<std::string> share_text(float share) {
-  const float hundredths = (share + 0.005f) * 100.0f;
-  if (hundredths > -100.0f && hundredths < 1000.0f) return textio::format_line("I3", {static_cast<int>(hundredths)});
-  return number_text(share, format::wide_share);
-}
-
 class RecordWriter {
  public:
   explicit RecordWriter(textio::Channel* file) : file_(file) {}
@@ -97,18 +70,18 @@ class RecordWriter {
     if (file_ != nullptr) textio::write_lines(*file_, layout, values);
   }
   std::string real(float value, format::Number form, std::string_view what) {
-    return checked(number_text(value, form), form.width, value, what);
+    return checked(format::number_text(value, form), form.width, value, what);
   }
-  std::string share(float value, std::string_view what) { return checked(share_text(value), 3, value, what); }
+  std::string share(float value, std::string_view what) { return checked(format::share_text(value), 3, value, what); }
   int integer(int value, int width, std::string_view what) {
-    if (!fits(textio::format_line("I" + std::to_string(width), {value})) && !misfit_)
+    if (!format::fits(textio::format_line("I" + std::to_string(width), {value})) && !misfit_)
       misfit_ = Misfit{std::string(what), place_, std::to_string(value)};
     return value;
   }
 
  private:
-  std::string checked(const std::optional<std::string>& text, int width, float value, std::string_view what) {
-    if (text) return *text;
+  std::string checked(const std::optional<format::Formed>& formed, int width, float value, std::string_view what) {
+    if (formed) return formed->text;
     if (!misfit_) misfit_ = Misfit{std::string(what), place_, textio::format_line("F20.3", {value})};
     return std::string(static_cast<std::size_t>(width), ' ');
   }
