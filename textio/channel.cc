@@ -266,20 +266,30 @@ void Channel::write_line(std::string_view text, bool open) {
 }
 
 std::optional<std::string> Channel::read_line() {
-  std::optional<std::string> line;
-  if (console_ != nullptr) {
-    line = console_->read_line();
-  } else if (reading()) {
-    line = read_file_line();
-  }
-  if (line) ++records_read_;
+  std::string line;
+  if (!read_line(line)) return std::nullopt;
   return line;
+}
+
+bool Channel::read_line(std::string& line) {
+  bool read = false;
+  if (console_ != nullptr) {
+    std::optional<std::string> typed = console_->read_line();
+    read = typed.has_value();
+    line = read ? std::move(*typed) : std::string();
+  } else if (reading()) {
+    read = read_file_line(line);
+  } else {
+    line.clear();
+  }
+  if (read) ++records_read_;
+  return read;
 }
 
 // Files come from other systems too: a line ends at LF, at CR LF or at a lone CR,
 // and the byte-order mark some editors put before the first line is no text.
-std::optional<std::string> Channel::read_file_line() {
-  std::string text;
+bool Channel::read_file_line(std::string& text) {
+  text.clear();
   std::streambuf& in = *source().rdbuf();
   bool any = false;
   for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
@@ -291,10 +301,10 @@ std::optional<std::string> Channel::read_file_line() {
     }
     text += static_cast<char>(c);
   }
-  if (!any) return std::nullopt;
+  if (!any) return false;
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (records_read_ == 0 && text.starts_with(byte_order_mark)) text.erase(0, byte_order_mark.size());
-  return text;
+  return true;
 }
 
 void Channel::rewind() {
