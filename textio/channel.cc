@@ -15,16 +15,44 @@
 #include "textio/textio.h"
 
 #ifdef TRUV_HAVE_LIBEDIT
-#include <editline/readline.h>
+#include <dlfcn.h>
 #endif
 
 namespace textio {
+
+#ifdef TRUV_HAVE_LIBEDIT
+namespace {
+
+// The line editor is loaded when a console first needs it, not at start-up:
+// loading it and the libraries it needs took about a third of the start of a
+// run, which most runs (commands from a file or a pipe) never use. Without it
+// the keyboard is read as a plain stream.
+struct LineEditor {
+  char* (*readline)(const char*) = nullptr;
+  int (*add_history)(const char*) = nullptr;
+};
+
+const LineEditor* line_editor() {
+  static const LineEditor* const loaded = []() -> const LineEditor* {
+    void* library = dlopen(TRUV_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static LineEditor editor;
+    editor.readline = reinterpret_cast<char* (*)(const char*)>(dlsym(library, "readline"));
+    editor.add_history = reinterpret_cast<int (*)(const char*)>(dlsym(library, "add_history"));
+    if (editor.readline == nullptr || editor.add_history == nullptr) return nullptr;
+    return &editor;
+  }();
+  return loaded;
+}
+
+}  // namespace
+#endif
 
 Console::Console(std::istream& in, std::ostream& out, bool interactive)
     : in_(in), out_(out), interactive_(interactive) {
 #ifdef TRUV_HAVE_LIBEDIT
   // The line editor reads the process's own keyboard, never another stream.
-  line_editor_ = interactive && &in == &std::cin;
+  line_editor_ = interactive && &in == &std::cin && line_editor() != nullptr;
 #else
   line_editor_ = false;
 #endif
@@ -89,13 +117,13 @@ std::optional<std::string> Console::read_line() {
     out_.flush();
     const std::string prompt = std::move(pending_prompt_);
     pending_prompt_.clear();
-    char* typed = readline(prompt.c_str());
+    char* typed = line_editor()->readline(prompt.c_str());
     in_line_ = false;
     open_ = false;
     if (typed == nullptr) return std::nullopt;
     line = typed;
     std::free(typed);
-    if (!line.empty()) add_history(line.c_str());
+    if (!line.empty()) line_editor()->add_history(line.c_str());
     return line;
   }
 #endif
