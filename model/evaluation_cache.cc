@@ -89,6 +89,13 @@ KeptTable::Place KeptTable::place_of(const KeptKey& key) const {
   return {static_cast<std::size_t>(h) & (sets - 1), static_cast<std::uint32_t>(h >> 40) << 8};
 }
 
+void KeptTable::prefetch(const KeptKey& key) const {
+  if (slots_.empty()) return;
+  const std::size_t first = place_of(key).set * ways;
+  __builtin_prefetch(&tags_[first]);
+  for (std::size_t w = first; w < first + ways; ++w) __builtin_prefetch(&slots_[w]);
+}
+
 KeptTable::Found KeptTable::find(const KeptKey& key) const {
   if (slots_.empty()) return {};
   const Place place = place_of(key);

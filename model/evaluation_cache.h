@@ -65,6 +65,9 @@ class KeptTable {
     std::uint32_t state = 0;     // the bits stored with it
   };
   Found find(const KeptKey& key) const;
+  // A hint that changes nothing: the set of the key is fetched towards the
+  // processor's caches, for a find soon after.
+  void prefetch(const KeptKey& key) const;
   // `state` holds at most 7 bits, above bit 0.
   void store(const KeptKey& key, std::uint32_t state, const std::array<double, 6>& values);
   // The table may grow to this many sets (a power of two), and starts with

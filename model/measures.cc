@@ -77,6 +77,7 @@ float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContex
 
   if (!data.smoothing_on()) {
     for (int h = range.first_hour; h <= range.last_hour; ++h) {
+      if (h < range.last_hour) prefetch_queue_measures(evaluator, hours.calls(h + 1), hours.service(h + 1), f1, f2, n, rows);
       float lambda = hours.calls(h);
       const float d = queue_measures(evaluator, travel, delay_mode, c, lambda, hours.service(h), f1, f2, n, rows).result;
       const float t = travel.last_travel_time;
@@ -111,6 +112,7 @@ float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContex
   travel.travel_sum += travel.last_travel_time * lambda * weight;
 
   for (int h = h1 + 1; h <= range.last_hour; ++h) {
+    if (h < range.last_hour) prefetch_queue_measures(evaluator, hours.calls(h + 1), hours.service(h + 1), f1, f2, n, rows);
     lambda = hours.calls(h);
     const float s = hours.service(h);
     const QueueWords q = queue_measures(evaluator, travel, delay_mode, c, lambda, s, f1, f2, n, rows);
@@ -167,6 +169,7 @@ float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const Me
 
   if (!data.smoothing_on()) {
     for (int h = range.first_hour; h <= range.last_hour; ++h) {
+      if (h < range.last_hour) prefetch_queue_measures(evaluator, hours.calls(h + 1), hours.service(h + 1), f1, f2, n, rows);
       float lambda = hours.calls(h);
       const float z = queue_measures(evaluator, travel, all_busy_mode, 0, lambda, hours.service(h), f1, f2, n, rows).result;
       sum += z * lambda;
@@ -190,6 +193,7 @@ float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const Me
     sum += z * lambda;
   }
   for (int h = h1 + 1; h <= range.last_hour; ++h) {
+    if (h < range.last_hour) prefetch_queue_measures(evaluator, hours.calls(h + 1), hours.service(h + 1), f1, f2, n, rows);
     lambda = hours.calls(h);
     const float z = smoothed_all_busy(evaluator, data, travel, false, range.calls_base, h, lambda, 0, hours.service(h), f1, f2,
                                       n, prior_cars, rows);
