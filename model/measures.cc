@@ -37,10 +37,12 @@ struct HourWords {
 
 // The kept evaluations of the hours just ahead of hour h (of a loop from
 // `first`) are fetched towards the processor's caches while it is evaluated:
-// two hours ahead, so that a served hour, which is quick, still leaves time.
+// two hours ahead, so that a served hour, which is quick, still leaves time;
+// only when the kept evaluations lie beyond the caches, since it costs work.
 constexpr int prefetch_distance = 2;
 void prefetch_ahead(Evaluator& evaluator, const HourWords& hours, int first, int h, float f1, float f2, float cars,
                     const DispatchRows& rows) {
+  if (!kept_beyond_caches(evaluator)) return;
   const int from = h == first ? h + 1 : h + prefetch_distance;
   const int to = std::min(h + prefetch_distance, hours.range.last_hour);
   for (int ahead = from; ahead <= to; ++ahead)

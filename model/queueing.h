@@ -98,6 +98,8 @@ QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode,
 // evaluated, since a table of all a large city's hours lies beyond them.
 void prefetch_queue_measures(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
                              const DispatchRows& dispatch);
+// Whether that pays: the kept evaluations have outgrown the processor's caches.
+bool kept_beyond_caches(Evaluator& evaluator);
 
 // The class-independent outcome of an evaluation, which the class and the
 // travel context then read: the interpolated all-busy probability, busy cars and
