@@ -109,7 +109,10 @@ template <class T>
 KeptTable::Block<T>::Block(std::size_t count) : size(count) {
   const std::size_t bytes = std::max<std::size_t>(count * sizeof(T), 64);
   constexpr std::size_t huge_page = std::size_t{1} << 21;
-  if (bytes >= huge_page) {
+  // Huge pages only for a table beyond the processor's caches: the first touch
+  // of a huge page fills all of it, and a table is made with room to grow.
+  constexpr std::size_t huge_table = 4 * huge_page;
+  if (bytes >= huge_table) {
     // Whole huge pages, asked for before the memory is first touched.
     const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
     data = static_cast<T*>(std::aligned_alloc(huge_page, rounded));
