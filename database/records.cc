@@ -19,7 +19,8 @@ constexpr std::string_view record_error = "/,' *** DATA BASE ERROR: ',A,', recor
 
 textio::Record read_database_record(state::Run& run, std::string_view layout, std::string_view what) {
   // Every record of the DATABASE is one line.
-  const std::optional<std::string> line = run.database.read_line();
+  // The channel's own buffer, reused for each record.
+  const std::string* const line = run.database.next_line();
   if (!line) textio::fatal(run.output, ended_early, {run.database.name(), run.database.records_read() + 1, what});
   // A tab would shift every column after it: the fields would be read from the wrong columns.
   if (const std::size_t tab = line->find('\t'); tab != std::string::npos)

@@ -85,12 +85,18 @@ std::uint32_t MixTable::number_of(const MixWords& mix) {
 KeptTable::Place KeptTable::place_of(const KeptKey& key) const {
   const std::uint64_t h = mixed((static_cast<std::uint64_t>(key.call_rate) << 32 | key.service_time) ^
                                 mixed(static_cast<std::uint64_t>(key.cars) << 32 | key.mix));
-  const std::size_t sets = slots_.size / ways;  // a power of two
-  return {static_cast<std::size_t>(h) & (sets - 1), static_cast<std::uint32_t>(h >> 40) << 8};
+  return {static_cast<std::size_t>(h) & (sets_ - 1), static_cast<std::uint32_t>(h >> 40) << 8};  // sets_ a power of two
+}
+
+void KeptTable::prefetch(const KeptKey& key) const {
+  if (sets_ == 0) return;
+  const std::size_t first = place_of(key).set * ways;
+  __builtin_prefetch(&tags_[first]);
+  for (std::size_t w = first; w < first + ways; ++w) __builtin_prefetch(&slots_[w]);
 }
 
 KeptTable::Found KeptTable::find(const KeptKey& key) const {
-  if (slots_.empty()) return {};
+  if (sets_ == 0) return {};
   const Place place = place_of(key);
   const std::size_t first = place.set * ways;
   for (std::size_t w = first; w < first + ways; ++w)
@@ -103,7 +109,10 @@ template <class T>
 KeptTable::Block<T>::Block(std::size_t count) : size(count) {
   const std::size_t bytes = std::max<std::size_t>(count * sizeof(T), 64);
   constexpr std::size_t huge_page = std::size_t{1} << 21;
-  if (bytes >= huge_page) {
+  // Huge pages only for a table beyond the processor's caches: the first touch
+  // of a huge page fills all of it, and a table is made with room to grow.
+  constexpr std::size_t huge_table = 4 * huge_page;
+  if (bytes >= huge_table) {
     // Whole huge pages, asked for before the memory is first touched.
     const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
     data = static_cast<T*>(std::aligned_alloc(huge_page, rounded));
@@ -114,7 +123,6 @@ KeptTable::Block<T>::Block(std::size_t count) : size(count) {
     data = static_cast<T*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
   }
   if (data == nullptr) throw std::bad_alloc();
-  std::uninitialized_value_construct_n(data, count);
 }
 
 template <class T>
@@ -138,15 +146,18 @@ template struct KeptTable::Block<KeptTable::Slot>;
 template struct KeptTable::Block<std::uint32_t>;
 
 void KeptTable::make(std::size_t sets) {
-  slots_ = Block<Slot>(sets * ways);
-  tags_ = Block<std::uint32_t>(sets * ways);
+  const std::size_t room = std::max(sets, most_sets_) * ways;
+  slots_ = Block<Slot>(room);
+  tags_ = Block<std::uint32_t>(room);
+  std::fill_n(tags_.data, sets * ways, 0u);
+  sets_ = sets;
   next_.assign(sets, 0);
 }
 
 void KeptTable::store(const KeptKey& key, std::uint32_t state, const std::array<double, 6>& values) {
-  if (slots_.empty()) {
+  if (sets_ == 0) {
     make(std::min(first_sets_, most_sets_));
-  } else if (taken_ >= slots_.size && slots_.size / ways < most_sets_) {
+  } else if (taken_ >= slots() && sets_ < most_sets_) {
     grow();
   }
   const Place place = place_of(key);
@@ -168,22 +179,46 @@ void KeptTable::store(const KeptKey& key, std::uint32_t state, const std::array<
   slots_[at].values = values;
 }
 
-// Twice the sets, every entry moved to its set in the larger table.
+// Twice the sets, every entry moved to its set in the larger table: set s
+// splits into s and s + the old number of sets, which is empty, so an entry
+// always finds a free way there.
 void KeptTable::grow() {
-  const Block<Slot> old_slots = std::move(slots_);
-  const Block<std::uint32_t> old_tags = std::move(tags_);
-  make(old_slots.size / ways * 2);
-  for (std::size_t i = 0; i < old_slots.size; ++i) {
-    if (old_tags[i] == 0) continue;
-    const Place place = place_of(old_slots[i].key);
-    for (std::size_t w = place.set * ways; w < place.set * ways + ways; ++w) {
-      if (tags_[w] == 0) {
-        tags_[w] = place.tag | (old_tags[i] & state_bits);
-        slots_[w] = old_slots[i];
-        break;
+  const std::size_t old_sets = sets_;
+  const std::size_t sets = old_sets * 2;
+  if (sets * ways <= slots_.size) {
+    std::fill_n(tags_.data + old_sets * ways, old_sets * ways, 0u);
+    sets_ = sets;
+    for (std::size_t i = 0; i < old_sets * ways; ++i) {
+      if (tags_[i] == 0) continue;
+      const Place place = place_of(slots_[i].key);
+      if (place.set == i / ways) continue;
+      for (std::size_t w = place.set * ways; w < place.set * ways + ways; ++w) {
+        if (tags_[w] == 0) {
+          tags_[w] = tags_[i];
+          slots_[w] = slots_[i];
+          break;
+        }
+      }
+      tags_[i] = 0;
+    }
+  } else {
+    // Allowed more sets since it was made: a table with room for them.
+    const Block<Slot> old_slots = std::move(slots_);
+    const Block<std::uint32_t> old_tags = std::move(tags_);
+    make(sets);
+    for (std::size_t i = 0; i < old_sets * ways; ++i) {
+      if (old_tags[i] == 0) continue;
+      const Place place = place_of(old_slots[i].key);
+      for (std::size_t w = place.set * ways; w < place.set * ways + ways; ++w) {
+        if (tags_[w] == 0) {
+          tags_[w] = place.tag | (old_tags[i] & state_bits);
+          slots_[w] = old_slots[i];
+          break;
+        }
       }
     }
   }
+  next_.assign(sets, 0);
   taken_ = 0;
 }
 

@@ -65,12 +65,15 @@ class KeptTable {
     std::uint32_t state = 0;     // the bits stored with it
   };
   Found find(const KeptKey& key) const;
+  // A hint that changes nothing: the set of the key is fetched towards the
+  // processor's caches, for a find soon after.
+  void prefetch(const KeptKey& key) const;
   // `state` holds at most 7 bits, above bit 0.
   void store(const KeptKey& key, std::uint32_t state, const std::array<double, 6>& values);
   // The table may grow to this many sets (a power of two), and starts with
   // `first` when it is made.
   void limit_sets(std::size_t most, std::size_t first);
-  std::size_t slots() const { return slots_.size; }
+  std::size_t slots() const { return sets_ * ways; }
 
  private:
   struct Place {
@@ -81,7 +84,8 @@ class KeptTable {
   void make(std::size_t sets);
   void grow();
   // Memory of its own: a large table asks for huge pages, so that looking up a
-  // slot does not also miss the page tables. Value-initialised.
+  // slot does not also miss the page tables. Not initialised: the table zeroes
+  // the tags it uses, and reads a slot only where a tag says it was stored.
   template <class T>
   struct Block {
     T* data = nullptr;
@@ -95,8 +99,12 @@ class KeptTable {
     const T& operator[](std::size_t i) const { return data[i]; }
     bool empty() const { return size == 0; }
   };
-  Block<Slot> slots_;            // made at the first store
+  // Made at the first store with room for the most sets, of which the first
+  // sets_ are in use: the table doubles in place, so that growing copies only
+  // the entries that move and touches no memory twice.
+  Block<Slot> slots_;
   Block<std::uint32_t> tags_;    // of each slot: its tag and state; 0 when it is empty
+  std::size_t sets_ = 0;
   std::vector<std::uint8_t> next_;   // per set, the way that gives way next
   std::size_t most_sets_;
   std::size_t first_sets_ = first_sets;

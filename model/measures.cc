@@ -1,6 +1,7 @@
 // The objective and response-time measures: sums over the hours of a range of a
 // call-weighted quantity of the queueing model, with or without smoothing between
 // hours. The sums are single-precision, as the words that hold them.
+#include <algorithm>
 #include <cmath>
 
 #include "model/model.h"
@@ -33,6 +34,20 @@ struct HourWords {
   float prior_cars(int h) const { return data.companion_real(range.service_base + h - 1); }
   float fraction(int p) const { return data.real(range.fractions_base + p - 1); }
 };
+
+// The kept evaluations of the hours just ahead of hour h (of a loop from
+// `first`) are fetched towards the processor's caches while it is evaluated:
+// two hours ahead, so that a served hour, which is quick, still leaves time;
+// only when the kept evaluations lie beyond the caches, since it costs work.
+constexpr int prefetch_distance = 2;
+void prefetch_ahead(Evaluator& evaluator, const HourWords& hours, int first, int h, float f1, float f2, float cars,
+                    const DispatchRows& rows) {
+  if (!kept_beyond_caches(evaluator)) return;
+  const int from = h == first ? h + 1 : h + prefetch_distance;
+  const int to = std::min(h + prefetch_distance, hours.range.last_hour);
+  for (int ahead = from; ahead <= to; ++ahead)
+    prefetch_queue_measures(evaluator, hours.calls(ahead), hours.service(ahead), f1, f2, cars, rows);
+}
 
 // The precinct's street factor (s - 1) / (s - 2), s = street miles per square mile.
 float street_factor(const workspace::CurrentData& data, int precinct) {
@@ -77,6 +92,7 @@ float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContex
 
   if (!data.smoothing_on()) {
     for (int h = range.first_hour; h <= range.last_hour; ++h) {
+      prefetch_ahead(evaluator, hours, range.first_hour, h, f1, f2, n, rows);
       float lambda = hours.calls(h);
       const float d = queue_measures(evaluator, travel, delay_mode, c, lambda, hours.service(h), f1, f2, n, rows).result;
       const float t = travel.last_travel_time;
@@ -111,6 +127,7 @@ float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContex
   travel.travel_sum += travel.last_travel_time * lambda * weight;
 
   for (int h = h1 + 1; h <= range.last_hour; ++h) {
+    prefetch_ahead(evaluator, hours, h1 + 1, h, f1, f2, n, rows);
     lambda = hours.calls(h);
     const float s = hours.service(h);
     const QueueWords q = queue_measures(evaluator, travel, delay_mode, c, lambda, s, f1, f2, n, rows);
@@ -167,6 +184,7 @@ float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const Me
 
   if (!data.smoothing_on()) {
     for (int h = range.first_hour; h <= range.last_hour; ++h) {
+      prefetch_ahead(evaluator, hours, range.first_hour, h, f1, f2, n, rows);
       float lambda = hours.calls(h);
       const float z = queue_measures(evaluator, travel, all_busy_mode, 0, lambda, hours.service(h), f1, f2, n, rows).result;
       sum += z * lambda;
@@ -190,6 +208,7 @@ float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const Me
     sum += z * lambda;
   }
   for (int h = h1 + 1; h <= range.last_hour; ++h) {
+    prefetch_ahead(evaluator, hours, h1 + 1, h, f1, f2, n, rows);
     lambda = hours.calls(h);
     const float z = smoothed_all_busy(evaluator, data, travel, false, range.calls_base, h, lambda, 0, hours.service(h), f1, f2,
                                       n, prior_cars, rows);

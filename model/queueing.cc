@@ -769,6 +769,19 @@ QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode,
   return {static_cast<float>(outcome.result), static_cast<float>(outcome.all_busy)};
 }
 
+bool kept_beyond_caches(Evaluator& evaluator) {
+  constexpr std::size_t cached_slots = std::size_t{1} << 17;  // 8 MB of slots
+  return evaluator.caching() && evaluator.cache().hours.slots() >= cached_slots;
+}
+
+void prefetch_queue_measures(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
+                             const DispatchRows& dispatch) {
+  if (!evaluator.caching()) return;
+  KeptKey key;
+  if (key_of_words(evaluator.cache().mixes, call_rate, service_time, f1, f2, cars, dispatch, key))
+    evaluator.cache().hours.prefetch(key);
+}
+
 float all_busy_probability(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
                            const DispatchRows& rows) {
   TravelContext unused;  // all-busy mode computes no travel time

@@ -93,6 +93,13 @@ struct QueueWords {
 // so callers weight by the variable they passed, after the call.
 QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode, int priority_class, float& call_rate,
                           float service_time, float f1, float f2, float cars, const DispatchRows& dispatch);
+// A hint that changes no value: the kept evaluation of these inputs, if there
+// is one, is fetched towards the processor's caches while the hour before is
+// evaluated, since a table of all a large city's hours lies beyond them.
+void prefetch_queue_measures(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
+                             const DispatchRows& dispatch);
+// Whether that pays: the kept evaluations have outgrown the processor's caches.
+bool kept_beyond_caches(Evaluator& evaluator);
 
 // The class-independent outcome of an evaluation, which the class and the
 // travel context then read: the interpolated all-busy probability, busy cars and

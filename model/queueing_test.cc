@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "model/test_support.h"
 
@@ -640,6 +641,47 @@ TEST(KeptTable, GrowsWithWhatItHoldsUpToTheLoadedHours) {
     }
     EXPECT_GT(found, 3500);  // the latest stored are nearly all still there
     EXPECT_EQ(nullptr, table.find(model::KeptKey{5, 11, 8, 1}).slot);  // other cars: another key
+  }
+}
+
+// Growing moves every entry it holds to the doubled table: in place, within
+// the room the table was made with, and into a new table when the loaded
+// hours allow it more sets than it was made with room for.
+TEST(KeptTable, GrowingKeepsEveryEntry) {
+  const auto key = [](std::uint32_t i) { return model::KeptKey{3 * i + 1, i, 9, 2}; };
+  const auto values = [](std::uint32_t i) {
+    return std::array<double, 6>{-0.0, i / 7.0, static_cast<double>(i), 1e-300, 2.5, -static_cast<double>(i)};
+  };
+  struct Case {
+    const char* name;
+    std::size_t most_sets;      // the room it is made with
+    std::size_t allowed_later;  // sets allowed after it was made; 0: none
+  };
+  const Case cases[] = {{"in place", 1024, 0}, {"into a new table", 64, 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::KeptTable table(c.most_sets);
+    const std::uint32_t full = model::KeptTable::first_sets * model::KeptTable::ways;
+    for (std::uint32_t i = 0; i < full; ++i) table.store(key(i), 4, values(i));
+    ASSERT_EQ(full, table.slots());
+    std::vector<std::uint32_t> held;
+    for (std::uint32_t i = 0; i < full; ++i)
+      if (table.find(key(i)).slot != nullptr) held.push_back(i);
+    if (c.allowed_later > 0) table.limit_sets(c.allowed_later, model::KeptTable::first_sets);
+    table.store(key(full), 4, values(full));  // grows first
+    ASSERT_EQ(2 * full, table.slots());
+    // The new entry may take the place of one in a set that stayed full.
+    std::size_t kept = 0;
+    for (const std::uint32_t i : held) {
+      const model::KeptTable::Found found = table.find(key(i));
+      if (found.slot == nullptr) continue;
+      ++kept;
+      EXPECT_EQ(4u, found.state);
+      for (std::size_t v = 0; v < 6; ++v)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(values(i)[v]), std::bit_cast<std::uint64_t>(found.slot->values[v]));
+    }
+    EXPECT_GE(kept + 1, held.size());
+    EXPECT_NE(nullptr, table.find(key(full)).slot);
   }
 }
 

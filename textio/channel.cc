@@ -15,16 +15,44 @@
 #include "textio/textio.h"
 
 #ifdef TRUV_HAVE_LIBEDIT
-#include <editline/readline.h>
+#include <dlfcn.h>
 #endif
 
 namespace textio {
+
+#ifdef TRUV_HAVE_LIBEDIT
+namespace {
+
+// The line editor is loaded when a console first needs it, not at start-up:
+// loading it and the libraries it needs took about a third of the start of a
+// run, which most runs (commands from a file or a pipe) never use. Without it
+// the keyboard is read as a plain stream.
+struct LineEditor {
+  char* (*readline)(const char*) = nullptr;
+  int (*add_history)(const char*) = nullptr;
+};
+
+const LineEditor* line_editor() {
+  static const LineEditor* const loaded = []() -> const LineEditor* {
+    void* library = dlopen(TRUV_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static LineEditor editor;
+    editor.readline = reinterpret_cast<char* (*)(const char*)>(dlsym(library, "readline"));
+    editor.add_history = reinterpret_cast<int (*)(const char*)>(dlsym(library, "add_history"));
+    if (editor.readline == nullptr || editor.add_history == nullptr) return nullptr;
+    return &editor;
+  }();
+  return loaded;
+}
+
+}  // namespace
+#endif
 
 Console::Console(std::istream& in, std::ostream& out, bool interactive)
     : in_(in), out_(out), interactive_(interactive) {
 #ifdef TRUV_HAVE_LIBEDIT
   // The line editor reads the process's own keyboard, never another stream.
-  line_editor_ = interactive && &in == &std::cin;
+  line_editor_ = interactive && &in == &std::cin && line_editor() != nullptr;
 #else
   line_editor_ = false;
 #endif
@@ -89,13 +117,13 @@ std::optional<std::string> Console::read_line() {
     out_.flush();
     const std::string prompt = std::move(pending_prompt_);
     pending_prompt_.clear();
-    char* typed = readline(prompt.c_str());
+    char* typed = line_editor()->readline(prompt.c_str());
     in_line_ = false;
     open_ = false;
     if (typed == nullptr) return std::nullopt;
     line = typed;
     std::free(typed);
-    if (!line.empty()) add_history(line.c_str());
+    if (!line.empty()) line_editor()->add_history(line.c_str());
     return line;
   }
 #endif
@@ -266,20 +294,30 @@ void Channel::write_line(std::string_view text, bool open) {
 }
 
 std::optional<std::string> Channel::read_line() {
-  std::optional<std::string> line;
-  if (console_ != nullptr) {
-    line = console_->read_line();
-  } else if (reading()) {
-    line = read_file_line();
-  }
-  if (line) ++records_read_;
+  std::string line;
+  if (!read_line(line)) return std::nullopt;
   return line;
+}
+
+bool Channel::read_line(std::string& line) {
+  bool read = false;
+  if (console_ != nullptr) {
+    std::optional<std::string> typed = console_->read_line();
+    read = typed.has_value();
+    line = read ? std::move(*typed) : std::string();
+  } else if (reading()) {
+    read = read_file_line(line);
+  } else {
+    line.clear();
+  }
+  if (read) ++records_read_;
+  return read;
 }
 
 // Files come from other systems too: a line ends at LF, at CR LF or at a lone CR,
 // and the byte-order mark some editors put before the first line is no text.
-std::optional<std::string> Channel::read_file_line() {
-  std::string text;
+bool Channel::read_file_line(std::string& text) {
+  text.clear();
   std::streambuf& in = *source().rdbuf();
   bool any = false;
   for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
@@ -291,10 +329,10 @@ std::optional<std::string> Channel::read_file_line() {
     }
     text += static_cast<char>(c);
   }
-  if (!any) return std::nullopt;
+  if (!any) return false;
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (records_read_ == 0 && text.starts_with(byte_order_mark)) text.erase(0, byte_order_mark.size());
-  return text;
+  return true;
 }
 
 void Channel::rewind() {

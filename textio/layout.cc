@@ -1,6 +1,7 @@
 // The fixed-column layout engine: the notation is parsed into items, which are
 // then walked either to produce lines from values or to take values from records.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -157,8 +158,23 @@ struct LayoutHash {
 
 const std::vector<Item>& parse_layout(std::string_view layout) {
   static std::unordered_map<std::string, std::vector<Item>, LayoutHash, std::equal_to<>> parsed;
-  if (const auto known = parsed.find(layout); known != parsed.end()) return known->second;
-  return parsed.emplace(std::string(layout), LayoutParser(layout).parse_all()).first->second;
+  // Most layouts are constants, asked for again and again at the same address:
+  // a small table by address finds them without hashing their text, and the
+  // text is still compared, so a layout at an address used before for another
+  // text is looked up afresh. The map's entries never move.
+  struct Recent {
+    const char* address = nullptr;
+    const std::string* text = nullptr;
+    const std::vector<Item>* items = nullptr;
+  };
+  static constexpr std::size_t recent_size = 64;
+  thread_local std::array<Recent, recent_size> recent{};
+  Recent& entry = recent[(reinterpret_cast<std::uintptr_t>(layout.data()) >> 3 ^ layout.size()) % recent_size];
+  if (entry.text != nullptr && entry.address == layout.data() && *entry.text == layout) return *entry.items;
+  auto known = parsed.find(layout);
+  if (known == parsed.end()) known = parsed.emplace(std::string(layout), LayoutParser(layout).parse_all()).first;
+  entry = {layout.data(), &known->first, &known->second};
+  return known->second;
 }
 
 std::string asterisks(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
@@ -753,9 +769,7 @@ void stop_run(int exit_status) { throw RunStopped{exit_status}; }
 Record read_record(Channel& channel, std::string_view layout) {
   Record record = read_with(
       [&channel](std::string& owned, std::string_view& line) {
-        std::optional<std::string> read = channel.read_line();
-        if (!read) return false;
-        owned = std::move(*read);
+        if (!channel.read_line(owned)) return false;
         line = owned;
         return true;
       },

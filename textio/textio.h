@@ -156,6 +156,10 @@ class Channel {
 
   void write_line(std::string_view text, bool open);
   std::optional<std::string> read_line();
+  // The next line into `line`, whose storage is reused; false at the end, `line` then empty.
+  bool read_line(std::string& line);
+  // The next line in the channel's own buffer, valid until the next read; none at the end.
+  const std::string* next_line() { return read_line(line_) ? &line_ : nullptr; }
   void rewind();
   int records_read() const { return records_read_; }  // number of the record last read
   // The line written last, carriage control first: what the last command said last.
@@ -163,7 +167,7 @@ class Channel {
 
  private:
   void note_error();
-  std::optional<std::string> read_file_line();
+  bool read_file_line(std::string& text);
   int number_;
   std::string name_;
   Console* console_ = nullptr;
@@ -178,6 +182,7 @@ class Channel {
   std::istream& source() { return text_open_ ? static_cast<std::istream&>(text_) : input_; }
   int records_read_ = 0;
   std::string last_line_;
+  std::string line_;  // the line next_line read last
 };
 
 void write_lines(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
