@@ -3,18 +3,26 @@
 # rows, the example area's calls drawn at 2.64 times their rates by
 # example/make_calls.py) imported by `truv import`, and the same file parsed by
 # pandas.read_csv with its date column; each the best of three runs, then the
-# ratio. Run from the source root after a build (python3-pandas installed):
+# ratio. Run from the source root after a build (`make benchmark` installs
+# python3-pandas and builds):
 #
 #     import/benchmark.sh [BUILD-FOLDER]        (default build)
 set -eu
 build=${1:-build}
 truv="$PWD/$build/truv"
 [ -x "$truv" ] || { echo "benchmark: no $truv; build first (cmake --workflow --preset test)" >&2; exit 2; }
-python3 -c "import pandas" 2>/dev/null || { echo "benchmark: pandas is not installed (apt install python3-pandas)" >&2; exit 2; }
+# Debian's python3-pandas serves the system's interpreter, which another python3
+# earlier on PATH may hide.
+python=python3
+if ! "$python" -c "import pandas" 2>/dev/null; then
+  python=/usr/bin/python3
+  "$python" -c "import pandas" 2>/dev/null ||
+    { echo "benchmark: pandas is not installed (make benchmark installs python3-pandas)" >&2; exit 2; }
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd example && python3 make_calls.py --scale 2.64 --seed 7 > "$work/calls.csv")
-python3 - "$truv" "$work" <<'PYTHON'
+"$python" - "$truv" "$work" <<'PYTHON'
 import os, subprocess, sys, time
 import pandas
 
