@@ -16,7 +16,7 @@
 namespace {
 
 namespace ws = workspace;
-using deployment_test::aloc_add;
+using deployment_test::spend;
 using deployment_test::Day;
 using deployment_test::flat_area;
 using deployment_test::overlay_area;
@@ -418,7 +418,7 @@ TEST(AlocCommand, CarHoursBeyondAWordAreRefusedAndChangeNothing) {
   Day day{w};
   for (int slot = 1; slot <= 3; ++slot) w.run.data.set(day.tour(slot), ws::tr::actual_cars, 1.0e9f);
   for (const std::string_view aloc : {"ALOC * F 1", "ALOC * -40 F 1", "ADD 100 -* F 1"}) {
-    const deployment_test::Outcome outcome = aloc_add(w, aloc);
+    const deployment_test::Outcome outcome = spend(w, aloc);
     EXPECT_EQ(-1, outcome.status) << aloc;
     EXPECT_EQ("\n*** Number of car hours too large to count - REENTER\n", outcome.screen) << aloc;
   }
@@ -442,9 +442,9 @@ TEST(AlocCommand, AddUpToATotalBringsTheSelectionUpToItOrLeavesIt) {
     return hours;
   };
   ASSERT_EQ(13056, deployed());
-  EXPECT_EQ("", aloc_add(w, "ADD 1000 -* F 1").screen);
+  EXPECT_EQ("", spend(w, "ADD 1000 -* F 1").screen);
   EXPECT_EQ(13056, deployed());
-  EXPECT_EQ("", aloc_add(w, "ADD 13100 -* F 1").screen);
+  EXPECT_EQ("", spend(w, "ADD 13100 -* F 1").screen);
   EXPECT_EQ(13096, deployed());
 }
 
@@ -454,7 +454,7 @@ TEST(AlocCommand, APrecinctWhoseB2LeavesNoCarFreeHasNoMinimum) {
   Workbench w(flat_area().text(), "READ\n");
   Day day{w};
   w.run.data.set(day.precinct(), ws::pr::b2, 1.0f);
-  const deployment_test::Outcome outcome = aloc_add(w, "ALOC 100 F 1");
+  const deployment_test::Outcome outcome = spend(w, "ALOC 100 F 1");
   EXPECT_EQ("\n*** B2 of PRECINCT P1       leaves no car free for calls - REENTER\n", outcome.screen);
   EXPECT_EQ(4.0f, day.cars(1));
   EXPECT_EQ(4.0f, day.period_cars(1));

@@ -28,6 +28,7 @@ namespace {
 
 namespace ws = workspace;
 using deployment_test::Outcome;
+using deployment_test::spend;
 using deployment_test::Day;
 using deployment_test::erlang_c;
 using deployment_test::flat_area;
@@ -39,25 +40,6 @@ using truv_testing::expect_same_lines;
 using truv_testing::run_session;
 using truv_testing::Session;
 using truv_testing::Workbench;
-
-// Runs one BEST command line on the workbench as the command loop would.
-Outcome best(Workbench& w, std::string_view line) {
-  const std::string path = truv_testing::new_directory() + "/more.txt";
-  truv_testing::write_file(path, std::string(line) + "\n");
-  EXPECT_TRUE(w.run.input.open_existing_file(path));
-  const std::size_t before = w.report().size();
-  Outcome outcome;
-  outcome.status = truv_testing::stop_status([&] {
-    const language::Item item = language::next_item(w.run.reader, language::ItemType::end_item);
-    EXPECT_EQ(language::ItemType::command_item, item.type) << line;
-    const int remembered_scratch = w.run.data.scratch_base();
-    if (line.starts_with("BEST")) deployment::best_command(w.run);
-    else deployment::aloc_add_command(w.run, line.starts_with("ADD") ? 2 : 0);
-    w.run.data.put_back_scratch(remembered_scratch);
-  });
-  outcome.screen = w.report().substr(before);
-  return outcome;
-}
 
 // The four figures of BEST's line, read back from the screen.
 struct Figures {
@@ -288,7 +270,7 @@ TEST(Best, ObjectiveIsTheLeastOfEveryDeploymentWithinTheBudget) {
     for (const int function : {1, 2, 3}) {
       const std::string objective = " F " + std::to_string(function);
       // A first BEST selects the whole area, which the enumeration walks.
-      best(w, "BEST 100000" + objective);
+      spend(w, "BEST 100000" + objective);
       Enumeration all(w, {function, 0});
       int longest = 0;
       for (const truv_testing::TourHead& t : c.area.tours) {
@@ -298,7 +280,7 @@ TEST(Best, ObjectiveIsTheLeastOfEveryDeploymentWithinTheBudget) {
       }
       // BEST says what the cheapest deployment that meets every minimum costs; no
       // deployment costs less.
-      const Outcome needs = best(w, "BEST 0" + objective);
+      const Outcome needs = spend(w, "BEST 0" + objective);
       int minimum = 0;
       ASSERT_EQ(1, std::sscanf(needs.screen.c_str(), "\n*** BEST needs at least %d Car Hours - REENTER", &minimum))
           << needs.screen;
@@ -306,7 +288,7 @@ TEST(Best, ObjectiveIsTheLeastOfEveryDeploymentWithinTheBudget) {
       EXPECT_TRUE(all.least(minimum - 1).cars.empty()) << c.name;
       for (const int extra : {0, 5, longest, 2 * longest + 3, 4 * longest, 6 * longest}) {
         const int budget = minimum + extra;
-        const Outcome outcome = best(w, "BEST " + std::to_string(budget) + objective);
+        const Outcome outcome = spend(w, "BEST " + std::to_string(budget) + objective);
         const Enumeration::Least least = all.least(budget);
         const std::vector<int> cars = all.cars_now();
         const std::string where = std::string(c.name) + objective + " budget " + std::to_string(budget);
@@ -356,11 +338,11 @@ TEST(BestSession, SpendsTheHoursAlocLeavesWhenItsBestTourNoLongerFits) {
 
   Workbench w(short_and_long().text(), "READ\n");
   Day day{w};
-  best(w, "BEST 96 F 1");
+  spend(w, "BEST 96 F 1");
   EXPECT_EQ(4.0f, day.cars(1));
   EXPECT_EQ(4.0f, day.cars(2));
   EXPECT_EQ(4.0f, day.period_cars(1));
-  best(w, "ALOC 96 F 1");
+  spend(w, "ALOC 96 F 1");
   EXPECT_EQ(2.0f, day.cars(1)) << "ALOC leaves 12 car hours unspent";
   EXPECT_EQ(4.0f, day.cars(2));
 }
@@ -410,7 +392,7 @@ TEST(BestSession, TakesAlocsFormsAndAnswersItsMistakesChangingNothing) {
   };
   for (const Case& c : cases) {
     Workbench w(flat_area().text(), "READ\n");
-    const Outcome outcome = best(w, c.command);
+    const Outcome outcome = spend(w, c.command);
     EXPECT_EQ(c.message, outcome.screen) << c.command;
     Day day{w};
     for (const int slot : {1, 2, 3}) EXPECT_EQ(4.0f, day.cars(slot)) << c.command;
@@ -425,7 +407,7 @@ TEST(BestSession, BeforeAnyReadSaysSo) {
 // The overlay tour and the tours it bridges are selected together or not at all.
 TEST(BestSession, RefusesAnOverlayTourWithoutBothToursItBridges) {
   Workbench w(overlay_area().text(), "READ\n");
-  EXPECT_EQ("\n*** Invalid overlay tour specification - REENTER.\n", best(w, "BEST 200 TOUR (DAY OVL) F 1").screen);
+  EXPECT_EQ("\n*** Invalid overlay tour specification - REENTER.\n", spend(w, "BEST 200 TOUR (DAY OVL) F 1").screen);
   Day day{w};
   EXPECT_EQ(4.0f, day.cars(1));
   EXPECT_EQ(4.0f, day.cars(2));
@@ -443,7 +425,7 @@ TEST(Best, ChangesOnlyTheSelectionAndComparesWithAlocOnACopy) {
   std::vector<float> all_busy;
   for (const Day* d : {&p1_mon, &p1_tue, &p2_mon, &p2_tue})
     for (int h = 1; h <= 24; ++h) all_busy.push_back(w.run.data.get(d->record(), ws::dr::hour_all_busy(h)));
-  const Outcome outcome = best(w, "BEST 300 DAY TUE PRECINCT P2 F 3");
+  const Outcome outcome = spend(w, "BEST 300 DAY TUE PRECINCT P2 F 3");
   ASSERT_TRUE(figures(outcome.screen)) << outcome.screen;
   std::size_t i = 0;
   for (const Day* d : {&p1_mon, &p1_tue, &p2_mon, &p2_tue})
@@ -453,7 +435,7 @@ TEST(Best, ChangesOnlyTheSelectionAndComparesWithAlocOnACopy) {
   Enumeration selected(w, {3, 0});
   EXPECT_NEAR(selected.objective(selected.cars_now()).value(), figures(outcome.screen)->objective, 0.006);
 
-  best(w, "ALOC 300 DAY TUE PRECINCT P2 F 3");
+  spend(w, "ALOC 300 DAY TUE PRECINCT P2 F 3");
   EXPECT_NEAR(selected.objective(selected.cars_now()).value(), figures(outcome.screen)->aloc, 0.006);
 }
 
@@ -476,7 +458,7 @@ TEST(Best, NeverWorseThanAloc) {
       for (const std::string_view budget : c.budgets) {
         Workbench w(c.database, "READ\n");
         const std::string line = "BEST " + std::string(budget) + std::string(objective);
-        const Outcome outcome = best(w, line);
+        const Outcome outcome = spend(w, line);
         const std::optional<Figures> f = figures(outcome.screen);
         ASSERT_TRUE(f) << c.name << ": " << line << "\n" << outcome.screen;
         EXPECT_LE(f->objective, f->aloc) << c.name << ": " << line;
@@ -500,7 +482,7 @@ TEST(BestSession, IsAWordNoLevelMayTake) {
 TEST(Best, StaysBelowTheCarLimitWhereAlocMeetsIt) {
   Workbench w(flat_area().text(), "READ\n");
   // The response time falls with every car, as the travel time does.
-  const Outcome outcome = best(w, "BEST 10000 F 3");
+  const Outcome outcome = spend(w, "BEST 10000 F 3");
   EXPECT_EQ(-1, outcome.status);
   EXPECT_TRUE(truv_testing::contains(outcome.screen, ", ALOC   car limit, gap     .00")) << outcome.screen;
   Day day{w};
@@ -596,7 +578,7 @@ TEST(BestSession, RefusesWhatItCouldNotWeighInReasonableTime) {
   Workbench w(area.text(), "READ\n");
   Day day{w};
   const float before = day.cars(1);
-  const Outcome outcome = best(w, "BEST 9999999 F 1");
+  const Outcome outcome = spend(w, "BEST 9999999 F 1");
   EXPECT_EQ("\n*** Too many deployments for BEST to weigh - REENTER\n", outcome.screen);
   EXPECT_EQ(before, day.cars(1));
 }

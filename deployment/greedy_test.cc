@@ -25,7 +25,7 @@ namespace {
 namespace ws = workspace;
 namespace pd = workspace::pd;
 namespace tr = workspace::tr;
-using deployment_test::aloc_add;
+using deployment_test::spend;
 using deployment_test::calls_delayed;
 using deployment_test::Day;
 using deployment_test::flat_area;
@@ -44,7 +44,7 @@ TEST(MarginalValues, AddZeroMeasuresEveryPeriodWithItsCarsAndOneMore) {
   Workbench w(flat_area().text(), "READ\n");
   Day day{w};
   EXPECT_EQ(-1, day.period_word(1, pd::constraint));
-  ASSERT_EQ("", aloc_add(w, "ADD 0 F 1").screen);
+  ASSERT_EQ("", spend(w, "ADD 0 F 1").screen);
   // Each tour is one 8-hour period with 4 cars: measure 8 a C(4, a), with one car more 8 a C(5, a).
   const double loads[] = {1.0, 2.0, 0.5};
   for (int q = 1; q <= 3; ++q) {
@@ -75,7 +75,7 @@ Area bridge_area(float overlay_cars = 3.0f) {
 
 TEST(MarginalValues, TheBridgeGainTakesTheBridgedToursOwnPeriodsAtTheBridgeCost) {
   Workbench w(bridge_area().text(), "READ\n");
-  ASSERT_EQ("", aloc_add(w, "ADD 0 F 1").screen);
+  ASSERT_EQ("", spend(w, "ADD 0 F 1").screen);
   Day day{w};
   expect_close((calls_delayed(4, 0.5, 1) - calls_delayed(4, 0.5, 2) + calls_delayed(8, 0.5, 1) -
                 calls_delayed(8, 0.5, 2)) /
@@ -92,7 +92,7 @@ TEST(MarginalValues, TheBridgeGainTakesTheBridgedToursOwnPeriodsAtTheBridgeCost)
 
   // Without an overlay car there is none to move.
   Workbench empty(bridge_area(0.0f).text(), "READ\n");
-  ASSERT_EQ("", aloc_add(empty, "ADD 0 F 1").screen);
+  ASSERT_EQ("", spend(empty, "ADD 0 F 1").screen);
   EXPECT_EQ(-1.0f, Day{empty}.tour_word(3, tr::bridge_gain));
 }
 
@@ -113,7 +113,7 @@ TEST(Distribution, ABridgeMoveCostsTheBridgedToursLengthsLessTheOverlayTours) {
   };
   for (const Case& c : cases) {
     Workbench w(bridge_area().text(), "READ\n");
-    ASSERT_EQ("", aloc_add(w, c.add).screen);
+    ASSERT_EQ("", spend(w, c.add).screen);
     Day day{w};
     EXPECT_EQ(c.day, day.cars(1)) << c.add;
     EXPECT_EQ(c.eve, day.cars(2)) << c.add;
@@ -133,12 +133,12 @@ TEST(Distribution, TheBestMoveThatDoesNotFitEndsTheDistribution) {
   const Area area = one_car_area({8, 14, 24}, {200, 50, 50}, {{"DAY", 1, 0}, {"EVE", 2, 0}, {"NIGHT", 3, 0}}, {4, 4, 4});
   // 7 car hours spare: DAY costs 8; EVE would cost 6 and is not looked at.
   Workbench seven(area.text(), "READ\n");
-  ASSERT_EQ("", aloc_add(seven, "ALOC 47 F 1").screen);
+  ASSERT_EQ("", spend(seven, "ALOC 47 F 1").screen);
   EXPECT_EQ(3.0f, Day{seven}.cars(1));
   EXPECT_EQ(1.0f, Day{seven}.cars(2));
   EXPECT_EQ(1.0f, Day{seven}.cars(3));
   Workbench eight(area.text(), "READ\n");
-  ASSERT_EQ("", aloc_add(eight, "ALOC 48 F 1").screen);
+  ASSERT_EQ("", spend(eight, "ALOC 48 F 1").screen);
   EXPECT_EQ(4.0f, Day{eight}.cars(1));
   EXPECT_EQ(1.0f, Day{eight}.cars(2));
 }
@@ -163,7 +163,7 @@ TEST(Distribution, EqualValuesGoToTheFirstInPrecinctDayAndTourOrder) {
   };
   for (const Case& c : cases) {
     Workbench w(area.text(), "READ\n");
-    ASSERT_EQ("", aloc_add(w, "ALOC " + std::to_string(4 * 56 + 8 * c.cars_added) + " F 1").screen);
+    ASSERT_EQ("", spend(w, "ALOC " + std::to_string(4 * 56 + 8 * c.cars_added) + " F 1").screen);
     for (int i = 0; i < 4; ++i) {
       const Day day{w, i / 2 + 1, i % 2 + 1};
       for (int slot = 1; slot <= 3; ++slot)
@@ -177,7 +177,7 @@ TEST(Distribution, EqualValuesGoToTheFirstInPrecinctDayAndTourOrder) {
 // there is no threshold, so all 24 spare car hours go to the first tour.
 TEST(Distribution, ZeroGainsStillSpendTheBudgetOnTheFirstTour) {
   Workbench w(flat_area(0.0f).text(), "READ\n");
-  ASSERT_EQ("", aloc_add(w, "ALOC 72 F (2 1)").screen);
+  ASSERT_EQ("", spend(w, "ALOC 72 F (2 1)").screen);
   Day day{w};
   EXPECT_EQ(0.0f, day.tour_word(2, tr::gain));
   EXPECT_EQ(5.0f, day.cars(1));
@@ -209,7 +209,7 @@ TEST(Distribution, ABudgetBeyondTheCarLimitIsKnownBeforeACarIsPlaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Workbench w(flat_area(c.p1).text(), "READ\n");
-    const deployment_test::Outcome outcome = aloc_add(w, c.line);
+    const deployment_test::Outcome outcome = spend(w, c.line);
     EXPECT_EQ(c.stops ? 1 : -1, outcome.status) << outcome.screen;
     if (c.stops) {
       EXPECT_TRUE(truv_testing::contains(outcome.screen, "You have exceeded the limit")) << outcome.screen;
@@ -246,8 +246,8 @@ TEST(Distribution, WithoutAWorkingTourNothingIsSpent) {
   Workbench w(flat_area().text(), "READ\n");
   Day day{w};
   for (int slot = 1; slot <= 3; ++slot) w.run.data.set(day.tour(slot), tr::status, tr::not_worked);
-  EXPECT_EQ("\n*** No shifts selected - REENTER\n", aloc_add(w, "ALOC 100 F 1").screen);
-  EXPECT_EQ("\n*** No shifts selected - REENTER\n", aloc_add(w, "ADD 8 F 1").screen);
+  EXPECT_EQ("\n*** No shifts selected - REENTER\n", spend(w, "ALOC 100 F 1").screen);
+  EXPECT_EQ("\n*** No shifts selected - REENTER\n", spend(w, "ADD 8 F 1").screen);
   EXPECT_EQ(4.0f, day.cars(1));
   EXPECT_EQ(-1, day.period_word(1, pd::constraint));
 }
@@ -258,7 +258,7 @@ TEST(Distribution, WithoutAWorkingTourNothingIsSpent) {
 // none to move into its bridged tours.
 TEST(Distribution, AnOverlayTourWithoutCarsGetsACarOfItsOwn) {
   Workbench w(bridge_area(0.0f).text(), "READ\n");
-  ASSERT_EQ("", aloc_add(w, "ADD 0 F 1").screen);
+  ASSERT_EQ("", spend(w, "ADD 0 F 1").screen);
   Day day{w};
   w.run.data.set(day.tour(3), tr::gain, 0.5f);
   w.run.data.set(day.tour(3), tr::bridge_gain, 5.0f);
@@ -384,7 +384,7 @@ void check_budgets(Workbench& w, const Budgeted& area, const std::vector<int>& e
     for (std::size_t i = 0; i < extra.size(); ++i) {
       const int budget = area.minimum_total + extra[i];
       const std::string aloc = "ALOC " + std::to_string(budget) + " " + f;
-      const deployment_test::Outcome outcome = aloc_add(w, aloc);
+      const deployment_test::Outcome outcome = spend(w, aloc);
       ASSERT_EQ(-1, outcome.status) << aloc;
       const int deployed = deployed_car_hours(w);
       if (budget < area.minimum_total) {
@@ -411,7 +411,7 @@ void check_budgets(Workbench& w, const Budgeted& area, const std::vector<int>& e
 // The car hours of the minimum deployment, as ALOC 0 reports them in M4 and as
 // they stand deployed after it.
 int minimum_total(Workbench& w) {
-  const deployment_test::Outcome minimum = aloc_add(w, "ALOC 0 F 1");
+  const deployment_test::Outcome minimum = spend(w, "ALOC 0 F 1");
   EXPECT_EQ(-1, minimum.status);
   const int total = deployed_car_hours(w);
   char m4[64];

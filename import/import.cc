@@ -281,7 +281,7 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
           ->type_name("FILE");
   CLI::Option* tours_option =
       app.add_option("--tours", options.tours, "a new area's tours in clock hours, e.g. \"MIDNIGHT=0-8,DAY=8-16,EVENING=16-24\"")
-          ->type_name("SPEC");
+          ->type_name("TOURS");
   app.add_option("--output", options.output, "the new DATABASE (a new file, never an existing one)")
       ->required()
       ->type_name("FILE");
