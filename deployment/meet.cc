@@ -199,6 +199,10 @@ void meet_command(state::Run& run) {
   }
   progress.end();
   textio::write_lines(run.output, car_hours_allocated, {total_word(total)});
+  run.standards_met.clear();
+  for (int i = 1; i <= standards->count; ++i)
+    run.standards_met.push_back({language::list_integer(run.data, standards->constraints, i),
+                                 language::list_real(run.data, standards->values, i)});
 }
 
 }  // namespace deployment

@@ -97,6 +97,12 @@ struct MetStandard {
   float value = 0;
 };
 
+// A standard of MEET, as typed: its number and its value.
+struct Standard {
+  int constraint = 0;
+  float value = 0;
+};
+
 // Everything the page is written from when the run ends.
 struct Page {
   std::vector<PagePart> parts;
@@ -119,6 +125,9 @@ struct Run {
   textio::Channel html{0};  // the page of LIST and DISP, when the --html option names a file
   textio::Channel hourly_csv{0};  // DISP's precinct-days hour by hour, when the --hourly-csv option names a file
   Page page;  // collected while the html channel is open
+  // The standards of the command just carried out, when it was a MEET that met
+  // them all (reported its car hours); the loop's note of the command takes them.
+  std::vector<Standard> standards_met;
   int console_ends = 0;    // how many of output and input are the console
   int keyboard_input = 0;  // 1 when commands are typed at the keyboard
   int command_count = 0;

@@ -281,7 +281,6 @@ void Channel::close() {
 }
 
 void Channel::write_line(std::string_view text, bool open) {
-  last_line_.assign(text);
   if (console_ != nullptr) {
     console_->write_line(text, open);
   } else if (output_ != nullptr) {

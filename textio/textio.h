@@ -162,8 +162,6 @@ class Channel {
   const std::string* next_line() { return read_line(line_) ? &line_ : nullptr; }
   void rewind();
   int records_read() const { return records_read_; }  // number of the record last read
-  // The line written last, carriage control first: what the last command said last.
-  const std::string& last_line() const { return last_line_; }
 
  private:
   void note_error();
@@ -181,7 +179,6 @@ class Channel {
   bool reading() const { return input_.is_open() || text_open_; }
   std::istream& source() { return text_open_ ? static_cast<std::istream&>(text_) : input_; }
   int records_read_ = 0;
-  std::string last_line_;
   std::string line_;  // the line next_line read last
 };
 
