@@ -718,27 +718,6 @@ std::optional<double> objective_now(const Context& c, std::vector<Day>& days) {
 
 // The words of the loaded data below NEXT-FREE, main and companion, to be put
 // back after ALOC has run on them.
-class Snapshot {
- public:
-  explicit Snapshot(const ws::CurrentData& data) : next_free_(data.next_free()) {
-    for (int w = 1; w < next_free_; ++w) {
-      main_.push_back(data.integer(w));
-      companion_.push_back(data.companion_real(w));
-    }
-  }
-  void put_back(ws::CurrentData& data) const {
-    for (int w = 1; w < next_free_; ++w) {
-      data.set_integer(w, main_[static_cast<std::size_t>(w - 1)]);
-      data.set_companion_real(w, companion_[static_cast<std::size_t>(w - 1)]);
-    }
-  }
-
- private:
-  int next_free_;
-  std::vector<int> main_;
-  std::vector<float> companion_;
-};
-
 // ALOC with the same budget and selection, run on the loaded data and then put
 // back, so that nothing else changes: the objective its deployment reaches, or
 // nothing when its greedy would meet the car limit, which ends ALOC not carried
@@ -746,7 +725,8 @@ class Snapshot {
 // a screen no one sees: that the message came tells the car limit from any other
 // end of the command.
 std::optional<double> aloc_objective(const Context& c, std::vector<Day>& days, int budget) {
-  const Snapshot snapshot(c.data);
+  ws::Image snapshot;
+  c.data.copy_in_use(snapshot);
   std::istringstream no_keys;
   std::ostringstream unseen;
   textio::Console console(no_keys, unseen);
@@ -761,11 +741,11 @@ std::optional<double> aloc_objective(const Context& c, std::vector<Day>& days, i
   } catch (const textio::CommandAbandoned&) {
     console.finish();
     if (unseen.str().empty()) {
-      snapshot.put_back(c.data);
+      c.data.restore(snapshot);
       throw;
     }
   }
-  snapshot.put_back(c.data);
+  c.data.restore(snapshot);
   return objective;
 }
 
