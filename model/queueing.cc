@@ -24,27 +24,29 @@ using ByPriority = std::array<double, 4>;
 
 }  // namespace
 
-// The working storage of an evaluation of more cars than the paths of fixed
-// size take, made once with the evaluator for the states its car limit allows,
-// in one block so that the states an evaluation uses lie close together. Every
-// entry is written before it is read: nothing needs clearing, and nothing of one
-// evaluation reaches the next.
-struct Chain {
-  explicit Chain(int states) : rows_(static_cast<std::size_t>(states) * 7) {
-    double* next = rows_.data();
-    for (double** row : {&sojourn, &factor, &visits, &normalised[0], &normalised[1], &share[0], &share[1]}) {
-      *row = next;
-      next += states;
-    }
-  }
-  double* sojourn;      // R(i): mean time in state i
-  double* factor;       // f(i) = -A(i + 1, i) / A(i, i), the multiplier of row i in the elimination
-  double* visits;       // V(i) of the lower pass before the division by A(m, m)
-  std::array<double*, 2> normalised;  // V(i) of the lower and the upper pass
-  std::array<double*, 2> share;       // pi(i) of each pass
+// The two passes of an evaluation side by side: the pass at nc cars in lane 0
+// and the pass at nc + 1 in lane 1 of one vector, so that one instruction does
+// the same step of both. Lane by lane each operation is the one a pass alone
+// would do, rounded alike, so the values are the same to the bit.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneMask = decltype(Lanes{} < Lanes{});
 
- private:
-  std::vector<double> rows_;
+// The working storage of an evaluation of more cars than the paths of fixed
+// size take, made once with the evaluator for the states its car limit allows.
+// Every entry is written before it is read: nothing needs clearing, and nothing
+// of one evaluation reaches the next.
+struct Chain {
+  explicit Chain(int states)
+      : sojourn(static_cast<std::size_t>(states)),
+        factor(static_cast<std::size_t>(states)),
+        visits(static_cast<std::size_t>(states) / 2 + 1),
+        normalised(static_cast<std::size_t>(states)),
+        share(static_cast<std::size_t>(states)) {}
+  std::vector<double> sojourn;    // R(i): mean time in state i
+  std::vector<double> factor;     // f(i) = -A(i + 1, i) / A(i, i), the multiplier of row i in the elimination
+  std::vector<Lanes> visits;      // V(i) of the lower pass before the division by A(m, m), states 2q and 2q + 1 in q
+  std::vector<Lanes> normalised;  // V(i) of the lower and the upper pass, state nc + 1 of the upper apart
+  std::vector<Lanes> share;       // pi(i) of each pass, likewise
 };
 
 namespace {
@@ -98,51 +100,63 @@ void reduce_for_few_cars(CallMix& mix, int whole_cars) {
   }
 }
 
-// The class delays of a pass at m cars (minutes, all calls then classes 1..3)
-// from its delay probabilities PDp, the waits WDp, EHp and WQp, pi(m), the time
-// outside the queue phase 1 - PQ, PQ itself and g(m).
-[[gnu::always_inline]] inline std::array<double, 4> priority_delays(const ByPriority& f, const ByPriority& pd, const ByPriority& wd,
-                                      const ByPriority& eh, const ByPriority& wq, double lambda, double mu, int m,
-                                      double pim, double outside, double queue_share, double last_start) {
+// Lane by lane: `yes` where the mask is set, `no` elsewhere.
+[[gnu::always_inline]] inline Lanes pick(LaneMask mask, Lanes yes, Lanes no) {
+  return std::bit_cast<Lanes>((std::bit_cast<LaneMask>(yes) & mask) | (std::bit_cast<LaneMask>(no) & ~mask));
+}
+constexpr Lanes zeros{0.0, 0.0};
+constexpr Lanes ones{1.0, 1.0};
+
+using LanesByPriority = std::array<Lanes, 4>;
+
+// The class delays of the two passes (minutes, all calls then classes 1..3)
+// from their delay probabilities PDp, the waits WDp, EHp and WQp, their cars m,
+// pi(m), the time outside the queue phase 1 - PQ, PQ itself and g(m).
+[[gnu::always_inline]] inline std::array<Lanes, 4> priority_delays(
+    const ByPriority& f, const LanesByPriority& pd, const LanesByPriority& wd, const LanesByPriority& eh,
+    const LanesByPriority& wq, double lambda, double mu, Lanes m, Lanes pim, Lanes outside, Lanes queue_share,
+    Lanes last_start) {
   const ByPriority rate{0, f[1] * lambda, f[2] * lambda, f[3] * lambda};  // Lp
-  const double gamma = 1 - last_start;
-  const double tau = 1 / (m * mu);
-  ByPriority rp{}, correction{};  // Rp, Cp
+  const Lanes gamma = 1.0 - last_start;
+  const Lanes tau = 1.0 / (m * mu);
+  LanesByPriority rp{}, correction{};  // Rp, Cp
   for (int p = 1; p <= 3; ++p) {
     rp[p] = (outside * pd[p] * wd[p] + queue_share * eh[p]) * rate[p];
     correction[p] = (wd[p] * pd[p] - pim * tau) * outside + (eh[p] - tau) * queue_share;
   }
-  const double d1 = ((wq[2] * gamma + eh[1]) * rp[2] + (wq[3] * gamma + eh[1]) * rp[3] + outside * pd[1] * wd[1] +
-                     wq[1] * rp[1]) /
-                    (1 - rate[1] * eh[1]);
-  const double d2 = (rate[1] * d1 * eh[1] + (wq[1] + eh[2] - eh[1]) * rp[1] + (wq[3] * gamma + eh[2]) * rp[3] +
-                     outside * wd[2] * pd[2] + wq[2] * rp[2] - correction[2] * rate[1] * eh[1]) /
-                    (1 - (rate[2] * eh[2] + rate[1] * eh[1]));
-  const double d3 = (rate[1] * d1 * eh[1] + rate[2] * d2 * eh[2] + (wq[1] - eh[1] + eh[3]) * rp[1] +
-                     (wq[2] - eh[2] + eh[3]) * rp[2] + outside * pd[3] * wd[3] + wq[3] * rp[3] -
-                     correction[3] * rate[1] * eh[1] - correction[3] * rate[2] * eh[2]) /
-                    (1 - (rate[3] * eh[3] + rate[1] * eh[1] + rate[2] * eh[2]));
-  const double w1 = d1 - correction[1];
-  const double w2 = d2 - correction[2];
-  const double w3 = d3 - correction[3];
-  const double w0 = f[1] * w1 + f[2] * w2 + f[3] * w3;
-  return {60 * w0, 60 * w1, 60 * w2, 60 * w3};
+  const Lanes d1 = ((wq[2] * gamma + eh[1]) * rp[2] + (wq[3] * gamma + eh[1]) * rp[3] + outside * pd[1] * wd[1] +
+                    wq[1] * rp[1]) /
+                   (1.0 - rate[1] * eh[1]);
+  const Lanes d2 = (rate[1] * d1 * eh[1] + (wq[1] + eh[2] - eh[1]) * rp[1] + (wq[3] * gamma + eh[2]) * rp[3] +
+                    outside * wd[2] * pd[2] + wq[2] * rp[2] - correction[2] * rate[1] * eh[1]) /
+                   (1.0 - (rate[2] * eh[2] + rate[1] * eh[1]));
+  const Lanes d3 = (rate[1] * d1 * eh[1] + rate[2] * d2 * eh[2] + (wq[1] - eh[1] + eh[3]) * rp[1] +
+                    (wq[2] - eh[2] + eh[3]) * rp[2] + outside * pd[3] * wd[3] + wq[3] * rp[3] -
+                    correction[3] * rate[1] * eh[1] - correction[3] * rate[2] * eh[2]) /
+                   (1.0 - (rate[3] * eh[3] + rate[1] * eh[1] + rate[2] * eh[2]));
+  const Lanes w1 = d1 - correction[1];
+  const Lanes w2 = d2 - correction[2];
+  const Lanes w3 = d3 - correction[3];
+  const Lanes w0 = f[1] * w1 + f[2] * w2 + f[3] * w3;
+  return {60.0 * w0, 60.0 * w1, 60.0 * w2, 60.0 * w3};
 }
 
 // The embedded chain over 0..nc + 1 busy cars and its two passes at nc and
-// nc + 1 cars. With Fixed = 1..8 whole cars it works on local storage whose size
-// the compiler knows, so that every loop unrolls and the values stay in
-// registers; with Fixed = 0 it takes any whole cars of 3 or more, on the
-// evaluator's storage. Every value is formed by the operations the model names,
-// in its order, so the results do not depend on the path. What is left out adds
-// exactly nothing: with OneCar (no call needs two or three cars) the terms for
-// such calls are products of a zero fraction with finite values (the caller
-// makes sure of that), and a sum that starts at +0 is unchanged by a zero of
-// either sign.
-template <int Fixed, bool OneCar>
+// nc + 1 cars, side by side in the lanes. With Fixed = 1..8 whole cars it works
+// on local storage whose size the compiler knows, so that every loop unrolls
+// and the values stay in registers; with Fixed = 0 it takes any whole cars of 3
+// or more, on the evaluator's storage. Every value is formed by the operations
+// the model names, in its order, so the results do not depend on the path.
+// What is left out adds exactly nothing: with UnitCar (every call of every
+// priority needs one car) the terms for calls needing two or three are products
+// of a zero fraction with finite values (the caller makes sure of that), a sum
+// that starts at +0 is unchanged by a zero of either sign, and the sums of the
+// three priorities are one and the same sum.
+template <int Fixed, bool UnitCar>
 class Passes {
  public:
   static constexpr int most = Fixed == 0 ? 3 : Fixed < 3 ? Fixed : 3;  // MAXK after the reduction
+  static constexpr int priorities = UnitCar ? 1 : 3;                   // the priorities whose sums differ
 
   Passes(Chain& chain, const CallMix& mix, double lambda, double mu, int whole_cars)
       : chain_(chain), mix_(mix), lambda_(lambda), mu_(mu), nc_(Fixed ? Fixed : whole_cars) {}
@@ -159,9 +173,11 @@ class Passes {
     const auto& need = mix_.need;
     double* const r = r_store();
     double* const factor = factor_store();
-    double* const visits = visits_store();
     r[0] = 1 / lambda;
     for (int i = 1; i <= top; ++i) r[i] = 1 / (i * mu + lambda);
+    // Which numbers of cars calls take at all; moves with smaller values stay 0.
+    const bool takes[4] = {false, 1 <= most && need[1] >= negligible, 2 <= most && need[2] >= negligible,
+                           3 <= most && need[3] >= negligible};
     // Row 0: from no busy car the next event is a call.
     double pivot = 1;  // A(i, i)
     double u1 = -(1 <= most ? need[1] : 0.0);  // A(i, i + 1) .. A(i, i + 3)
@@ -170,11 +186,9 @@ class Passes {
     for (int i = 1; i <= top; ++i) {
       const double down = i * mu * r[i];  // P(i, i - 1)
       const double arrival = lambda * r[i];
-      double up[4];  // P(i, i + k); moves with smaller values stay 0
-      for (int k = 1; k <= 3; ++k) {
-        const bool moves = k <= most && i + k <= top && need[k] >= negligible && arrival >= negligible;
-        up[k] = moves ? arrival * need[k] : 0;
-      }
+      const bool arrives = arrival >= negligible;
+      double up[4];  // P(i, i + k)
+      for (int k = 1; k <= 3; ++k) up[k] = takes[k] && arrives && i + k <= top ? arrival * need[k] : 0;
       // f(i - 1) times row i - 1 added to row i.
       const double f = pivot != 0 ? down / pivot : 0;
       factor[i - 1] = f;
@@ -187,251 +201,222 @@ class Passes {
     pivot_[1] = pivot;
     factor_top_ = factor[nc];
     // V(l) = f(l) f(l+1) ... f(nc - 1), taken in that order; V(nc) = 1. The
-    // upper pass has each of them times f(nc).
-    for (int l = 0; l <= nc; ++l) visits[l] = 1;
-    for (int i = 0; i < nc; ++i)
-      for (int l = 0; l <= i; ++l) visits[l] *= factor[i];
+    // upper pass has each of them times f(nc). Two states a vector: the lane of
+    // a state not yet reached is multiplied by 1, which changes no value.
+    Lanes* const visits = visits_store();
+    for (int q = 0; q <= nc / 2; ++q) visits[q] = ones;
+    for (int i = 0; i < nc; ++i) {
+      const double fi = factor[i];
+      for (int q = 0; q < (i + 1) / 2; ++q) visits[q] *= fi;
+      if (i % 2 == 0) visits[i / 2] *= Lanes{fi, 1.0};
+    }
     // H(i, j) = S (1/i + 1/(i-1) + ... + 1/(i-j+1)), the expected time until j of
-    // i busy cars are free, for the states in which a call can wait.
-    for (int i = first_wait_row(); i <= top; ++i) {
+    // i busy cars are free, for the states in which a call can wait: row `at`
+    // of the lanes holds state nc - most + at and the one above it.
+    double h[most + 1][4];
+    for (int row = 0; row <= most; ++row) {
+      const int i = nc - most + 1 + row;
       double harmonic = 0;
       for (int j = 1; j <= 3; ++j) {
         if (j <= i) harmonic += 1.0 / (i - j + 1);
-        h_[i - first_wait_row()][j] = j <= i ? mix_.service_time * harmonic : 0;
+        h[row][j] = j <= i ? mix_.service_time * harmonic : 0;
       }
     }
+    for (int at = 1; at <= most; ++at)
+      for (int j = 1; j <= 3; ++j) h_[at][j] = Lanes{h[at - 1][j], h[at][j]};
   }
 
-  // One pass: at nc cars (lane 0) or at nc + 1 (lane 1).
-  [[gnu::always_inline]] inline Pass pass(int lane, int mode) {
-    Shares s;
-    if (lane == 0) {
-      s = shares<0>();
-    } else {
-      s = shares<1>();
-    }
-    return rest(lane, s, mode);
-  }
-
-  // Both passes, their loops over the states run together.
+  // Both passes: at nc cars (lane 0) into `lower`, at nc + 1 (lane 1) into `upper`.
   [[gnu::always_inline]] inline void both(int mode, Pass& lower, Pass& upper) {
-    Shares low, high;
-    shares_both(low, high);
-    lower = rest(0, low, mode);
-    upper = rest(1, high, mode);
-  }
-
- private:
-  // What a pass takes from its time shares.
-  struct Shares {
-    double cycle = 0;        // T, time outside the queue phase per queue phase
-    double arrivals = 0;     // Lambda, calls per cycle
-    double per_arrival = 0;  // G
-    double cumulative = 0;   // C(m)
-    double cumulative_low = 0;  // C(m - MAXK)
-  };
-
-  // The storage: local arrays of known size, or the evaluator's.
-  double* factor_store() {
-    if constexpr (Fixed != 0) return factor_local_;
-    else return chain_.factor;
-  }
-  double* r_store() {
-    if constexpr (Fixed != 0) return r_local_;
-    else return chain_.sojourn;
-  }
-  double* visits_store() {
-    if constexpr (Fixed != 0) return visits_local_;
-    else return chain_.visits;
-  }
-  double* v_store(int lane) {
-    if constexpr (Fixed != 0) return v_local_[lane];
-    else return chain_.normalised[static_cast<std::size_t>(lane)];
-  }
-  double* pi_store(int lane) {
-    if constexpr (Fixed != 0) return pi_local_[lane];
-    else return chain_.share[static_cast<std::size_t>(lane)];
-  }
-
-  int first_wait_row() const { return std::max(1, nc_ - most + 1); }
-  double visits_of(int lane, int i) { return lane == 0 ? visits_store()[i] : visits_store()[i] * factor_top_; }
-
-  // V(i) = the visits over A(m, m) (when it is not 0), T = sum V(i) R(i) and
-  // pi(i) = R(i) V(i) / T, the fraction of time with i busy cars.
-  template <int Lane>
-  [[gnu::always_inline]] inline Shares shares() {
-    const int m = nc_ + Lane;
-    const double* const r = r_store();
-    double* const v = v_store(Lane);
-    double* const pi = pi_store(Lane);
-    const double pivot = pivot_[Lane];
-    if (pivot != 0) {
-      for (int i = 0; i < m; ++i) v[i] = visits_of(Lane, i) / pivot;
-      v[m] = 1 / pivot;
-    } else {
-      for (int i = 0; i < m; ++i) v[i] = visits_of(Lane, i);
-      v[m] = 1;
-    }
-    Shares s;
-    for (int i = 0; i <= m; ++i) s.cycle += v[i] * r[i];
-    finish_shares(s, m, r, v, pi);
-    return s;
-  }
-
-  [[gnu::always_inline]] inline void shares_both(Shares& low, Shares& high) {
     const int nc = nc_;
-    const double* const r = r_store();
-    const double* const visits = visits_store();
-    double* const v0 = v_store(0);
-    double* const v1 = v_store(1);
-    const double p0 = pivot_[0];
-    const double p1 = pivot_[1];
-    if (p0 != 0 && p1 != 0) {
-      for (int i = 0; i < nc; ++i) {
-        v0[i] = visits[i] / p0;
-        v1[i] = visits[i] * factor_top_ / p1;
-      }
-      v0[nc] = 1 / p0;
-      v1[nc] = factor_top_ / p1;  // 1 f(nc) = f(nc)
-      v1[nc + 1] = 1 / p1;
-    } else {
-      for (int i = 0; i <= nc; ++i) {
-        v0[i] = p0 != 0 ? visits_of(0, i) / p0 : visits_of(0, i);
-        v1[i] = p1 != 0 ? visits_of(1, i) / p1 : visits_of(1, i);
-      }
-      v1[nc + 1] = p1 != 0 ? 1 / p1 : 1;
-    }
-    for (int i = 0; i <= nc; ++i) {
-      low.cycle += v0[i] * r[i];
-      high.cycle += v1[i] * r[i];
-    }
-    high.cycle += v1[nc + 1] * r[nc + 1];
-    finish_shares(low, nc, r, v0, pi_store(0));
-    finish_shares(high, nc + 1, r, v1, pi_store(1));
-  }
-
-  [[gnu::always_inline]] inline void finish_shares(Shares& s, int m, const double* r, const double* v, double* pi) {
-    s.arrivals = lambda_ * s.cycle;
-    s.per_arrival = s.arrivals != 0 ? 1 / s.arrivals : 0;
-    if (s.cycle != 0) {
-      for (int i = 0; i <= m; ++i) pi[i] = r[i] * v[i] / s.cycle;
-    } else {
-      for (int i = 0; i <= m; ++i) pi[i] = 0;
-    }
-    // C(i) = pi(1) + ... + pi(i), of which C(m - MAXK) and C(m) are read.
-    const int low = m - most;
-    for (int i = 1; i <= m; ++i) {
-      s.cumulative += pi[i];
-      if (i == low) s.cumulative_low = s.cumulative;
-    }
-  }
-
-  // The rest of a pass at m cars: arrivals that would need more than the m cars
-  // start the queue phase.
-  [[gnu::always_inline]] inline Pass rest(int lane, const Shares& s, int mode) {
-    const int m = nc_ + lane;
     const double lambda = lambda_;
     const double mu = mu_;
     const auto& k_need = mix_.needs;
     const auto& q = mix_.need;
-    const double* const pi = pi_store(lane);
-    const double arrivals = s.arrivals;
-    const double per_arrival = s.per_arrival;
+    const double* const r = r_store();
+    const Lanes* const visits = visits_store();
+    Lanes* const v = v_store();
+    Lanes* const pi = pi_store();
 
+    // V(i) = the visits over A(m, m) (when it is not 0), T = sum V(i) R(i) and
+    // pi(i) = R(i) V(i) / T, the fraction of time with i busy cars. State
+    // nc + 1 belongs to the upper pass alone.
+    const Lanes pivots{pivot_[0], pivot_[1]};
+    const LaneMask pivoted = pivots != zeros;
+    const double upper_factor = factor_top_;
+    Lanes cycle = zeros;  // T
+    for (int i = 0; i <= nc; ++i) {
+      const double visited = visits[i / 2][i % 2];
+      const Lanes raw{visited, visited * upper_factor};
+      v[i] = pick(pivoted, raw / pivots, raw);
+      cycle += v[i] * r[i];
+    }
+    const double v_top = pivot_[1] != 0 ? 1 / pivot_[1] : 1;
+    cycle[1] += v_top * r[nc + 1];
+    const Lanes arrivals = lambda * cycle;  // Lambda, calls per cycle
+    const LaneMask arriving = arrivals != zeros;
+    const Lanes per_arrival = pick(arriving, 1.0 / arrivals, zeros);  // G
+    const LaneMask cycled = cycle != zeros;
+    for (int i = 0; i <= nc; ++i) pi[i] = pick(cycled, r[i] * v[i] / cycle, zeros);
+    const double pi_top = cycle[1] != 0 ? r[nc + 1] * v_top / cycle[1] : 0;
+    // C(i) = pi(1) + ... + pi(i), of which C(m - MAXK) and C(m) are read.
+    Lanes cumulative = zeros;
+    Lanes cumulative_low = zeros;
+    for (int i = 1; i <= nc; ++i) {
+      cumulative += pi[i];
+      if (i == nc - most) cumulative_low[0] = cumulative[0];
+      if (i == nc + 1 - most) cumulative_low[1] = cumulative[1];
+    }
+    cumulative[1] += pi_top;
+
+    // Arrivals that would need more than the m cars start the queue phase. The
+    // states in which a call can wait are counted from the top: `at` = 1..most
+    // stands for state m - most + at of each pass.
+    Lanes pi_at[most + 1];
+    for (int at = 1; at <= most; ++at) {
+      const int i = nc - most + at;
+      pi_at[at] = Lanes{pi[i][0], i < nc ? pi[i + 1][1] : pi_top};
+    }
     // Delay probabilities: with m - i free cars a call waits when it needs more.
-    // X(i) and Xp(i) for i = low + 1 .. m stand at i - low.
-    const int low = m - most;  // the highest state in which no call waits
     double x[most + 1];
     double xp[4][most + 1];
     x[0] = 0;
     for (int p = 1; p <= 3; ++p) xp[p][0] = 0;
-    ByPriority delayed{};  // PDp
-    for (int i = low + 1; i <= m; ++i) {
-      const int k = m - i + 1;
-      const int at = i - low;
-      if (OneCar && k > 1) {
+    LanesByPriority delayed{};  // PDp
+    for (int at = 1; at <= most; ++at) {
+      const int k = most - at + 1;
+      if (UnitCar && k > 1) {
         x[at] = 0;
         for (int p = 1; p <= 3; ++p) xp[p][at] = 0;
         continue;
       }
       x[at] = x[at - 1] + q[k];
-      for (int p = 1; p <= 3; ++p) {
+      for (int p = 1; p <= priorities; ++p) {
         xp[p][at] = xp[p][at - 1] + k_need[p][k];
-        delayed[p] += pi[i] * xp[p][at];
+        delayed[p] += pi_at[at] * xp[p][at];
       }
     }
 
     // Waits of delayed calls: a call needing k cars that arrives with i busy
     // waits for j = k - (m - i) of them to free.
-    ByPriority wait_delayed{};  // WDp
-    double initial_work = 0;    // U
-    for (int i = std::max(1, low + 1); i <= m; ++i) {
-      for (int j = 1; j <= most + i - m; ++j) {
-        const int k = m - i + j;
-        if (OneCar && k > 1) continue;
-        const double hij = h_[i - first_wait_row()][j];
-        for (int p = 1; p <= 3; ++p) wait_delayed[p] += k_need[p][k] * pi[i] * hij;
-        if (per_arrival != 0) initial_work += q[k] * hij * pi[i] * arrivals;
+    LanesByPriority wait_delayed{};  // WDp
+    Lanes initial_work = zeros;      // U
+    for (int at = 1; at <= most; ++at) {
+      for (int j = 1; j <= at; ++j) {
+        const int k = most - at + j;
+        if (UnitCar && k > 1) continue;
+        const Lanes hij = h_[at][j];
+        for (int p = 1; p <= priorities; ++p) wait_delayed[p] += k_need[p][k] * pi_at[at] * hij;
+        initial_work = pick(arriving, initial_work + q[k] * hij * pi_at[at] * arrivals, initial_work);
       }
     }
     // A priority whose calls need no cars is never delayed and has no wait.
-    for (int p = 1; p <= 3; ++p) wait_delayed[p] = delayed[p] > 0 ? wait_delayed[p] / delayed[p] : 0;
-    ByPriority start_all_busy{};  // EHp: time until a waiting priority-p call can start, all cars busy
-    double start_any = 0;         // EH
-    const double* const hm = h_[m - first_wait_row()];
+    for (int p = 1; p <= priorities; ++p)
+      wait_delayed[p] = pick(delayed[p] > zeros, wait_delayed[p] / delayed[p], zeros);
+    LanesByPriority start_all_busy{};  // EHp: time until a waiting priority-p call can start, all cars busy
+    Lanes start_any = zeros;           // EH
     for (int j = 1; j <= most; ++j) {
-      if (OneCar && j > 1) continue;
-      for (int p = 1; p <= 3; ++p) start_all_busy[p] += k_need[p][j] * hm[j];
-      start_any += q[j] * hm[j];
+      if (UnitCar && j > 1) continue;
+      for (int p = 1; p <= priorities; ++p) start_all_busy[p] += k_need[p][j] * h_[most][j];
+      start_any += q[j] * h_[most][j];
     }
 
     // Saturation test and the queue phase.
-    const double load = start_any * lambda;
-    if (load >= 1) return {Pass::End::saturated};
-    const double queue_time = initial_work / (1 - load);  // Qt
-    const double queue_share = s.cycle + queue_time != 0 ? queue_time / (s.cycle + queue_time) : 0;  // PQ
-    const double queue_calls = queue_time * lambda;  // Q lambda
-    const double outside = 1 - queue_share;
-    Pass pass;
-    for (int i = 1; i < m; ++i) pass.busy_cars += i * pi[i] * outside;
-    pass.busy_cars += m * (pi[m] * outside + queue_share);
-    pass.all_busy = pi[m] * outside + queue_share;
-    if (outside * per_arrival + queue_share <= negligible) {
-      pass.end = Pass::End::low_traffic;
-      return pass;
-    }
-    // The all-busy probability needs no delays.
-    if (mode != delay_mode) return pass;
-
-    // Priority delays.
-    double in_reach = s.cumulative - s.cumulative_low;  // F
-    ByPriority wait_queued{};  // WQp
-    double last_start = 0;     // g(m)
-    for (int i = low + 1; i <= m; ++i) {
-      const int at = i - low;
-      // With one car per call only a call that finds every car busy waits.
-      if (OneCar && i < m) {
-        in_reach -= pi[i];
+    const Lanes load = start_any * lambda;
+    const LaneMask saturated = load >= ones;
+    const Lanes queue_time = initial_work / (1.0 - load);  // Qt
+    const Lanes with_queue = cycle + queue_time;
+    const Lanes queue_share = pick(with_queue != zeros, queue_time / with_queue, zeros);  // PQ
+    const Lanes queue_calls = queue_time * lambda;  // Q lambda
+    const Lanes outside = 1.0 - queue_share;
+    Lanes busy_cars = zeros;
+    for (int i = 1; i < nc; ++i) busy_cars += static_cast<double>(i) * pi[i] * outside;
+    busy_cars[1] += static_cast<double>(nc) * pi[nc][1] * outside[1];
+    const Lanes cars{static_cast<double>(nc), static_cast<double>(nc + 1)};
+    const Lanes pi_m = pi_at[most];
+    busy_cars += cars * (pi_m * outside + queue_share);
+    const Lanes all_busy = pi_m * outside + queue_share;
+    const LaneMask quiet = outside * per_arrival + queue_share <= Lanes{negligible, negligible};
+    Pass* const passes[2] = {&lower, &upper};
+    bool delays = false;
+    for (int lane = 0; lane < 2; ++lane) {
+      Pass& pass = *passes[lane];
+      pass = Pass{};
+      if (saturated[lane]) {
+        pass.end = Pass::End::saturated;
         continue;
       }
-      const double start = per_arrival != 0 ? x[at] * in_reach * arrivals : 0;
-      // Qt is 0 only without a queue phase, which then adds no wait.
-      const double g = queue_time != 0 ? (x[at] * queue_calls + start) / (i * mu * queue_time) : 0;
-      ByPriority sp{};
-      for (int j = 1; j <= most + i - m; ++j) {
-        const int k = m - i + j;
-        if (OneCar && k > 1) continue;
-        const double hij = h_[i - first_wait_row()][j];
-        for (int p = 1; p <= 3; ++p) sp[p] += k_need[p][k] * g * hij;
+      pass.busy_cars = busy_cars[lane];
+      pass.all_busy = all_busy[lane];
+      // Without queueing there are no delays to give; the all-busy probability needs none.
+      if (quiet[lane]) pass.end = Pass::End::low_traffic;
+      else delays = delays || mode == delay_mode;
+    }
+    if (!delays) return;
+
+    // Priority delays.
+    Lanes in_reach = cumulative - cumulative_low;  // F
+    LanesByPriority wait_queued{};  // WQp
+    Lanes last_start = zeros;       // g(m)
+    const LaneMask queueing = queue_time != zeros;
+    for (int at = 1; at <= most; ++at) {
+      // With one car per call only a call that finds every car busy waits.
+      if (UnitCar && at < most) {
+        in_reach -= pi_at[at];
+        continue;
       }
-      for (int p = 1; p <= 3; ++p)
+      const Lanes state{static_cast<double>(nc - most + at), static_cast<double>(nc + 1 - most + at)};
+      const Lanes start = pick(arriving, x[at] * in_reach * arrivals, zeros);
+      // Qt is 0 only without a queue phase, which then adds no wait.
+      const Lanes g = pick(queueing, (x[at] * queue_calls + start) / (state * mu * queue_time), zeros);
+      LanesByPriority sp{};
+      for (int j = 1; j <= at; ++j) {
+        const int k = most - at + j;
+        if (UnitCar && k > 1) continue;
+        for (int p = 1; p <= priorities; ++p) sp[p] += k_need[p][k] * g * h_[at][j];
+      }
+      for (int p = 1; p <= priorities; ++p)
         if (xp[p][at] > 0) wait_queued[p] += sp[p] / xp[p][at];
-      in_reach -= pi[i];
+      in_reach -= pi_at[at];
       last_start = g;
     }
-    pass.delay = priority_delays(mix_.fraction, delayed, wait_delayed, start_all_busy, wait_queued, lambda, mu, m,
-                                 pi[m], outside, queue_share, last_start);
-    return pass;
+    if constexpr (UnitCar) {
+      for (int p = 2; p <= 3; ++p) {
+        delayed[p] = delayed[1];
+        wait_delayed[p] = wait_delayed[1];
+        start_all_busy[p] = start_all_busy[1];
+        wait_queued[p] = wait_queued[1];
+      }
+    }
+    const std::array<Lanes, 4> delay = priority_delays(mix_.fraction, delayed, wait_delayed, start_all_busy,
+                                                       wait_queued, lambda, mu, cars, pi_m, outside, queue_share,
+                                                       last_start);
+    for (int lane = 0; lane < 2; ++lane)
+      if (passes[lane]->end == Pass::End::complete)
+        for (std::size_t c = 0; c <= 3; ++c) passes[lane]->delay[c] = delay[c][lane];
+  }
+
+ private:
+  // The storage: local arrays of known size, or the evaluator's.
+  double* factor_store() {
+    if constexpr (Fixed != 0) return factor_local_;
+    else return chain_.factor.data();
+  }
+  double* r_store() {
+    if constexpr (Fixed != 0) return r_local_;
+    else return chain_.sojourn.data();
+  }
+  Lanes* visits_store() {
+    if constexpr (Fixed != 0) return visits_local_;
+    else return chain_.visits.data();
+  }
+  Lanes* v_store() {
+    if constexpr (Fixed != 0) return v_local_;
+    else return chain_.normalised.data();
+  }
+  Lanes* pi_store() {
+    if constexpr (Fixed != 0) return pi_local_;
+    else return chain_.share.data();
   }
 
   Chain& chain_;
@@ -441,27 +426,21 @@ class Passes {
   int nc_;
   std::array<double, 2> pivot_{1, 1};  // A(m, m) of the lower and the upper pass
   double factor_top_ = 0;              // f(nc)
-  double h_[4][4]{};                   // H(i, j) from the first state in which a call can wait
+  Lanes h_[most + 1][4]{};             // H(i, j) of the states in which a call can wait, by `at`
   static constexpr int cap = Fixed ? Fixed + 2 : 1;
   double factor_local_[cap];
   double r_local_[cap];
-  double visits_local_[cap];
-  double v_local_[2][cap];
-  double pi_local_[2][cap];
+  Lanes visits_local_[cap / 2 + 1];
+  Lanes v_local_[cap];
+  Lanes pi_local_[cap];
 };
 
-template <int Fixed, bool OneCar>
+template <int Fixed, bool UnitCar>
 void run_passes(Chain& chain, const CallMix& mix, double lambda, double mu, int whole_cars, int mode, Pass& lower,
-                Pass& upper, bool have_lower, bool have_upper) {
-  Passes<Fixed, OneCar> passes(chain, mix, lambda, mu, whole_cars);
+                Pass& upper) {
+  Passes<Fixed, UnitCar> passes(chain, mix, lambda, mu, whole_cars);
   passes.build();
-  if (!have_lower && !have_upper) {
-    passes.both(mode, lower, upper);
-    return;
-  }
-  if (!have_lower) lower = passes.pass(0, mode);
-  if (lower.end != Pass::End::complete || have_upper) return;
-  upper = passes.pass(1, mode);
+  passes.both(mode, lower, upper);
 }
 
 // The common end of every exit: the result by mode and, in delay mode, the travel step.
@@ -511,22 +490,23 @@ QueueCore saturated(double call_rate, double cars) {
   return core;
 }
 
-using PassRunner = void (*)(Chain&, const CallMix&, double, double, int, int, Pass&, Pass&, bool, bool);
+using PassRunner = void (*)(Chain&, const CallMix&, double, double, int, int, Pass&, Pass&);
 
 // The paths of fixed size: 1..8 whole cars; index 0 is the path of any size.
 constexpr int most_fixed_cars = 8;
-template <bool OneCar, int... N>
+template <bool UnitCar, int... N>
 constexpr std::array<PassRunner, sizeof...(N) + 1> pass_runners(std::integer_sequence<int, N...>) {
-  return {&run_passes<0, OneCar>, &run_passes<N + 1, OneCar>...};
+  return {&run_passes<0, UnitCar>, &run_passes<N + 1, UnitCar>...};
 }
 constexpr auto one_car_runners = pass_runners<true>(std::make_integer_sequence<int, most_fixed_cars>{});
 constexpr auto mixed_runners = pass_runners<false>(std::make_integer_sequence<int, most_fixed_cars>{});
 
-// No call needs two or three cars, and every value the left-out terms would
-// multiply is a finite number, so that each of those terms is a zero.
+// Every call of every priority needs one car, and every value the left-out
+// terms would multiply is a finite number, so that each of those terms is a zero.
 bool one_car_per_call(const CallMix& mix, double lambda) {
   for (int p = 1; p <= 3; ++p)
-    if (!(mix.needs[p][2] == 0 && mix.needs[p][3] == 0) || !std::isfinite(mix.fraction[p])) return false;
+    if (!(mix.needs[p][1] == 1 && mix.needs[p][2] == 0 && mix.needs[p][3] == 0) || !std::isfinite(mix.fraction[p]))
+      return false;
   return std::isfinite(lambda) && std::isfinite(mix.service_time);
 }
 
@@ -601,7 +581,11 @@ QueueCore evaluate_core(Chain& chain, EvaluationCache* kept, const KeptKey* key,
   if (!have_lower || (lower.end == Pass::End::complete && !have_upper)) {
     const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
     const PassRunner run = one_car_per_call(mix, lambda) ? one_car_runners[path] : mixed_runners[path];
-    run(chain, mix, lambda, mu, whole_cars, input.mode, lower, upper, have_lower, have_upper);
+    // Both passes are made side by side, the one kept as well: it costs nothing more.
+    Pass made_lower, made_upper;
+    run(chain, mix, lambda, mu, whole_cars, input.mode, made_lower, made_upper);
+    if (!have_lower) lower = made_lower;
+    if (!have_upper) upper = made_upper;
     if (keep_passes) {
       if (!have_lower) store_pass(kept->passes, pass_key(*key, whole_cars), delays, lower);
       if (!have_upper && lower.end == Pass::End::complete) store_pass(kept->passes, pass_key(*key, upper_cars), delays, upper);
