@@ -174,41 +174,55 @@ class Passes {
     double* const r = r_store();
     double* const factor = factor_store();
     r[0] = 1 / lambda;
-    for (int i = 1; i <= top; ++i) r[i] = 1 / (i * mu + lambda);
-    // Which numbers of cars calls take at all; moves with smaller values stay 0.
-    const bool takes[4] = {false, 1 <= most && need[1] >= negligible, 2 <= most && need[2] >= negligible,
-                           3 <= most && need[3] >= negligible};
+    // The numbers of cars calls take at all: moves with smaller values stay 0,
+    // as do moves at negligible arrival rates. (Moves from the states nearest
+    // the top to above it do not count either, but what they would change is
+    // read by no pass.)
+    ByPriority taken{};
+    for (int k = 1; k <= most; ++k) taken[k] = need[k] >= negligible ? need[k] : 0.0;
     // Row 0: from no busy car the next event is a call.
     double pivot = 1;  // A(i, i)
     double u1 = -(1 <= most ? need[1] : 0.0);  // A(i, i + 1) .. A(i, i + 3)
     double u2 = -(2 <= most ? need[2] : 0.0);
     double u3 = -(3 <= most ? need[3] : 0.0);
-    for (int i = 1; i <= top; ++i) {
-      const double down = i * mu * r[i];  // P(i, i - 1)
+    // f(i - 1) times row i - 1 added to row i.
+    const auto row = [&](int i, double cars) {
+      const double leaving = cars * mu;
+      r[i] = 1 / (leaving + lambda);
+      const double down = leaving * r[i];  // P(i, i - 1)
       const double arrival = lambda * r[i];
       const bool arrives = arrival >= negligible;
-      double up[4];  // P(i, i + k)
-      for (int k = 1; k <= 3; ++k) up[k] = takes[k] && arrives && i + k <= top ? arrival * need[k] : 0;
-      // f(i - 1) times row i - 1 added to row i.
       const double f = pivot != 0 ? down / pivot : 0;
       factor[i - 1] = f;
       pivot = 1 + f * u1;
-      if (i == nc) pivot_[0] = pivot;
-      u1 = -up[1] + f * u2;
-      u2 = -up[2] + f * u3;
-      u3 = -up[3];
-    }
+      // -P(i, i + k) + f(i - 1) A(i - 1, i + k)
+      u1 = -(arrives ? arrival * taken[1] : 0.0) + f * u2;
+      u2 = -(arrives ? arrival * taken[2] : 0.0) + f * u3;
+      u3 = -(arrives ? arrival * taken[3] : 0.0);
+    };
+    double cars = 1;
+    for (int i = 1; i <= nc; ++i, cars += 1) row(i, cars);
+    pivot_[0] = pivot;
+    row(top, cars);
     pivot_[1] = pivot;
     factor_top_ = factor[nc];
     // V(l) = f(l) f(l+1) ... f(nc - 1), taken in that order; V(nc) = 1. The
-    // upper pass has each of them times f(nc). Two states a vector: the lane of
-    // a state not yet reached is multiplied by 1, which changes no value.
+    // upper pass has each of them times f(nc). Two states a vector, the rows
+    // of the elimination two at a time: the lane of a state a row does not
+    // reach is multiplied by 1, which changes no value.
     Lanes* const visits = visits_store();
     for (int q = 0; q <= nc / 2; ++q) visits[q] = ones;
-    for (int i = 0; i < nc; ++i) {
-      const double fi = factor[i];
-      for (int q = 0; q < (i + 1) / 2; ++q) visits[q] *= fi;
-      if (i % 2 == 0) visits[i / 2] *= Lanes{fi, 1.0};
+    int i = 0;
+    for (; i + 1 < nc; i += 2) {
+      const double f0 = factor[i];
+      const double f1 = factor[i + 1];
+      for (int q = 0; q < i / 2; ++q) visits[q] = visits[q] * f0 * f1;
+      visits[i / 2] = visits[i / 2] * Lanes{f0, 1.0} * f1;
+    }
+    if (i < nc) {
+      const double f0 = factor[i];
+      for (int q = 0; q < i / 2; ++q) visits[q] *= f0;
+      visits[i / 2] *= Lanes{f0, 1.0};
     }
     // H(i, j) = S (1/i + 1/(i-1) + ... + 1/(i-j+1)), the expected time until j of
     // i busy cars are free, for the states in which a call can wait: row `at`
@@ -231,7 +245,6 @@ class Passes {
     const int nc = nc_;
     const double lambda = lambda_;
     const double mu = mu_;
-    const auto& k_need = mix_.needs;
     const auto& q = mix_.need;
     const double* const r = r_store();
     const Lanes* const visits = visits_store();
@@ -242,31 +255,47 @@ class Passes {
     // pi(i) = R(i) V(i) / T, the fraction of time with i busy cars. State
     // nc + 1 belongs to the upper pass alone.
     const Lanes pivots{pivot_[0], pivot_[1]};
-    const LaneMask pivoted = pivots != zeros;
     const double upper_factor = factor_top_;
     Lanes cycle = zeros;  // T
-    for (int i = 0; i <= nc; ++i) {
-      const double visited = visits[i / 2][i % 2];
-      const Lanes raw{visited, visited * upper_factor};
-      v[i] = pick(pivoted, raw / pivots, raw);
-      cycle += v[i] * r[i];
+    // Two states of the visits at a time, as the lanes of the two passes.
+    const auto normalise = [&](auto divide) {
+      for (int q = 0; q <= nc / 2; ++q) {
+        const Lanes lower_visits = visits[q];
+        const Lanes upper_visits = lower_visits * upper_factor;
+        const int i = 2 * q;
+        v[i] = divide(__builtin_shuffle(lower_visits, upper_visits, LaneMask{0, 2}));
+        cycle += v[i] * r[i];
+        if (i + 1 > nc) break;
+        v[i + 1] = divide(__builtin_shuffle(lower_visits, upper_visits, LaneMask{1, 3}));
+        cycle += v[i + 1] * r[i + 1];
+      }
+    };
+    if (pivot_[0] != 0 && pivot_[1] != 0) {
+      normalise([&](Lanes raw) { return raw / pivots; });
+    } else {
+      const LaneMask pivoted = pivots != zeros;
+      normalise([&](Lanes raw) { return pick(pivoted, raw / pivots, raw); });
     }
     const double v_top = pivot_[1] != 0 ? 1 / pivot_[1] : 1;
     cycle[1] += v_top * r[nc + 1];
     const Lanes arrivals = lambda * cycle;  // Lambda, calls per cycle
     const LaneMask arriving = arrivals != zeros;
     const Lanes per_arrival = pick(arriving, 1.0 / arrivals, zeros);  // G
-    const LaneMask cycled = cycle != zeros;
-    for (int i = 0; i <= nc; ++i) pi[i] = pick(cycled, r[i] * v[i] / cycle, zeros);
+    if (cycle[0] != 0 && cycle[1] != 0) {
+      for (int i = 0; i <= nc; ++i) pi[i] = r[i] * v[i] / cycle;
+    } else {
+      const LaneMask cycled = cycle != zeros;
+      for (int i = 0; i <= nc; ++i) pi[i] = pick(cycled, r[i] * v[i] / cycle, zeros);
+    }
     const double pi_top = cycle[1] != 0 ? r[nc + 1] * v_top / cycle[1] : 0;
     // C(i) = pi(1) + ... + pi(i), of which C(m - MAXK) and C(m) are read.
     Lanes cumulative = zeros;
-    Lanes cumulative_low = zeros;
-    for (int i = 1; i <= nc; ++i) {
-      cumulative += pi[i];
-      if (i == nc - most) cumulative_low[0] = cumulative[0];
-      if (i == nc + 1 - most) cumulative_low[1] = cumulative[1];
-    }
+    int i = 1;
+    for (; i <= nc - most; ++i) cumulative += pi[i];
+    Lanes cumulative_low{cumulative[0], 0.0};
+    cumulative += pi[i];
+    cumulative_low[1] = cumulative[1];
+    for (++i; i <= nc; ++i) cumulative += pi[i];
     cumulative[1] += pi_top;
 
     // Arrivals that would need more than the m cars start the queue phase. The
@@ -292,7 +321,7 @@ class Passes {
       }
       x[at] = x[at - 1] + q[k];
       for (int p = 1; p <= priorities; ++p) {
-        xp[p][at] = xp[p][at - 1] + k_need[p][k];
+        xp[p][at] = xp[p][at - 1] + need_of(p, k);
         delayed[p] += pi_at[at] * xp[p][at];
       }
     }
@@ -306,7 +335,7 @@ class Passes {
         const int k = most - at + j;
         if (UnitCar && k > 1) continue;
         const Lanes hij = h_[at][j];
-        for (int p = 1; p <= priorities; ++p) wait_delayed[p] += k_need[p][k] * pi_at[at] * hij;
+        for (int p = 1; p <= priorities; ++p) wait_delayed[p] += need_of(p, k) * pi_at[at] * hij;
         initial_work = pick(arriving, initial_work + q[k] * hij * pi_at[at] * arrivals, initial_work);
       }
     }
@@ -317,7 +346,7 @@ class Passes {
     Lanes start_any = zeros;           // EH
     for (int j = 1; j <= most; ++j) {
       if (UnitCar && j > 1) continue;
-      for (int p = 1; p <= priorities; ++p) start_all_busy[p] += k_need[p][j] * h_[most][j];
+      for (int p = 1; p <= priorities; ++p) start_all_busy[p] += need_of(p, j) * h_[most][j];
       start_any += q[j] * h_[most][j];
     }
 
@@ -330,7 +359,8 @@ class Passes {
     const Lanes queue_calls = queue_time * lambda;  // Q lambda
     const Lanes outside = 1.0 - queue_share;
     Lanes busy_cars = zeros;
-    for (int i = 1; i < nc; ++i) busy_cars += static_cast<double>(i) * pi[i] * outside;
+    double busy = 1;
+    for (int i = 1; i < nc; ++i, busy += 1) busy_cars += busy * pi[i] * outside;
     busy_cars[1] += static_cast<double>(nc) * pi[nc][1] * outside[1];
     const Lanes cars{static_cast<double>(nc), static_cast<double>(nc + 1)};
     const Lanes pi_m = pi_at[most];
@@ -373,7 +403,7 @@ class Passes {
       for (int j = 1; j <= at; ++j) {
         const int k = most - at + j;
         if (UnitCar && k > 1) continue;
-        for (int p = 1; p <= priorities; ++p) sp[p] += k_need[p][k] * g * h_[at][j];
+        for (int p = 1; p <= priorities; ++p) sp[p] += need_of(p, k) * g * h_[at][j];
       }
       for (int p = 1; p <= priorities; ++p)
         if (xp[p][at] > 0) wait_queued[p] += sp[p] / xp[p][at];
@@ -397,6 +427,13 @@ class Passes {
   }
 
  private:
+  // Kp(k); with one car for every call the left-out terms aside it is 1, and
+  // the operations with it that change nothing are seen as such.
+  double need_of(int p, int k) const {
+    if constexpr (UnitCar) return 1.0;
+    else return mix_.needs[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+  }
+
   // The storage: local arrays of known size, or the evaluator's.
   double* factor_store() {
     if constexpr (Fixed != 0) return factor_local_;
@@ -582,10 +619,14 @@ QueueCore evaluate_core(Chain& chain, EvaluationCache* kept, const KeptKey* key,
     const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
     const PassRunner run = one_car_per_call(mix, lambda) ? one_car_runners[path] : mixed_runners[path];
     // Both passes are made side by side, the one kept as well: it costs nothing more.
-    Pass made_lower, made_upper;
-    run(chain, mix, lambda, mu, whole_cars, input.mode, made_lower, made_upper);
-    if (!have_lower) lower = made_lower;
-    if (!have_upper) upper = made_upper;
+    if (!have_lower && !have_upper) {
+      run(chain, mix, lambda, mu, whole_cars, input.mode, lower, upper);
+    } else {
+      Pass made_lower, made_upper;
+      run(chain, mix, lambda, mu, whole_cars, input.mode, made_lower, made_upper);
+      if (!have_lower) lower = made_lower;
+      if (!have_upper) upper = made_upper;
+    }
     if (keep_passes) {
       if (!have_lower) store_pass(kept->passes, pass_key(*key, whole_cars), delays, lower);
       if (!have_upper && lower.end == Pass::End::complete) store_pass(kept->passes, pass_key(*key, upper_cars), delays, upper);
