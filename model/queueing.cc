@@ -281,13 +281,15 @@ class Passes {
     const Lanes arrivals = lambda * cycle;  // Lambda, calls per cycle
     const LaneMask arriving = arrivals != zeros;
     const Lanes per_arrival = pick(arriving, 1.0 / arrivals, zeros);  // G
+    // pi(0) is read by nothing. The states at the top come first: the queue
+    // phase waits for them.
+    const double pi_top = cycle[1] != 0 ? r[nc + 1] * v_top / cycle[1] : 0;
     if (cycle[0] != 0 && cycle[1] != 0) {
-      for (int i = 0; i <= nc; ++i) pi[i] = r[i] * v[i] / cycle;
+      for (int i = nc; i >= 1; --i) pi[i] = r[i] * v[i] / cycle;
     } else {
       const LaneMask cycled = cycle != zeros;
-      for (int i = 0; i <= nc; ++i) pi[i] = pick(cycled, r[i] * v[i] / cycle, zeros);
+      for (int i = nc; i >= 1; --i) pi[i] = pick(cycled, r[i] * v[i] / cycle, zeros);
     }
-    const double pi_top = cycle[1] != 0 ? r[nc + 1] * v_top / cycle[1] : 0;
     // C(i) = pi(1) + ... + pi(i), of which C(m - MAXK) and C(m) are read.
     Lanes cumulative = zeros;
     int i = 1;
@@ -584,8 +586,10 @@ QueueCore evaluate_core(Chain& chain, EvaluationCache* kept, const KeptKey* key,
   CallMix mix;
   mix.service_time = input.service_time;
   mix.fraction = {0, input.f1, input.f2, 1 - (input.f1 + input.f2)};
-  for (int p = 1; p <= 3; ++p)
-    for (int k = 1; k <= 3; ++k) mix.needs[p][k] = input.dispatch[p - 1][k - 1];
+  for (std::size_t p = 1; p <= 3; ++p) {
+    const auto& row = input.dispatch[p - 1];
+    mix.needs[p] = {0, row[0], row[1], row[2]};
+  }
 
   // Fewer than three cars.
   const int whole_cars = static_cast<int>(n);  // nc
@@ -744,8 +748,9 @@ namespace {
 // QUEUE-MEASURES with the key of its inputs when they have one (and caching is on).
 QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const QueueInput& input, const KeptKey* key) {
   const double n = input.cars;
-  // Car limit.
-  evaluator.check_car_limit(n);
+  // Car limit: the test in line (n + 2 reaches the whole number limit + 2 just
+  // when its whole part does), the stop apart.
+  if (!(n + 2 < evaluator.car_limit() + 2)) evaluator.check_car_limit(n);
 
   // Empty class.
   const ByPriority fraction{0, input.f1, input.f2, 1 - (input.f1 + input.f2)};
