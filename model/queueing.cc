@@ -174,10 +174,9 @@ class Passes {
     double* const r = r_store();
     double* const factor = factor_store();
     r[0] = 1 / lambda;
-    // The numbers of cars calls take at all: moves with smaller values stay 0,
-    // as do moves at negligible arrival rates. (Moves from the states nearest
-    // the top to above it do not count either, but what they would change is
-    // read by no pass.)
+    // The moves up: none for a share of calls or an arrival probability below
+    // the threshold. (The moves from the states nearest the top to above it
+    // are made too: they change only entries of A that no pivot reads.)
     ByPriority taken{};
     for (int k = 1; k <= most; ++k) taken[k] = need[k] >= negligible ? need[k] : 0.0;
     // Row 0: from no busy car the next event is a call.
@@ -211,17 +210,17 @@ class Passes {
     // of the elimination two at a time: the lane of a state a row does not
     // reach is multiplied by 1, which changes no value.
     Lanes* const visits = visits_store();
-    for (int q = 0; q <= nc / 2; ++q) visits[q] = ones;
+    for (int pair = 0; pair <= nc / 2; ++pair) visits[pair] = ones;
     int i = 0;
     for (; i + 1 < nc; i += 2) {
       const double f0 = factor[i];
       const double f1 = factor[i + 1];
-      for (int q = 0; q < i / 2; ++q) visits[q] = visits[q] * f0 * f1;
+      for (int pair = 0; pair < i / 2; ++pair) visits[pair] = visits[pair] * f0 * f1;
       visits[i / 2] = visits[i / 2] * Lanes{f0, 1.0} * f1;
     }
     if (i < nc) {
       const double f0 = factor[i];
-      for (int q = 0; q < i / 2; ++q) visits[q] *= f0;
+      for (int pair = 0; pair < i / 2; ++pair) visits[pair] *= f0;
       visits[i / 2] *= Lanes{f0, 1.0};
     }
     // H(i, j) = S (1/i + 1/(i-1) + ... + 1/(i-j+1)), the expected time until j of
@@ -259,10 +258,10 @@ class Passes {
     Lanes cycle = zeros;  // T
     // Two states of the visits at a time, as the lanes of the two passes.
     const auto normalise = [&](auto divide) {
-      for (int q = 0; q <= nc / 2; ++q) {
-        const Lanes lower_visits = visits[q];
+      for (int pair = 0; pair <= nc / 2; ++pair) {
+        const Lanes lower_visits = visits[pair];
         const Lanes upper_visits = lower_visits * upper_factor;
-        const int i = 2 * q;
+        const int i = 2 * pair;
         v[i] = divide(__builtin_shuffle(lower_visits, upper_visits, LaneMask{0, 2}));
         cycle += v[i] * r[i];
         if (i + 1 > nc) break;
@@ -292,12 +291,12 @@ class Passes {
     }
     // C(i) = pi(1) + ... + pi(i), of which C(m - MAXK) and C(m) are read.
     Lanes cumulative = zeros;
-    int i = 1;
-    for (; i <= nc - most; ++i) cumulative += pi[i];
+    const int lower_low = nc - most;  // m - MAXK of the lower pass; the upper's is one more
+    for (int i = 1; i <= lower_low; ++i) cumulative += pi[i];
     Lanes cumulative_low{cumulative[0], 0.0};
-    cumulative += pi[i];
+    cumulative += pi[lower_low + 1];
     cumulative_low[1] = cumulative[1];
-    for (++i; i <= nc; ++i) cumulative += pi[i];
+    for (int i = lower_low + 2; i <= nc; ++i) cumulative += pi[i];
     cumulative[1] += pi_top;
 
     // Arrivals that would need more than the m cars start the queue phase. The
