@@ -262,10 +262,10 @@ class Passes {
         const Lanes lower_visits = visits[pair];
         const Lanes upper_visits = lower_visits * upper_factor;
         const int i = 2 * pair;
-        v[i] = divide(__builtin_shuffle(lower_visits, upper_visits, LaneMask{0, 2}));
+        v[i] = divide(Lanes{lower_visits[0], upper_visits[0]});
         cycle += v[i] * r[i];
         if (i + 1 > nc) break;
-        v[i + 1] = divide(__builtin_shuffle(lower_visits, upper_visits, LaneMask{1, 3}));
+        v[i + 1] = divide(Lanes{lower_visits[1], upper_visits[1]});
         cycle += v[i + 1] * r[i + 1];
       }
     };
