@@ -436,26 +436,16 @@ class Passes {
   }
 
   // The storage: local arrays of known size, or the evaluator's.
-  double* factor_store() {
-    if constexpr (Fixed != 0) return factor_local_;
-    else return chain_.factor.data();
+  template <class T>
+  T* store(T* local, std::vector<T>& evaluators) {
+    if constexpr (Fixed != 0) return local;
+    else return evaluators.data();
   }
-  double* r_store() {
-    if constexpr (Fixed != 0) return r_local_;
-    else return chain_.sojourn.data();
-  }
-  Lanes* visits_store() {
-    if constexpr (Fixed != 0) return visits_local_;
-    else return chain_.visits.data();
-  }
-  Lanes* v_store() {
-    if constexpr (Fixed != 0) return v_local_;
-    else return chain_.normalised.data();
-  }
-  Lanes* pi_store() {
-    if constexpr (Fixed != 0) return pi_local_;
-    else return chain_.share.data();
-  }
+  double* factor_store() { return store(factor_local_, chain_.factor); }
+  double* r_store() { return store(r_local_, chain_.sojourn); }
+  Lanes* visits_store() { return store(visits_local_, chain_.visits); }
+  Lanes* v_store() { return store(v_local_, chain_.normalised); }
+  Lanes* pi_store() { return store(pi_local_, chain_.share); }
 
   Chain& chain_;
   const CallMix& mix_;
