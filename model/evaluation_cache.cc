@@ -97,18 +97,13 @@ KeptTable::Place KeptTable::place_of(std::uint64_t hash) const {
   return {static_cast<std::size_t>(hash) & (sets_ - 1), static_cast<std::uint32_t>(hash >> 40) << 8};  // sets_ a power of two
 }
 
-void KeptTable::prefetch_tags(std::uint64_t hash) const {
+// The tags and the four slots together: reading the tags first and then the one
+// slot a find reads would wait for the tags before the slot is asked for.
+void KeptTable::prefetch(std::uint64_t hash) const {
   if (sets_ == 0) return;
-  __builtin_prefetch(&tags_[place_of(hash).set * ways]);
-}
-
-// Only the slot a find will read: a set's four slots would be four lines.
-void KeptTable::prefetch_slot(std::uint64_t hash) const {
-  if (sets_ == 0) return;
-  const Place place = place_of(hash);
-  const std::size_t first = place.set * ways;
-  for (std::size_t w = first; w < first + ways; ++w)
-    if (tags_[w] != 0 && (tags_[w] & ~low_bits) == place.tag) __builtin_prefetch(&slots_[w]);
+  const std::size_t first = place_of(hash).set * ways;
+  __builtin_prefetch(&tags_[first]);
+  for (std::size_t w = first; w < first + ways; ++w) __builtin_prefetch(&slots_[w]);
 }
 
 KeptTable::Found KeptTable::find(const KeptKey& key, std::uint64_t hash) const {

@@ -76,11 +76,9 @@ class KeptTable {
   static std::uint64_t hash_of(const KeptKey& key);
   Found find(const KeptKey& key, std::uint64_t hash) const;
   void store(const KeptKey& key, std::uint64_t hash, std::uint32_t state, const std::array<double, 6>& values);
-  // Hints that change nothing, for a find soon after: the tags of the key's set
-  // are fetched towards the processor's caches; then, once they have come, the
-  // slot whose tag is the key's (none when no tag is).
-  void prefetch_tags(std::uint64_t hash) const;
-  void prefetch_slot(std::uint64_t hash) const;
+  // A hint that changes nothing: the set of the key, its tags and its slots, is
+  // fetched towards the processor's caches, for a find soon after.
+  void prefetch(std::uint64_t hash) const;
   // The table may grow to this many sets (a power of two), and starts with
   // `first` when it is made.
   void limit_sets(std::size_t most, std::size_t first);

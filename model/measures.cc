@@ -38,9 +38,10 @@ struct HourWords {
 
 // The keys of the hours of a loop from `first` to the range's last hour, each
 // formed once, in order. When the kept evaluations lie beyond the processor's
-// caches, the tags of the hour `ahead` hours on and the slot of the next hour
-// are fetched towards them while an hour is evaluated: a served hour is quick,
-// so the tags are asked for early and only the one slot a lookup reads follows.
+// caches, the first hour fetches its own and those of the next `ahead` hours
+// towards them, all at once, and each later hour the one `ahead` hours on: a
+// served hour is quick, and the lookups of a range then wait for memory
+// together rather than one after the other.
 class HourKeys {
  public:
   HourKeys(Evaluator& evaluator, const HourWords& hours, int first, float f1, float f2, float cars,
@@ -50,29 +51,28 @@ class HourKeys {
 
   // The key of hour h, the loop's next hour.
   const HourKey& at(int h) {
-    HourKey& key = ring_[static_cast<std::size_t>(h % ring)];
-    if (!fetching_) return key = key_of(h);
+    if (!fetching_) return ring_[0] = key_of(h);
     const int last = hours_.range.last_hour;
     if (h == first_) {
-      key = key_of(h);
-      for (int next = h + 1; next <= std::min(h + ahead, last); ++next) fetch_tags(next);
+      for (int next = h; next <= std::min(h + ahead, last); ++next) fetch(next);
     } else if (h + ahead <= last) {
-      fetch_tags(h + ahead);
+      fetch(h + ahead);
     }
-    if (h < last) prefetch_slot(evaluator_, ring_[static_cast<std::size_t>((h + 1) % ring)]);
-    return key;
+    return ring_[slot(h)];
   }
 
  private:
+  // Four hours, a period, at once: five lines an hour stay within what the
+  // processor has in flight.
   static constexpr int ahead = 3;
-  static constexpr int ring = ahead + 1;
+  static constexpr std::size_t slot(int h) { return static_cast<std::size_t>(h % (ahead + 1)); }
   HourKey key_of(int h) const {
     return hour_key(evaluator_, hours_.calls(h), hours_.service(h), f1_, f2_, cars_, rows_);
   }
-  void fetch_tags(int h) {
-    HourKey& key = ring_[static_cast<std::size_t>(h % ring)];
+  void fetch(int h) {
+    HourKey& key = ring_[slot(h)];
     key = key_of(h);
-    prefetch_tags(evaluator_, key);
+    prefetch_queue_measures(evaluator_, key);
   }
 
   Evaluator& evaluator_;
@@ -81,7 +81,7 @@ class HourKeys {
   float f1_, f2_, cars_;
   const DispatchRows& rows_;
   bool fetching_;
-  std::array<HourKey, ring> ring_{};
+  std::array<HourKey, ahead + 1> ring_{};
 };
 
 // The precinct's street factor (s - 1) / (s - 2), s = street miles per square mile.

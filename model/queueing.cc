@@ -792,12 +792,8 @@ bool kept_beyond_caches(Evaluator& evaluator) {
   return evaluator.caching() && evaluator.cache().hours.slots() >= cached_slots;
 }
 
-void prefetch_tags(Evaluator& evaluator, const HourKey& hour) {
-  if (hour.keyed) evaluator.cache().hours.prefetch_tags(hour.hash);
-}
-
-void prefetch_slot(Evaluator& evaluator, const HourKey& hour) {
-  if (hour.keyed) evaluator.cache().hours.prefetch_slot(hour.hash);
+void prefetch_queue_measures(Evaluator& evaluator, const HourKey& hour) {
+  if (hour.keyed) evaluator.cache().hours.prefetch(hour.hash);
 }
 
 float all_busy_probability(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,

@@ -105,10 +105,9 @@ struct HourKey {
 };
 HourKey hour_key(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
                  const DispatchRows& dispatch);
-// Hints that change no value: the tags of the hour's set, then, once they have
-// come, the slot of its kept evaluation if there is one.
-void prefetch_tags(Evaluator& evaluator, const HourKey& hour);
-void prefetch_slot(Evaluator& evaluator, const HourKey& hour);
+// A hint that changes no value: the kept evaluation of the hour, if there is
+// one, is fetched towards the processor's caches.
+void prefetch_queue_measures(Evaluator& evaluator, const HourKey& hour);
 // Whether that pays: the kept evaluations have outgrown the processor's caches.
 bool kept_beyond_caches(Evaluator& evaluator);
 // queue_measures with the key of its inputs formed already (by hour_key with
