@@ -33,16 +33,6 @@ std::size_t sets_for(long long slots) {
   return std::bit_ceil(static_cast<std::size_t>(sets));
 }
 
-// The finaliser of MurmurHash3: every bit of the word reaches every bit.
-std::uint64_t mixed(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
 // Word by word, in line: the mixes are compared at every evaluation.
 bool same_mix(const MixWords& a, const MixWords& b) {
   std::uint32_t differ = 0;
@@ -84,13 +74,6 @@ std::uint32_t MixTable::number_of(const MixWords& mix) {
   last_ = mix;
   last_number_ = index_[at];
   return last_number_;
-}
-
-// The inputs of neighbouring hours differ in their low bits, which the
-// finaliser carries into all bits.
-std::uint64_t KeptTable::hash_of(const KeptKey& key) {
-  return mixed((static_cast<std::uint64_t>(key.call_rate) << 32 | key.service_time) ^
-               mixed(static_cast<std::uint64_t>(key.cars) << 32 | key.mix));
 }
 
 KeptTable::Place KeptTable::place_of(std::uint64_t hash) const {

@@ -22,6 +22,17 @@
 
 namespace model {
 
+// The finaliser of MurmurHash3: every bit of the word reaches every bit. The
+// inputs of neighbouring hours differ in their low bits, which it carries into all.
+inline std::uint64_t mixed(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
 // f1, f2 and the nine dispatch fractions of an input, as words.
 using MixWords = std::array<std::uint32_t, 11>;
 
@@ -73,7 +84,10 @@ class KeptTable {
   }
   // The same with the key's hash already formed: where the table keeps it,
   // whatever its size.
-  static std::uint64_t hash_of(const KeptKey& key);
+  static std::uint64_t hash_of(const KeptKey& key) {
+    return mixed((static_cast<std::uint64_t>(key.call_rate) << 32 | key.service_time) ^
+                 mixed(static_cast<std::uint64_t>(key.cars) << 32 | key.mix));
+  }
   Found find(const KeptKey& key, std::uint64_t hash) const;
   void store(const KeptKey& key, std::uint64_t hash, std::uint32_t state, const std::array<double, 6>& values);
   // A hint that changes nothing: the set of the key, its tags and its slots, is

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 
 #include "model/model.h"
 #include "model/queueing.h"
@@ -51,7 +52,7 @@ class HourKeys {
 
   // The key of hour h, the loop's next hour.
   const HourKey& at(int h) {
-    if (!fetching_) return ring_[0] = key_of(h);
+    if (!fetching_) return form(0, h);
     const int last = hours_.range.last_hour;
     if (h == first_) {
       for (int next = h; next <= std::min(h + ahead, last); ++next) fetch(next);
@@ -66,14 +67,13 @@ class HourKeys {
   // processor has in flight.
   static constexpr int ahead = 3;
   static constexpr std::size_t slot(int h) { return static_cast<std::size_t>(h % (ahead + 1)); }
-  HourKey key_of(int h) const {
-    return hour_key(evaluator_, hours_.calls(h), hours_.service(h), f1_, f2_, cars_, rows_);
+  // Formed in its place: a copy would read the key back at once, before the
+  // words of it just written could be forwarded.
+  HourKey& form(std::size_t at, int h) {
+    return *::new (static_cast<void*>(&ring_[at]))
+        HourKey(hour_key(evaluator_, hours_.calls(h), hours_.service(h), f1_, f2_, cars_, rows_));
   }
-  void fetch(int h) {
-    HourKey& key = ring_[slot(h)];
-    key = key_of(h);
-    prefetch_queue_measures(evaluator_, key);
-  }
+  void fetch(int h) { prefetch_queue_measures(evaluator_, form(slot(h), h)); }
 
   Evaluator& evaluator_;
   const HourWords& hours_;
