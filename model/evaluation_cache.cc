@@ -19,22 +19,18 @@ namespace {
 // in smoothing with its carried calls too.
 constexpr long long hour_slots = 8;
 
-constexpr std::uint32_t state_bits = 0xff;
+// The low byte of a tag word: bit 0 marks a slot in use, bits 1 to 5 hold the
+// state stored with the key, and bits 6 and 7 of a set's first tag the way of
+// the full set that gives way next. The key's tag lies above.
+constexpr std::uint32_t low_bits = 0xff;
 constexpr std::uint32_t used = 1;
+constexpr std::uint32_t state_bits = 0x3e;
+constexpr int next_way_shift = 6;
+constexpr std::uint32_t next_way_bits = 3u << next_way_shift;
 
 std::size_t sets_for(long long slots) {
   const long long sets = std::max<long long>(KeptTable::first_sets, slots / KeptTable::ways);
   return std::bit_ceil(static_cast<std::size_t>(sets));
-}
-
-// The finaliser of MurmurHash3: every bit of the word reaches every bit.
-std::uint64_t mixed(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
 }
 
 // Word by word, in line: the mixes are compared at every evaluation.
@@ -80,28 +76,26 @@ std::uint32_t MixTable::number_of(const MixWords& mix) {
   return last_number_;
 }
 
-// The inputs of neighbouring hours differ in their low bits, which the
-// finaliser carries into all bits.
-KeptTable::Place KeptTable::place_of(const KeptKey& key) const {
-  const std::uint64_t h = mixed((static_cast<std::uint64_t>(key.call_rate) << 32 | key.service_time) ^
-                                mixed(static_cast<std::uint64_t>(key.cars) << 32 | key.mix));
-  return {static_cast<std::size_t>(h) & (sets_ - 1), static_cast<std::uint32_t>(h >> 40) << 8};  // sets_ a power of two
+KeptTable::Place KeptTable::place_of(std::uint64_t hash) const {
+  return {static_cast<std::size_t>(hash) & (sets_ - 1), static_cast<std::uint32_t>(hash >> 40) << 8};  // sets_ a power of two
 }
 
-void KeptTable::prefetch(const KeptKey& key) const {
+// The tags and the four slots together: reading the tags first and then the one
+// slot a find reads would wait for the tags before the slot is asked for.
+void KeptTable::prefetch(std::uint64_t hash) const {
   if (sets_ == 0) return;
-  const std::size_t first = place_of(key).set * ways;
+  const std::size_t first = place_of(hash).set * ways;
   __builtin_prefetch(&tags_[first]);
   for (std::size_t w = first; w < first + ways; ++w) __builtin_prefetch(&slots_[w]);
 }
 
-KeptTable::Found KeptTable::find(const KeptKey& key) const {
+KeptTable::Found KeptTable::find(const KeptKey& key, std::uint64_t hash) const {
   if (sets_ == 0) return {};
-  const Place place = place_of(key);
+  const Place place = place_of(hash);
   const std::size_t first = place.set * ways;
   for (std::size_t w = first; w < first + ways; ++w)
-    if (tags_[w] != 0 && (tags_[w] & ~state_bits) == place.tag && slots_[w].key == key)
-      return {&slots_[w], tags_[w] & state_bits & ~used};
+    if (tags_[w] != 0 && (tags_[w] & ~low_bits) == place.tag && slots_[w].key == key)
+      return {&slots_[w], tags_[w] & state_bits};
   return {};
 }
 
@@ -151,30 +145,31 @@ void KeptTable::make(std::size_t sets) {
   tags_ = Block<std::uint32_t>(room);
   std::fill_n(tags_.data, sets * ways, 0u);
   sets_ = sets;
-  next_.assign(sets, 0);
 }
 
-void KeptTable::store(const KeptKey& key, std::uint32_t state, const std::array<double, 6>& values) {
+void KeptTable::store(const KeptKey& key, std::uint64_t hash, std::uint32_t state, const std::array<double, 6>& values) {
   if (sets_ == 0) {
     make(std::min(first_sets_, most_sets_));
   } else if (taken_ >= slots() && sets_ < most_sets_) {
     grow();
   }
-  const Place place = place_of(key);
+  const Place place = place_of(hash);
   const std::size_t first = place.set * ways;
   std::size_t at = first + ways;
   for (std::size_t w = first; w < first + ways && at == first + ways; ++w)
-    if (tags_[w] != 0 && (tags_[w] & ~state_bits) == place.tag && slots_[w].key == key) at = w;
+    if (tags_[w] != 0 && (tags_[w] & ~low_bits) == place.tag && slots_[w].key == key) at = w;
   if (at == first + ways) {
     ++taken_;
     for (std::size_t w = first; w < first + ways && at == first + ways; ++w)
       if (tags_[w] == 0) at = w;
     if (at == first + ways) {
-      at = first + next_[place.set];
-      next_[place.set] = static_cast<std::uint8_t>((next_[place.set] + 1) % ways);
+      // Full: the ways give way in turn, the oldest entry first.
+      const std::uint32_t next = (tags_[first] & next_way_bits) >> next_way_shift;
+      at = first + next;
+      tags_[first] = (tags_[first] & ~next_way_bits) | ((next + 1) % ways) << next_way_shift;
     }
   }
-  tags_[at] = place.tag | (state & state_bits) | used;
+  tags_[at] = place.tag | (tags_[at] & next_way_bits) | (state & state_bits) | used;
   slots_[at].key = key;
   slots_[at].values = values;
 }
@@ -189,8 +184,10 @@ void KeptTable::grow() {
     std::fill_n(tags_.data + old_sets * ways, old_sets * ways, 0u);
     sets_ = sets;
     for (std::size_t i = 0; i < old_sets * ways; ++i) {
+      // Every set starts its turns again.
+      tags_[i] &= ~next_way_bits;
       if (tags_[i] == 0) continue;
-      const Place place = place_of(slots_[i].key);
+      const Place place = place_of(hash_of(slots_[i].key));
       if (place.set == i / ways) continue;
       for (std::size_t w = place.set * ways; w < place.set * ways + ways; ++w) {
         if (tags_[w] == 0) {
@@ -208,17 +205,16 @@ void KeptTable::grow() {
     make(sets);
     for (std::size_t i = 0; i < old_sets * ways; ++i) {
       if (old_tags[i] == 0) continue;
-      const Place place = place_of(old_slots[i].key);
+      const Place place = place_of(hash_of(old_slots[i].key));
       for (std::size_t w = place.set * ways; w < place.set * ways + ways; ++w) {
         if (tags_[w] == 0) {
-          tags_[w] = place.tag | (old_tags[i] & state_bits);
+          tags_[w] = place.tag | (old_tags[i] & (state_bits | used));
           slots_[w] = old_slots[i];
           break;
         }
       }
     }
   }
-  next_.assign(sets, 0);
   taken_ = 0;
 }
 

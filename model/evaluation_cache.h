@@ -6,7 +6,9 @@
 // giving way), with a slot of one cache line: the key in four words, the call
 // mix (f1, f2 and the nine dispatch fractions) by its number in a table of the
 // mixes met. Beside the slots, one word a slot holds a tag of its key and its
-// state, a set's four in 16 bytes, so that a miss reads no slot and a hit one.
+// state, a set's four in 16 bytes, so that a miss reads no slot and a hit one;
+// the first of them also says which way of a full set gives way next, so that a
+// store reads nothing beyond the set's tags and its slot.
 // The table of hours is made at its first store with a slot for each loaded
 // hour, and doubles each time it has taken in as many new entries as it has
 // slots, up to a size set by the hours of the loaded data; the passes' table
@@ -19,6 +21,17 @@
 #include <vector>
 
 namespace model {
+
+// The finaliser of MurmurHash3: every bit of the word reaches every bit. The
+// inputs of neighbouring hours differ in their low bits, which it carries into all.
+inline std::uint64_t mixed(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
 
 // f1, f2 and the nine dispatch fractions of an input, as words.
 using MixWords = std::array<std::uint32_t, 11>;
@@ -64,12 +77,22 @@ class KeptTable {
     const Slot* slot = nullptr;  // none when the key is not kept
     std::uint32_t state = 0;     // the bits stored with it
   };
-  Found find(const KeptKey& key) const;
-  // A hint that changes nothing: the set of the key is fetched towards the
-  // processor's caches, for a find soon after.
-  void prefetch(const KeptKey& key) const;
-  // `state` holds at most 7 bits, above bit 0.
-  void store(const KeptKey& key, std::uint32_t state, const std::array<double, 6>& values);
+  Found find(const KeptKey& key) const { return find(key, hash_of(key)); }
+  // `state` holds at most 5 bits, above bit 0.
+  void store(const KeptKey& key, std::uint32_t state, const std::array<double, 6>& values) {
+    store(key, hash_of(key), state, values);
+  }
+  // The same with the key's hash already formed: where the table keeps it,
+  // whatever its size.
+  static std::uint64_t hash_of(const KeptKey& key) {
+    return mixed((static_cast<std::uint64_t>(key.call_rate) << 32 | key.service_time) ^
+                 mixed(static_cast<std::uint64_t>(key.cars) << 32 | key.mix));
+  }
+  Found find(const KeptKey& key, std::uint64_t hash) const;
+  void store(const KeptKey& key, std::uint64_t hash, std::uint32_t state, const std::array<double, 6>& values);
+  // A hint that changes nothing: the set of the key, its tags and its slots, is
+  // fetched towards the processor's caches, for a find soon after.
+  void prefetch(std::uint64_t hash) const;
   // The table may grow to this many sets (a power of two), and starts with
   // `first` when it is made.
   void limit_sets(std::size_t most, std::size_t first);
@@ -80,7 +103,7 @@ class KeptTable {
     std::size_t set;
     std::uint32_t tag;  // the key's tag, in the bits above the state's
   };
-  Place place_of(const KeptKey& key) const;
+  Place place_of(std::uint64_t hash) const;
   void make(std::size_t sets);
   void grow();
   // Memory of its own: a large table asks for huge pages, so that looking up a
@@ -103,9 +126,10 @@ class KeptTable {
   // sets_ are in use: the table doubles in place, so that growing copies only
   // the entries that move and touches no memory twice.
   Block<Slot> slots_;
-  Block<std::uint32_t> tags_;    // of each slot: its tag and state; 0 when it is empty
+  // Of each slot: its tag and state, 0 when it is empty; the first way's also
+  // the way of a full set that gives way next.
+  Block<std::uint32_t> tags_;
   std::size_t sets_ = 0;
-  std::vector<std::uint8_t> next_;   // per set, the way that gives way next
   std::size_t most_sets_;
   std::size_t first_sets_ = first_sets;
   std::size_t taken_ = 0;            // new entries since the table last grew

@@ -2,7 +2,9 @@
 // call-weighted quantity of the queueing model, with or without smoothing between
 // hours. The sums are single-precision, as the words that hold them.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <new>
 
 #include "model/model.h"
 #include "model/queueing.h"
@@ -35,19 +37,52 @@ struct HourWords {
   float fraction(int p) const { return data.real(range.fractions_base + p - 1); }
 };
 
-// The kept evaluations of the hours just ahead of hour h (of a loop from
-// `first`) are fetched towards the processor's caches while it is evaluated:
-// two hours ahead, so that a served hour, which is quick, still leaves time;
-// only when the kept evaluations lie beyond the caches, since it costs work.
-constexpr int prefetch_distance = 2;
-void prefetch_ahead(Evaluator& evaluator, const HourWords& hours, int first, int h, float f1, float f2, float cars,
-                    const DispatchRows& rows) {
-  if (!kept_beyond_caches(evaluator)) return;
-  const int from = h == first ? h + 1 : h + prefetch_distance;
-  const int to = std::min(h + prefetch_distance, hours.range.last_hour);
-  for (int ahead = from; ahead <= to; ++ahead)
-    prefetch_queue_measures(evaluator, hours.calls(ahead), hours.service(ahead), f1, f2, cars, rows);
-}
+// The keys of the hours of a loop from `first` to the range's last hour, each
+// formed once, in order. When the kept evaluations lie beyond the processor's
+// caches, the first hour fetches its own and those of the next `ahead` hours
+// towards them, all at once, and each later hour the one `ahead` hours on: a
+// served hour is quick, and the lookups of a range then wait for memory
+// together rather than one after the other.
+class HourKeys {
+ public:
+  HourKeys(Evaluator& evaluator, const HourWords& hours, int first, float f1, float f2, float cars,
+           const DispatchRows& rows)
+      : evaluator_(evaluator), hours_(hours), first_(first), f1_(f1), f2_(f2), cars_(cars), rows_(rows),
+        fetching_(kept_beyond_caches(evaluator)) {}
+
+  // The key of hour h, the loop's next hour.
+  const HourKey& at(int h) {
+    if (!fetching_) return form(0, h);
+    const int last = hours_.range.last_hour;
+    if (h == first_) {
+      for (int next = h; next <= std::min(h + ahead, last); ++next) fetch(next);
+    } else if (h + ahead <= last) {
+      fetch(h + ahead);
+    }
+    return ring_[slot(h)];
+  }
+
+ private:
+  // Four hours, a period, at once: five lines an hour stay within what the
+  // processor has in flight.
+  static constexpr int ahead = 3;
+  static constexpr std::size_t slot(int h) { return static_cast<std::size_t>(h % (ahead + 1)); }
+  // Formed in its place: a copy would read the key back at once, before the
+  // words of it just written could be forwarded.
+  HourKey& form(std::size_t at, int h) {
+    return *::new (static_cast<void*>(&ring_[at]))
+        HourKey(hour_key(evaluator_, hours_.calls(h), hours_.service(h), f1_, f2_, cars_, rows_));
+  }
+  void fetch(int h) { prefetch_queue_measures(evaluator_, form(slot(h), h)); }
+
+  Evaluator& evaluator_;
+  const HourWords& hours_;
+  int first_;
+  float f1_, f2_, cars_;
+  const DispatchRows& rows_;
+  bool fetching_;
+  std::array<HourKey, ahead + 1> ring_{};
+};
 
 // The precinct's street factor (s - 1) / (s - 2), s = street miles per square mile.
 float street_factor(const workspace::CurrentData& data, int precinct) {
@@ -91,10 +126,12 @@ float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContex
   };
 
   if (!data.smoothing_on()) {
+    HourKeys keys(evaluator, hours, range.first_hour, f1, f2, n, rows);
     for (int h = range.first_hour; h <= range.last_hour; ++h) {
-      prefetch_ahead(evaluator, hours, range.first_hour, h, f1, f2, n, rows);
+      const HourKey& key = keys.at(h);
       float lambda = hours.calls(h);
-      const float d = queue_measures(evaluator, travel, delay_mode, c, lambda, hours.service(h), f1, f2, n, rows).result;
+      const float d =
+          queue_measures(evaluator, travel, key, delay_mode, c, lambda, hours.service(h), f1, f2, n, rows).result;
       const float t = travel.last_travel_time;
       add(d * lambda * weight);
       travel.travel_sum += t * lambda * weight;
@@ -126,11 +163,12 @@ float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContex
   add(d * lambda * weight);
   travel.travel_sum += travel.last_travel_time * lambda * weight;
 
+  HourKeys keys(evaluator, hours, h1 + 1, f1, f2, n, rows);
   for (int h = h1 + 1; h <= range.last_hour; ++h) {
-    prefetch_ahead(evaluator, hours, h1 + 1, h, f1, f2, n, rows);
+    const HourKey& key = keys.at(h);
     lambda = hours.calls(h);
     const float s = hours.service(h);
-    const QueueWords q = queue_measures(evaluator, travel, delay_mode, c, lambda, s, f1, f2, n, rows);
+    const QueueWords q = queue_measures(evaluator, travel, key, delay_mode, c, lambda, s, f1, f2, n, rows);
     const float z = q.all_busy;
     d = q.result;
     const float t = travel.last_travel_time;
@@ -183,10 +221,12 @@ float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const Me
   float sum = 0;
 
   if (!data.smoothing_on()) {
+    HourKeys keys(evaluator, hours, range.first_hour, f1, f2, n, rows);
     for (int h = range.first_hour; h <= range.last_hour; ++h) {
-      prefetch_ahead(evaluator, hours, range.first_hour, h, f1, f2, n, rows);
+      const HourKey& key = keys.at(h);
       float lambda = hours.calls(h);
-      const float z = queue_measures(evaluator, travel, all_busy_mode, 0, lambda, hours.service(h), f1, f2, n, rows).result;
+      const float z =
+          queue_measures(evaluator, travel, key, all_busy_mode, 0, lambda, hours.service(h), f1, f2, n, rows).result;
       sum += z * lambda;
     }
     return sum;
@@ -207,8 +247,10 @@ float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const Me
                                       f1, f2, n, prior_cars, rows);
     sum += z * lambda;
   }
+  // The smoothing evaluates the hours with keys of its own: they are fetched all the same.
+  HourKeys keys(evaluator, hours, h1 + 1, f1, f2, n, rows);
   for (int h = h1 + 1; h <= range.last_hour; ++h) {
-    prefetch_ahead(evaluator, hours, h1 + 1, h, f1, f2, n, rows);
+    keys.at(h);
     lambda = hours.calls(h);
     const float z = smoothed_all_busy(evaluator, data, travel, false, range.calls_base, h, lambda, 0, hours.service(h), f1, f2,
                                       n, prior_cars, rows);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "model/model.h"
 #include "model/queueing.h"
@@ -273,6 +277,55 @@ TEST(Measures, NeverChangeTheStoredHourlyCalls) {
     EXPECT_EQ(0.0f, model::class_delay_sum(a.f.evaluator, a.f.data, range));
     EXPECT_EQ(0.0f, model::response_sum(a.f.evaluator, a.f.data, range));
     for (int h = 7; h <= 9; ++h) EXPECT_EQ(0.00001f, a.data.get(a.day, dr::hourly_calls(h))) << smoothing << " " << h;
+  }
+}
+
+// A table of kept evaluations beyond the processor's caches has the hours of a
+// range fetched ahead of their lookups. The sums stay those of evaluating every
+// hour anew, to the bit, over ranges longer and shorter than the hours fetched
+// at once, with and without smoothing; calls delayed stay Erlang's C.
+TEST(Measures, HoursFetchedAheadGiveTheWordsOfTheHoursEvaluatedAnew) {
+  struct Range {
+    int first, last;
+  };
+  const Range ranges[] = {{1, 24}, {5, 12}, {7, 8}, {9, 9}};
+  for (int smoothing : {0, 1}) {
+    Area kept;
+    Area anew;
+    kept.f.evaluator.fit_cache_to_hours(1 << 17);
+    anew.f.evaluator.set_caching(false);
+    for (Area* a : {&kept, &anew}) {
+      a->data.set_smoothing_on(smoothing);
+      for (int h = 1; h <= 24; ++h) a->hour(h, 8.0f + 0.5f * static_cast<float>(h % 9), 0.38f + 0.01f * static_cast<float>(h % 4));
+    }
+    // The first pass makes the table; the later ones fetch what it holds.
+    for (int pass = 1; pass <= 3; ++pass) {
+      for (const Range& r : ranges) {
+        for (const float cars : {7.0f, 8.5f}) {
+          const std::string what = "smoothing " + std::to_string(smoothing) + " pass " + std::to_string(pass) + " hours " +
+                                   std::to_string(r.first) + "-" + std::to_string(r.last) + " cars " + std::to_string(cars);
+          const auto words = [&](Area& a) {
+            return std::array<float, 3>{model::calls_delayed(a.f.evaluator, a.f.data, a.range(0, r.first, r.last, cars)),
+                                        model::class_delay_sum(a.f.evaluator, a.f.data, a.range(1, r.first, r.last, cars)),
+                                        model::response_sum(a.f.evaluator, a.f.data, a.range(0, r.first, r.last, cars))};
+          };
+          const std::array<float, 3> fetched = words(kept);
+          const std::array<float, 3> evaluated = words(anew);
+          for (std::size_t m = 0; m < 3; ++m)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(evaluated[m]), std::bit_cast<std::uint32_t>(fetched[m])) << what << " measure " << m;
+          if (smoothing == 0 && cars == 7.0f) {
+            double delayed = 0;
+            for (int h = r.first; h <= r.last; ++h) {
+              const double lambda = kept.data.get(kept.day, dr::hourly_calls(h));
+              delayed += lambda * erlang_c(7, lambda * kept.data.get(kept.day, dr::hourly_service(h)));
+            }
+            expect_sum(delayed, fetched[0], what);
+          }
+        }
+      }
+      EXPECT_TRUE(model::kept_beyond_caches(kept.f.evaluator));
+    }
+    EXPECT_GT(kept.f.evaluator.cache().served, 0);
   }
 }
 

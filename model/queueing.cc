@@ -693,10 +693,10 @@ constexpr std::uint32_t hour_delays = 2;
 constexpr std::uint32_t hour_saturated = 4;
 constexpr std::uint32_t hour_calls_kept = 8;
 
-void store_hour(KeptTable& hours, const KeptKey& key, double input_rate, const QueueCore& core) {
+void store_hour(KeptTable& hours, const KeptKey& key, std::uint64_t hash, double input_rate, const QueueCore& core) {
   const std::uint32_t state = (core.has_delays ? hour_delays : 0) | (core.saturated ? hour_saturated : 0) |
                               (bits(core.call_rate) == bits(input_rate) ? hour_calls_kept : 0);
-  hours.store(key, state, {core.all_busy, core.busy_cars, core.delay[0], core.delay[1], core.delay[2], core.delay[3]});
+  hours.store(key, hash, state, {core.all_busy, core.busy_cars, core.delay[0], core.delay[1], core.delay[2], core.delay[3]});
 }
 
 QueueCore hour_of(const KeptTable::Found& found, double input_rate) {
@@ -734,8 +734,9 @@ void Evaluator::fit_cache_to_hours(long long hours) { cache_->fit_to_hours(hours
 
 namespace {
 
-// QUEUE-MEASURES with the key of its inputs when they have one (and caching is on).
-QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const QueueInput& input, const KeptKey* key) {
+// QUEUE-MEASURES with the key of its inputs and its hash when they have one (and caching is on).
+QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const QueueInput& input, const KeptKey* key,
+                            std::uint64_t hash) {
   const double n = input.cars;
   // Car limit: the test in line (n + 2 reaches the whole number limit + 2 just
   // when its whole part does), the stop apart.
@@ -752,14 +753,14 @@ QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const Q
   EvaluationCache& cache = evaluator.cache();
   ++cache.evaluations;
   const bool delays = input.mode == delay_mode;
-  const KeptTable::Found known = key != nullptr ? cache.hours.find(*key) : KeptTable::Found{};
+  const KeptTable::Found known = key != nullptr ? cache.hours.find(*key, hash) : KeptTable::Found{};
   QueueCore core;
   if (known.slot != nullptr && (!delays || (known.state & hour_delays) != 0)) {
     ++cache.served;
     core = hour_of(known, input.call_rate);
   } else {
     core = evaluate_core(evaluator.chain(), key != nullptr ? &cache : nullptr, key, input);
-    if (key != nullptr) store_hour(cache.hours, *key, input.call_rate, core);
+    if (key != nullptr) store_hour(cache.hours, *key, hash, input.call_rate, core);
   }
 
   // Callers pass classes 0..3; any other number is read as all calls rather than
@@ -773,19 +774,36 @@ QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const Q
 
 QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input) {
   const std::optional<KeptKey> key = evaluator.caching() ? key_of(evaluator.cache().mixes, input) : std::nullopt;
-  return evaluate_keyed(evaluator, travel, input, key ? &*key : nullptr);
+  return evaluate_keyed(evaluator, travel, input, key ? &*key : nullptr, key ? KeptTable::hash_of(*key) : 0);
 }
 
 // The inputs are words already: their key needs no test.
-QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode, int priority_class, float& call_rate,
-                          float service_time, float f1, float f2, float cars, const DispatchRows& dispatch) {
+HourKey hour_key(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
+                 const DispatchRows& dispatch) {
+  HourKey hour;
+  hour.keyed = evaluator.caching() &&
+               key_of_words(evaluator.cache().mixes, call_rate, service_time, f1, f2, cars, dispatch, hour.key);
+  if (hour.keyed) hour.hash = KeptTable::hash_of(hour.key);
+  return hour;
+}
+
+QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, const HourKey& hour, int mode, int priority_class,
+                          float& call_rate, float service_time, float f1, float f2, float cars,
+                          const DispatchRows& dispatch) {
+  const bool other = hour.keyed && (hour.key.call_rate != std::bit_cast<std::uint32_t>(call_rate) ||
+                                    hour.key.service_time != std::bit_cast<std::uint32_t>(service_time) ||
+                                    hour.key.cars != std::bit_cast<std::uint32_t>(cars));
+  if (other) return queue_measures(evaluator, travel, mode, priority_class, call_rate, service_time, f1, f2, cars, dispatch);
   const QueueInput input{mode, priority_class, call_rate, service_time, f1, f2, cars, dispatch};
-  KeptKey key;
-  const bool keyed = evaluator.caching() &&
-                     key_of_words(evaluator.cache().mixes, call_rate, service_time, f1, f2, cars, dispatch, key);
-  const QueueOutcome outcome = evaluate_keyed(evaluator, travel, input, keyed ? &key : nullptr);
+  const QueueOutcome outcome = evaluate_keyed(evaluator, travel, input, hour.keyed ? &hour.key : nullptr, hour.hash);
   call_rate = static_cast<float>(outcome.call_rate);
   return {static_cast<float>(outcome.result), static_cast<float>(outcome.all_busy)};
+}
+
+QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode, int priority_class, float& call_rate,
+                          float service_time, float f1, float f2, float cars, const DispatchRows& dispatch) {
+  const HourKey hour = hour_key(evaluator, call_rate, service_time, f1, f2, cars, dispatch);
+  return queue_measures(evaluator, travel, hour, mode, priority_class, call_rate, service_time, f1, f2, cars, dispatch);
 }
 
 bool kept_beyond_caches(Evaluator& evaluator) {
@@ -793,12 +811,8 @@ bool kept_beyond_caches(Evaluator& evaluator) {
   return evaluator.caching() && evaluator.cache().hours.slots() >= cached_slots;
 }
 
-void prefetch_queue_measures(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
-                             const DispatchRows& dispatch) {
-  if (!evaluator.caching()) return;
-  KeptKey key;
-  if (key_of_words(evaluator.cache().mixes, call_rate, service_time, f1, f2, cars, dispatch, key))
-    evaluator.cache().hours.prefetch(key);
+void prefetch_queue_measures(Evaluator& evaluator, const HourKey& hour) {
+  if (hour.keyed) evaluator.cache().hours.prefetch(hour.hash);
 }
 
 float all_busy_probability(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,

@@ -93,13 +93,28 @@ struct QueueWords {
 // so callers weight by the variable they passed, after the call.
 QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, int mode, int priority_class, float& call_rate,
                           float service_time, float f1, float f2, float cars, const DispatchRows& dispatch);
-// A hint that changes no value: the kept evaluation of these inputs, if there
-// is one, is fetched towards the processor's caches while the hour before is
-// evaluated, since a table of all a large city's hours lies beyond them.
-void prefetch_queue_measures(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
-                             const DispatchRows& dispatch);
+// The key of one hour's evaluation, formed once by the hour loops of the
+// measures, which fetch the kept evaluations of the hours ahead towards the
+// processor's caches while they evaluate one, since a table of all a large
+// city's hours lies beyond them. Not keyed when caching is off or the inputs
+// have no key.
+struct HourKey {
+  bool keyed = false;
+  KeptKey key;
+  std::uint64_t hash = 0;
+};
+HourKey hour_key(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2, float cars,
+                 const DispatchRows& dispatch);
+// A hint that changes no value: the kept evaluation of the hour, if there is
+// one, is fetched towards the processor's caches.
+void prefetch_queue_measures(Evaluator& evaluator, const HourKey& hour);
 // Whether that pays: the kept evaluations have outgrown the processor's caches.
 bool kept_beyond_caches(Evaluator& evaluator);
+// queue_measures with the key of its inputs formed already (by hour_key with
+// the same call mix); a key of other calls, service time or cars is formed anew.
+QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, const HourKey& hour, int mode, int priority_class,
+                          float& call_rate, float service_time, float f1, float f2, float cars,
+                          const DispatchRows& dispatch);
 
 // The class-independent outcome of an evaluation, which the class and the
 // travel context then read: the interpolated all-busy probability, busy cars and

@@ -685,4 +685,31 @@ TEST(KeptTable, GrowingKeepsEveryEntry) {
   }
 }
 
+// A full set gives way to its oldest entry, in turn: the turn, kept with the
+// set's first tag, survives that tag's own replacement, and no entry's state
+// takes on the bits of the turn.
+TEST(KeptTable, AFullSetGivesWayToItsOldestEntryInTurn) {
+  constexpr std::size_t sets = model::KeptTable::first_sets;
+  model::KeptTable table(sets);  // never grows
+  std::vector<model::KeptKey> same_set;
+  const model::KeptKey first{1, 1, 7, 3};
+  for (std::uint32_t i = 1; same_set.size() < 11; ++i) {
+    const model::KeptKey key{i, 1, 7, 3};
+    if ((model::KeptTable::hash_of(key) & (sets - 1)) == (model::KeptTable::hash_of(first) & (sets - 1)))
+      same_set.push_back(key);
+  }
+  const auto state = [](std::size_t i) { return static_cast<std::uint32_t>(2 * (1 + i % 15)); };  // every state of 5 bits
+  for (std::size_t n = 0; n < same_set.size(); ++n) {
+    table.store(same_set[n], state(n), {static_cast<double>(n), 0, 0, 0, 0, 0});
+    const std::size_t oldest_kept = n < 4 ? 0 : n - 3;
+    for (std::size_t i = 0; i <= n; ++i) {
+      const model::KeptTable::Found found = table.find(same_set[i]);
+      EXPECT_EQ(i >= oldest_kept, found.slot != nullptr) << "entry " << i << " after " << n;
+      if (found.slot == nullptr) continue;
+      EXPECT_EQ(state(i), found.state) << "entry " << i << " after " << n;
+      EXPECT_EQ(static_cast<double>(i), found.slot->values[0]);
+    }
+  }
+}
+
 }  // namespace
