@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -104,6 +105,11 @@ void reduce_for_few_cars(CallMix& mix, int whole_cars) {
 [[gnu::always_inline]] inline Lanes pick(LaneMask mask, Lanes yes, Lanes no) {
   return std::bit_cast<Lanes>((std::bit_cast<LaneMask>(yes) & mask) | (std::bit_cast<LaneMask>(no) & ~mask));
 }
+// Two neighbouring values of a pass, stored as one: the interpolation reads
+// them two at a time, and a read is served from a store only when one store
+// holds all it reads.
+[[gnu::always_inline]] inline void put(double* to, Lanes values) { std::memcpy(to, &values, sizeof values); }
+
 constexpr Lanes zeros{0.0, 0.0};
 constexpr Lanes ones{1.0, 1.0};
 
@@ -377,8 +383,7 @@ class Passes {
         pass.end = Pass::End::saturated;
         continue;
       }
-      pass.busy_cars = busy_cars[lane];
-      pass.all_busy = all_busy[lane];
+      put(&pass.busy_cars, Lanes{busy_cars[lane], all_busy[lane]});
       // Without queueing there are no delays to give; the all-busy probability needs none.
       if (quiet[lane]) pass.end = Pass::End::low_traffic;
       else delays = delays || mode == delay_mode;
@@ -422,9 +427,11 @@ class Passes {
     const std::array<Lanes, 4> delay = priority_delays(mix_.fraction, delayed, wait_delayed, start_all_busy,
                                                        wait_queued, lambda, mu, cars, pi_m, outside, queue_share,
                                                        last_start);
-    for (int lane = 0; lane < 2; ++lane)
-      if (passes[lane]->end == Pass::End::complete)
-        for (std::size_t c = 0; c <= 3; ++c) passes[lane]->delay[c] = delay[c][lane];
+    for (int lane = 0; lane < 2; ++lane) {
+      if (passes[lane]->end != Pass::End::complete) continue;
+      put(&passes[lane]->delay[0], Lanes{delay[0][lane], delay[1][lane]});
+      put(&passes[lane]->delay[2], Lanes{delay[2][lane], delay[3][lane]});
+    }
   }
 
  private:
@@ -565,6 +572,28 @@ void store_pass(KeptTable& passes, const KeptKey& key, bool delays, const Pass& 
   passes.store(key, state, {pass.busy_cars, pass.all_busy, pass.delay[0], pass.delay[1], pass.delay[2], pass.delay[3]});
 }
 
+// Interpolation for fractional cars between the passes at nc and nc + 1 cars;
+// w = 1 for a whole number. Made in the caller's place, as every outcome of
+// evaluate_core is.
+QueueCore interpolated(double lambda, bool delays, const Pass& lower, const Pass& upper, double w) {
+  QueueCore core;
+  core.call_rate = lambda;
+  core.has_delays = delays;
+  core.busy_cars = upper.busy_cars + (lower.busy_cars - upper.busy_cars) * w;
+  if (upper.end == Pass::End::low_traffic) {
+    // No queueing at the upper point: delay and all-busy fall linearly to 0
+    // there. Its busy cars are known all the same (close to the load), so they
+    // are interpolated as usual; taking 0 for them would make the busy cars fall
+    // as cars are added, and the travel time jump at every whole car.
+    core.all_busy = lower.all_busy * w;
+    for (int c = 0; c <= 3; ++c) core.delay[c] = lower.delay[c] * w;
+    return core;
+  }
+  core.all_busy = upper.all_busy + (lower.all_busy - upper.all_busy) * w;
+  for (int c = 0; c <= 3; ++c) core.delay[c] = upper.delay[c] + (lower.delay[c] - upper.delay[c]) * w;
+  return core;
+}
+
 // Everything of an evaluation of at least one car that does not depend on the
 // class asked for: the reduction for few cars, the chain, the two passes and
 // their interpolation. All-busy mode leaves the delays out. With `kept`, the
@@ -629,24 +658,7 @@ QueueCore evaluate_core(Chain& chain, EvaluationCache* kept, const KeptKey* key,
   if (lower.end == Pass::End::low_traffic) return quiet(lambda, lower.busy_cars);
   if (upper.end == Pass::End::saturated) return saturated(lambda, n);
 
-  // Interpolation for fractional cars; w = 1 for a whole number.
-  const double w = upper_cars - n;
-  QueueCore core;
-  core.call_rate = lambda;
-  core.has_delays = delays;
-  core.busy_cars = upper.busy_cars + (lower.busy_cars - upper.busy_cars) * w;
-  if (upper.end == Pass::End::low_traffic) {
-    // No queueing at the upper point: delay and all-busy fall linearly to 0
-    // there. Its busy cars are known all the same (close to the load), so they
-    // are interpolated as usual; taking 0 for them would make the busy cars fall
-    // as cars are added, and the travel time jump at every whole car.
-    core.all_busy = lower.all_busy * w;
-    for (int c = 0; c <= 3; ++c) core.delay[c] = lower.delay[c] * w;
-    return core;
-  }
-  core.all_busy = upper.all_busy + (lower.all_busy - upper.all_busy) * w;
-  for (int c = 0; c <= 3; ++c) core.delay[c] = upper.delay[c] + (lower.delay[c] - upper.delay[c]) * w;
-  return core;
+  return interpolated(lambda, delays, lower, upper, upper_cars - n);
 }
 
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
@@ -754,14 +766,12 @@ QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const Q
   ++cache.evaluations;
   const bool delays = input.mode == delay_mode;
   const KeptTable::Found known = key != nullptr ? cache.hours.find(*key, hash) : KeptTable::Found{};
-  QueueCore core;
-  if (known.slot != nullptr && (!delays || (known.state & hour_delays) != 0)) {
-    ++cache.served;
-    core = hour_of(known, input.call_rate);
-  } else {
-    core = evaluate_core(evaluator.chain(), key != nullptr ? &cache : nullptr, key, input);
-    if (key != nullptr) store_hour(cache.hours, *key, hash, input.call_rate, core);
-  }
+  const bool served = known.slot != nullptr && (!delays || (known.state & hour_delays) != 0);
+  // Made in its place, not copied: a copy would read the words just written.
+  const QueueCore core = served ? hour_of(known, input.call_rate)
+                                : evaluate_core(evaluator.chain(), key != nullptr ? &cache : nullptr, key, input);
+  if (served) ++cache.served;
+  else if (key != nullptr) store_hour(cache.hours, *key, hash, input.call_rate, core);
 
   // Callers pass classes 0..3; any other number is read as all calls rather than
   // reaching past the class delays.
