@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -69,6 +70,8 @@ struct Pass {
   double all_busy = 0;   // Z(m)
   std::array<double, 4> delay{};  // D(class, m) in minutes, class 0 (all calls) .. 3
 };
+// The passes store B(m) and Z(m) as one pair.
+static_assert(offsetof(Pass, all_busy) == offsetof(Pass, busy_cars) + sizeof(double));
 
 
 bool empty_class(int priority_class, const ByPriority& fraction) {
