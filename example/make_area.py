@@ -71,9 +71,9 @@ def hour_loads(calls_per_day, minutes):
             for pattern, factor in zip(CALL_PATTERN, SERVICE_FACTORS)]
 
 
-def period_hours(q):
-    first = 1 if q == 1 else PERIOD_ENDS[q - 2] + 1
-    return range(first, PERIOD_ENDS[q - 1] + 1)
+def period_hours(q, period_ends=PERIOD_ENDS):
+    first = 1 if q == 1 else period_ends[q - 2] + 1
+    return range(first, period_ends[q - 1] + 1)
 
 
 def cars_needed(peak, busy, b1, b2, margin):
@@ -105,38 +105,47 @@ def tour_cars(precinct, day):
     return cars
 
 
-def main():
+def database_lines(title, levels, days, period_ends, tours, precincts, overlay_days, tour_cars, extra,
+                   period_factors):
+    """The DATABASE's records, in the columns WRITE uses. The overlay tour is
+    the last of `tours`: a blank record on the days it does not work."""
     out = []
-    out.append(f"{name8('DIVISION')}  {name8('PRECINCT')}  {name8('TOUR')} {3:2d} {len(PRECINCTS):3d} "
-               f"{len(DAYS):3d} {len(PERIOD_ENDS):2d} {len(TOURS):2d} 1 0 0 1 ")
-    out.append("METRO CITY PATROL AREA, TEN PRECINCTS, EXAMPLE PLAN".ljust(60))
-    out.append("".join(name8(d) for d in DAYS))
-    out.append("".join(f"{h:2d} " for h in PERIOD_ENDS))
-    for tour, first, last in TOURS:
+    out.append(f"{name8('DIVISION')}  {name8('PRECINCT')}  {name8('TOUR')} {levels:2d} {len(precincts):3d} "
+               f"{len(days):3d} {len(period_ends):2d} {len(tours):2d} 1 0 0 1 ")
+    out.append(title.ljust(60))
+    out.append("".join(name8(d) for d in days))
+    out.append("".join(f"{h:2d} " for h in period_ends))
+    for tour, first, last in tours:
         out.append(f"{name8(tour)} {first:2d} {last:2d}")
-    for precinct in PRECINCTS:
+    for precinct in precincts:
         name, division, area, miles, b1, b2, calls = precinct
         out.append(f"{name8(name)} {name8(division)}  {fortran_f(area, 5, 2)} {fortran_f(miles, 5, 1)} "
                    f"{fortran_f(b1, 5, 3)} {fortran_f(b2, 5, 3)}")
-        for day in DAYS:
-            overlay = day in OVERLAY_DAYS
+        for day in days:
+            overlay = day in overlay_days
             # The call rate parameter is the day's mean calls per hour.
             out.append(f"{fortran_f(calls * DAY_VOLUME[day] / 24, 5, 2)} {fortran_f(DAY_SERVICE[day], 5, 2)} "
                        f"{1 if overlay else 0}")
             out.append("".join(f"{v:3d}" for v in CALL_PATTERN))
             out.append("".join(f"{v:3d}" for v in SERVICE_FACTORS))
             cars = tour_cars(precinct, day)
-            for t, (tour, _, _) in enumerate(TOURS):
-                if t == 3 and not overlay:
+            for t in range(len(tours)):
+                if t == len(tours) - 1 and not overlay:
                     out.append(" ")  # the overlay tour does not work this day
                     continue
                 fields = [fortran_f(cars[t], 5, 1), fortran_f(RESPONSE_SPEED, 5, 1),
                           fortran_f(PATROL_SPEED, 5, 1), fortran_f(P1, 5, 3), fortran_f(P2, 5, 3),
-                          fortran_f(EXTRA[t], 5, 1)]
+                          fortran_f(extra[t], 5, 1)]
                 fields += [fortran_f(v, 5, 3) for pair in DISPATCH for v in pair]
                 out.append("".join(f + " " for f in fields))
-            out.append("".join(fortran_f(v, 3, 1) for v in [1.0, 1.0, 1.5, 1.5, 2.0, 2.0]))
-    print("\n".join(out))
+            out.append("".join(fortran_f(v, 3, 1) for v in period_factors))
+    return out
+
+
+def main():
+    print("\n".join(database_lines("METRO CITY PATROL AREA, TEN PRECINCTS, EXAMPLE PLAN", 3, DAYS, PERIOD_ENDS,
+                                   TOURS, PRECINCTS, OVERLAY_DAYS, tour_cars, EXTRA,
+                                   [1.0, 1.0, 1.5, 1.5, 2.0, 2.0])))
 
 
 if __name__ == "__main__":

@@ -29,15 +29,9 @@ PRECINCTS = [
 
 # The hourly profiles of calls and service times, the day volumes and service
 # times, the priorities, dispatch fractions and speeds are area.db's.
-from make_area import (CALL_PATTERN, DAY_SERVICE, DAY_VOLUME, DISPATCH, P1, P2, PATROL_SPEED,
-                       RESPONSE_SPEED, SERVICE_FACTORS, cars_per_call, fortran_f, hour_loads, name8)
+from make_area import DAY_SERVICE, DAY_VOLUME, database_lines, hour_loads, period_hours
 
 EXTRA = [10.0, 10.0, 0.0]  # extra officers per car, per cent, by tour
-
-
-def period_hours(q):
-    first = 1 if q == 1 else PERIOD_ENDS[q - 2] + 1
-    return range(first, PERIOD_ENDS[q - 1] + 1)
 
 
 def tour_cars(precinct, day):
@@ -50,7 +44,7 @@ def tour_cars(precinct, day):
     for _, first, last in TOURS[:2]:
         need = 0
         for q in (first, last):
-            hours = [loads[h - 1] for h in period_hours(q)]
+            hours = [loads[h - 1] for h in period_hours(q, PERIOD_ENDS)]
             busy = sum(hours) / len(hours)
             shared = power and q in (2, 3)
             need = max(need, math.ceil((math.floor(max(hours)) + 2 + b1 * busy) / (1 - b2)) - (power if shared else 0))
@@ -60,37 +54,8 @@ def tour_cars(precinct, day):
 
 
 def main():
-    out = []
-    out.append(f"{name8('DIVISION')}  {name8('PRECINCT')}  {name8('TOUR')} {2:2d} {len(PRECINCTS):3d} "
-               f"{len(DAYS):3d} {len(PERIOD_ENDS):2d} {len(TOURS):2d} 1 0 0 1 ")
-    out.append("HARBOR COUNTY, 12-HOUR SHIFTS AND A 10-HOUR POWER SHIFT".ljust(60))
-    out.append("".join(name8(d) for d in DAYS))
-    out.append("".join(f"{h:2d} " for h in PERIOD_ENDS))
-    for tour, first, last in TOURS:
-        out.append(f"{name8(tour)} {first:2d} {last:2d}")
-    for precinct in PRECINCTS:
-        name, division, area, miles, b1, b2, calls = precinct
-        out.append(f"{name8(name)} {name8(division)}  {fortran_f(area, 5, 2)} {fortran_f(miles, 5, 1)} "
-                   f"{fortran_f(b1, 5, 3)} {fortran_f(b2, 5, 3)}")
-        for day in DAYS:
-            overlay = day in OVERLAY_DAYS
-            # The call rate parameter is the day's mean calls per hour.
-            out.append(f"{fortran_f(calls * DAY_VOLUME[day] / 24, 5, 2)} {fortran_f(DAY_SERVICE[day], 5, 2)} "
-                       f"{1 if overlay else 0}")
-            out.append("".join(f"{v:3d}" for v in CALL_PATTERN))
-            out.append("".join(f"{v:3d}" for v in SERVICE_FACTORS))
-            cars = tour_cars(precinct, day)
-            for t, _ in enumerate(TOURS):
-                if t == 2 and not overlay:
-                    out.append(" ")  # the power shift does not work this day
-                    continue
-                fields = [fortran_f(cars[t], 5, 1), fortran_f(RESPONSE_SPEED, 5, 1),
-                          fortran_f(PATROL_SPEED, 5, 1), fortran_f(P1, 5, 3), fortran_f(P2, 5, 3),
-                          fortran_f(EXTRA[t], 5, 1)]
-                fields += [fortran_f(v, 5, 3) for pair in DISPATCH for v in pair]
-                out.append("".join(f + " " for f in fields))
-            out.append("".join(fortran_f(v, 3, 1) for v in [1.0, 1.0, 1.5, 1.5]))
-    print("\n".join(out))
+    print("\n".join(database_lines("HARBOR COUNTY, 12-HOUR SHIFTS AND A 10-HOUR POWER SHIFT", 2, DAYS, PERIOD_ENDS,
+                                   TOURS, PRECINCTS, OVERLAY_DAYS, tour_cars, EXTRA, [1.0, 1.0, 1.5, 1.5])))
 
 
 main()
