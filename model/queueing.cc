@@ -316,47 +316,21 @@ class Passes {
       const int i = nc - most + at;
       pi_at[at] = Lanes{pi[i][0], i < nc ? pi[i + 1][1] : pi_top};
     }
-    // Delay probabilities: with m - i free cars a call waits when it needs more.
-    double x[most + 1];
-    double xp[4][most + 1];
-    x[0] = 0;
-    for (int p = 1; p <= 3; ++p) xp[p][0] = 0;
-    LanesByPriority delayed{};  // PDp
-    for (int at = 1; at <= most; ++at) {
-      const int k = most - at + 1;
-      if (UnitCar && k > 1) {
-        x[at] = 0;
-        for (int p = 1; p <= 3; ++p) xp[p][at] = 0;
-        continue;
-      }
-      x[at] = x[at - 1] + q[k];
-      for (int p = 1; p <= priorities; ++p) {
-        xp[p][at] = xp[p][at - 1] + need_of(p, k);
-        delayed[p] += pi_at[at] * xp[p][at];
-      }
-    }
-
-    // Waits of delayed calls: a call needing k cars that arrives with i busy
-    // waits for j = k - (m - i) of them to free.
-    LanesByPriority wait_delayed{};  // WDp
-    Lanes initial_work = zeros;      // U
+    // The work in the system when the queue phase starts, and EH.
+    Lanes initial_work = zeros;  // U
     for (int at = 1; at <= most; ++at) {
       for (int j = 1; j <= at; ++j) {
         const int k = most - at + j;
         if (UnitCar && k > 1) continue;
-        const Lanes hij = h_[at][j];
-        for (int p = 1; p <= priorities; ++p) wait_delayed[p] += need_of(p, k) * pi_at[at] * hij;
-        initial_work = pick(arriving, initial_work + q[k] * hij * pi_at[at] * arrivals, initial_work);
+        initial_work += q[k] * h_[at][j] * pi_at[at] * arrivals;
       }
     }
-    // A priority whose calls need no cars is never delayed and has no wait.
-    for (int p = 1; p <= priorities; ++p)
-      wait_delayed[p] = pick(delayed[p] > zeros, wait_delayed[p] / delayed[p], zeros);
-    LanesByPriority start_all_busy{};  // EHp: time until a waiting priority-p call can start, all cars busy
-    Lanes start_any = zeros;           // EH
+    // Without arrivals there is no initial work. The lane is set once the sum is
+    // made, which leaves the sum of a lane with arrivals as it was.
+    initial_work = pick(arriving, initial_work, zeros);
+    Lanes start_any = zeros;  // EH
     for (int j = 1; j <= most; ++j) {
       if (UnitCar && j > 1) continue;
-      for (int p = 1; p <= priorities; ++p) start_all_busy[p] += need_of(p, j) * h_[most][j];
       start_any += q[j] * h_[most][j];
     }
 
@@ -365,7 +339,9 @@ class Passes {
     const LaneMask saturated = load >= ones;
     const Lanes queue_time = initial_work / (1.0 - load);  // Qt
     const Lanes with_queue = cycle + queue_time;
-    const Lanes queue_share = pick(with_queue != zeros, queue_time / with_queue, zeros);  // PQ
+    const Lanes queue_share = with_queue[0] != 0 && with_queue[1] != 0
+                                  ? queue_time / with_queue
+                                  : pick(with_queue != zeros, queue_time / with_queue, zeros);  // PQ
     const Lanes queue_calls = queue_time * lambda;  // Q lambda
     const Lanes outside = 1.0 - queue_share;
     Lanes busy_cars = zeros;
@@ -393,6 +369,41 @@ class Passes {
     }
     if (!delays) return;
 
+    // Delay probabilities: with m - i free cars a call waits when it needs more.
+    double x[most + 1];
+    double xp[4][most + 1];
+    x[0] = 0;
+    for (int p = 1; p <= 3; ++p) xp[p][0] = 0;
+    LanesByPriority delayed{};  // PDp
+    for (int at = 1; at <= most; ++at) {
+      const int k = most - at + 1;
+      if (UnitCar && k > 1) {
+        x[at] = 0;
+        for (int p = 1; p <= 3; ++p) xp[p][at] = 0;
+        continue;
+      }
+      x[at] = x[at - 1] + q[k];
+      for (int p = 1; p <= priorities; ++p) {
+        xp[p][at] = xp[p][at - 1] + need_of(p, k);
+        delayed[p] += pi_at[at] * xp[p][at];
+      }
+    }
+    // Waits of delayed calls: a call needing k cars that arrives with i busy
+    // waits for j = k - (m - i) of them to free.
+    LanesByPriority wait_delayed{};  // WDp
+    for (int at = 1; at <= most; ++at) {
+      for (int j = 1; j <= at; ++j) {
+        const int k = most - at + j;
+        if (UnitCar && k > 1) continue;
+        for (int p = 1; p <= priorities; ++p) wait_delayed[p] += need_of(p, k) * pi_at[at] * h_[at][j];
+      }
+    }
+    LanesByPriority start_all_busy{};  // EHp: time until a waiting priority-p call can start, all cars busy
+    for (int j = 1; j <= most; ++j) {
+      if (UnitCar && j > 1) continue;
+      for (int p = 1; p <= priorities; ++p) start_all_busy[p] += need_of(p, j) * h_[most][j];
+    }
+
     // Priority delays.
     Lanes in_reach = cumulative - cumulative_low;  // F
     LanesByPriority wait_queued{};  // WQp
@@ -408,17 +419,23 @@ class Passes {
       const Lanes start = pick(arriving, x[at] * in_reach * arrivals, zeros);
       // Qt is 0 only without a queue phase, which then adds no wait.
       const Lanes g = pick(queueing, (x[at] * queue_calls + start) / (state * mu * queue_time), zeros);
-      LanesByPriority sp{};
-      for (int j = 1; j <= at; ++j) {
-        const int k = most - at + j;
-        if (UnitCar && k > 1) continue;
-        for (int p = 1; p <= priorities; ++p) sp[p] += need_of(p, k) * g * h_[at][j];
+      // A priority none of whose calls would wait here adds nothing.
+      for (int p = 1; p <= priorities; ++p) {
+        if (!(xp[p][at] > 0)) continue;
+        Lanes sp = zeros;  // Sp
+        for (int j = 1; j <= at; ++j) {
+          const int k = most - at + j;
+          if (UnitCar && k > 1) continue;
+          sp += need_of(p, k) * g * h_[at][j];
+        }
+        wait_queued[p] += sp / xp[p][at];
       }
-      for (int p = 1; p <= priorities; ++p)
-        if (xp[p][at] > 0) wait_queued[p] += sp[p] / xp[p][at];
       in_reach -= pi_at[at];
       last_start = g;
     }
+    // A priority whose calls need no cars is never delayed and has no wait.
+    for (int p = 1; p <= priorities; ++p)
+      wait_delayed[p] = pick(delayed[p] > zeros, wait_delayed[p] / delayed[p], zeros);
     if constexpr (UnitCar) {
       for (int p = 2; p <= 3; ++p) {
         delayed[p] = delayed[1];
@@ -481,6 +498,40 @@ void run_passes(Chain& chain, const CallMix& mix, double lambda, double mu, int 
   passes.both(mode, lower, upper);
 }
 
+// The same passes on a processor with AVX-512 (F and VL), whose 32 vector
+// registers hold the values that the 16 of the baseline spill to the stack and
+// read back: at 5 cars the evaluation is about a fifth quicker. Only the
+// instructions differ. Each operation is the same IEEE operation on the same
+// values, and the build fuses no product and sum into one, so every value is
+// the same to the bit.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+constexpr bool wide_paths_built = true;
+template <int Fixed, bool UnitCar>
+[[gnu::target("avx512f,avx512vl")]] void run_passes_wide(Chain& chain, const CallMix& mix, double lambda, double mu,
+                                                       int whole_cars, int mode, Pass& lower, Pass& upper) {
+  Passes<Fixed, UnitCar> passes(chain, mix, lambda, mu, whole_cars);
+  passes.build();
+  passes.both(mode, lower, upper);
+}
+#else
+constexpr bool wide_paths_built = false;
+template <int Fixed, bool UnitCar>
+void run_passes_wide(Chain& chain, const CallMix& mix, double lambda, double mu, int whole_cars, int mode, Pass& lower,
+                     Pass& upper) {
+  run_passes<Fixed, UnitCar>(chain, mix, lambda, mu, whole_cars, mode, lower, upper);
+}
+#endif
+
+// Whether this processor (and its system, which must save the registers) runs them.
+bool processor_runs_wide_paths() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#else
+  return false;
+#endif
+}
+
 // The common end of every exit: the result by mode and, in delay mode, the travel step.
 QueueOutcome finish(const QueueInput& input, TravelContext& travel, double call_rate, double delay, double all_busy,
                     double busy_cars, double distance) {
@@ -532,12 +583,16 @@ using PassRunner = void (*)(Chain&, const CallMix&, double, double, int, int, Pa
 
 // The paths of fixed size: 1..8 whole cars; index 0 is the path of any size.
 constexpr int most_fixed_cars = 8;
-template <bool UnitCar, int... N>
+template <bool UnitCar, bool Wide, int... N>
 constexpr std::array<PassRunner, sizeof...(N) + 1> pass_runners(std::integer_sequence<int, N...>) {
-  return {&run_passes<0, UnitCar>, &run_passes<N + 1, UnitCar>...};
+  if constexpr (Wide) return {&run_passes_wide<0, UnitCar>, &run_passes_wide<N + 1, UnitCar>...};
+  else return {&run_passes<0, UnitCar>, &run_passes<N + 1, UnitCar>...};
 }
-constexpr auto one_car_runners = pass_runners<true>(std::make_integer_sequence<int, most_fixed_cars>{});
-constexpr auto mixed_runners = pass_runners<false>(std::make_integer_sequence<int, most_fixed_cars>{});
+using Runners = std::array<PassRunner, most_fixed_cars + 1>;
+constexpr Runners one_car_runners = pass_runners<true, false>(std::make_integer_sequence<int, most_fixed_cars>{});
+constexpr Runners mixed_runners = pass_runners<false, false>(std::make_integer_sequence<int, most_fixed_cars>{});
+constexpr Runners wide_one_car_runners = pass_runners<true, true>(std::make_integer_sequence<int, most_fixed_cars>{});
+constexpr Runners wide_mixed_runners = pass_runners<false, true>(std::make_integer_sequence<int, most_fixed_cars>{});
 
 // Every call of every priority needs one car, and every value the left-out
 // terms would multiply is a finite number, so that each of those terms is a zero.
@@ -602,7 +657,10 @@ QueueCore interpolated(double lambda, bool delays, const Pass& lower, const Pass
 // their interpolation. All-busy mode leaves the delays out. With `kept`, the
 // passes from 3 cars on (where the call mix is as given) are served from it
 // and kept in it.
-QueueCore evaluate_core(Chain& chain, EvaluationCache* kept, const KeptKey* key, const QueueInput& input) {
+// With Wide, the passes of the wide paths, for an evaluation made on them.
+template <bool Wide>
+[[gnu::always_inline]] inline QueueCore evaluate_core(Chain& chain, EvaluationCache* kept, const KeptKey* key,
+                                                      const QueueInput& input) {
   const double n = input.cars;
   CallMix mix;
   mix.service_time = input.service_time;
@@ -642,7 +700,9 @@ QueueCore evaluate_core(Chain& chain, EvaluationCache* kept, const KeptKey* key,
   }
   if (!have_lower || (lower.end == Pass::End::complete && !have_upper)) {
     const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
-    const PassRunner run = one_car_per_call(mix, lambda) ? one_car_runners[path] : mixed_runners[path];
+    const Runners& runners = one_car_per_call(mix, lambda) ? (Wide ? wide_one_car_runners : one_car_runners)
+                                                            : (Wide ? wide_mixed_runners : mixed_runners);
+    const PassRunner run = runners[path];
     // Both passes are made side by side, the one kept as well: it costs nothing more.
     if (!have_lower && !have_upper) {
       run(chain, mix, lambda, mu, whole_cars, input.mode, lower, upper);
@@ -732,9 +792,12 @@ Evaluator::Evaluator(textio::Channel& out, int car_limit)
     : out_(out),
       car_limit_(car_limit),
       chain_(std::make_unique<Chain>(car_limit + 1)),
-      cache_(std::make_unique<EvaluationCache>()) {}
+      cache_(std::make_unique<EvaluationCache>()),
+      wide_paths_(processor_runs_wide_paths()) {}
 
 Evaluator::~Evaluator() = default;
+
+void Evaluator::set_wide_paths(bool on) { wide_paths_ = on && wide_paths_built && processor_runs_wide_paths(); }
 
 // An evaluation of n cars uses the states up to trunc(n) + 1 busy cars.
 void Evaluator::check_car_limit(double cars) const {
@@ -750,8 +813,10 @@ void Evaluator::fit_cache_to_hours(long long hours) { cache_->fit_to_hours(hours
 namespace {
 
 // QUEUE-MEASURES with the key of its inputs and its hash when they have one (and caching is on).
-QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const QueueInput& input, const KeptKey* key,
-                            std::uint64_t hash) {
+template <bool Wide>
+[[gnu::always_inline]] inline QueueOutcome evaluate_keyed_on(Evaluator& evaluator, TravelContext& travel,
+                                                             const QueueInput& input, const KeptKey* key,
+                                                             std::uint64_t hash) {
   const double n = input.cars;
   // Car limit: the test in line (n + 2 reaches the whole number limit + 2 just
   // when its whole part does), the stop apart.
@@ -772,7 +837,7 @@ QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const Q
   const bool served = known.slot != nullptr && (!delays || (known.state & hour_delays) != 0);
   // Made in its place, not copied: a copy would read the words just written.
   const QueueCore core = served ? hour_of(known, input.call_rate)
-                                : evaluate_core(evaluator.chain(), key != nullptr ? &cache : nullptr, key, input);
+                                : evaluate_core<Wide>(evaluator.chain(), key != nullptr ? &cache : nullptr, key, input);
   if (served) ++cache.served;
   else if (key != nullptr) store_hour(cache.hours, *key, hash, input.call_rate, core);
 
@@ -781,6 +846,27 @@ QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const Q
   const int c = input.priority_class >= 1 && input.priority_class <= 3 ? input.priority_class : 0;
   const double distance = core.saturated ? travel_distance(0.0) : travel_distance(n - core.busy_cars);
   return finish(input, travel, core.call_rate, core.delay[c], core.all_busy, core.busy_cars, distance);
+}
+
+QueueOutcome evaluate_keyed_narrow(Evaluator& evaluator, TravelContext& travel, const QueueInput& input,
+                                   const KeptKey* key, std::uint64_t hash) {
+  return evaluate_keyed_on<false>(evaluator, travel, input, key, hash);
+}
+
+// The whole evaluation on the wide paths: the steps around the passes gain
+// from the registers as the passes do.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("avx512f,avx512vl")]]
+#endif
+QueueOutcome evaluate_keyed_wide(Evaluator& evaluator, TravelContext& travel, const QueueInput& input,
+                                 const KeptKey* key, std::uint64_t hash) {
+  return evaluate_keyed_on<true>(evaluator, travel, input, key, hash);
+}
+
+QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const QueueInput& input, const KeptKey* key,
+                            std::uint64_t hash) {
+  return evaluator.wide_paths() ? evaluate_keyed_wide(evaluator, travel, input, key, hash)
+                                : evaluate_keyed_narrow(evaluator, travel, input, key, hash);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // that give the same outputs when every call takes one car: Erlang's C for the
 // all-busy probability, Cobham's priority waits for the class delays, the load
 // for the busy cars, the travel step, each at the whole cars below and above and
-// interpolated. The ratio of the two is the price of the general chain. Last, an
-// hour asked for again, served from the evaluations already made.
+// interpolated. The ratio of the two is the price of the general chain. The
+// evaluation runs on the wide paths where the processor has them (AVX-512), and
+// on the baseline's for comparison. Last, an hour asked for again, served from
+// the evaluations already made.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,11 +26,13 @@ model::QueueInput input_for(const benchmark::State& state, const model::Dispatch
   return {model::delay_mode, 0, 0.7f * cars / (service * mean_cars), service, 0.2f, 0.3f, cars, rows};
 }
 
-void evaluate(benchmark::State& state, const model::DispatchRows& rows, bool caching = false) {
+void evaluate(benchmark::State& state, const model::DispatchRows& rows, bool caching = false, bool wide = true) {
   textio::Channel report{11};  // never written: no evaluation here reaches the car limit
   model::Evaluator evaluator{report};
   // The evaluation itself, each time; with caching, an hour asked for again is served.
   evaluator.set_caching(caching);
+  evaluator.set_wide_paths(wide);
+  state.SetLabel(evaluator.wide_paths() ? "wide paths" : "baseline paths");
   model::TravelContext travel{2.0f, 4.0f / 3.0f, 20.0f, 0.0f, 0.0f};
   const model::QueueInput input = input_for(state, rows);
   for (auto _ : state) benchmark::DoNotOptimize(model::evaluate_queue(evaluator, travel, input));
@@ -78,10 +82,14 @@ void closed_forms(benchmark::State& state) {
 void one_car_per_call(benchmark::State& state) { evaluate(state, one_car); }
 void mixed_needs(benchmark::State& state) { evaluate(state, mixed); }
 void served_again(benchmark::State& state) { evaluate(state, mixed, true); }
+void one_car_per_call_baseline(benchmark::State& state) { evaluate(state, one_car, false, false); }
+void mixed_needs_baseline(benchmark::State& state) { evaluate(state, mixed, false, false); }
 
 BENCHMARK(one_car_per_call)->Arg(5)->Arg(15)->Arg(28);
 BENCHMARK(closed_forms)->Arg(5)->Arg(15)->Arg(28);
 BENCHMARK(mixed_needs)->Arg(5)->Arg(15)->Arg(28);
+BENCHMARK(one_car_per_call_baseline)->Arg(5)->Arg(15)->Arg(28);
+BENCHMARK(mixed_needs_baseline)->Arg(5)->Arg(15)->Arg(28);
 BENCHMARK(served_again)->Arg(15);
 
 }  // namespace

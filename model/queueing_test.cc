@@ -587,11 +587,17 @@ std::uint64_t hash_of_hours(model::Evaluator& evaluator, std::uint64_t seed, int
 // (one plain chain and two passes for every hour): 200,000 pairs of hours.
 constexpr std::uint64_t words_before_shortcuts = 0x32eacf4b62e08f74ULL;
 
+// On both paths: the 16 vector registers every processor of the kind has, and
+// the 32 of AVX-512 where this one has them (elsewhere the wide setting keeps
+// the baseline, and the check is made twice on it).
 TEST(QueueMeasures, WordsStayThoseOfThePlainEvaluationToTheBit) {
   model_test::Fixture f;
-  model::Evaluator anew{f.report};
-  anew.set_caching(false);
-  EXPECT_EQ(words_before_shortcuts, hash_of_hours(anew, 22, 200000));
+  for (const bool wide : {false, true}) {
+    model::Evaluator anew{f.report};
+    anew.set_caching(false);
+    anew.set_wide_paths(wide);
+    EXPECT_EQ(words_before_shortcuts, hash_of_hours(anew, 22, 200000)) << (anew.wide_paths() ? "wide" : "baseline");
+  }
 }
 
 // The same words when hours are served again: every hour of a pair asked twice.
