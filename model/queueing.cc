@@ -656,8 +656,8 @@ QueueCore interpolated(double lambda, bool delays, const Pass& lower, const Pass
 // class asked for: the reduction for few cars, the chain, the two passes and
 // their interpolation. All-busy mode leaves the delays out. With `kept`, the
 // passes from 3 cars on (where the call mix is as given) are served from it
-// and kept in it.
-// With Wide, the passes of the wide paths, for an evaluation made on them.
+// and kept in it. With Wide it runs the passes of the wide paths, for an
+// evaluation made on them.
 template <bool Wide>
 [[gnu::always_inline]] inline QueueCore evaluate_core(Chain& chain, EvaluationCache* kept, const KeptKey* key,
                                                       const QueueInput& input) {
