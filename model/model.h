@@ -104,8 +104,8 @@ class Evaluator {
   // The loaded data hold this many precinct-day hours: the evaluations kept may grow to suit them.
   void fit_cache_to_hours(long long hours);
   bool caching() const { return caching_; }
-  // The passes on the 32 vector registers of a processor with AVX-512, where it
-  // has them (the default); the words are the same either way. A test turns
+  // The evaluation on the 32 vector registers of a processor with AVX-512, where
+  // it has them (the default); the words are the same either way. A test turns
   // them off to check the other path, a benchmark to compare.
   void set_wide_paths(bool on);
   bool wide_paths() const { return wide_paths_; }

@@ -505,7 +505,6 @@ void run_passes(Chain& chain, const CallMix& mix, double lambda, double mu, int 
 // values, and the build fuses no product and sum into one, so every value is
 // the same to the bit.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-constexpr bool wide_paths_built = true;
 template <int Fixed, bool UnitCar>
 [[gnu::target("avx512f,avx512vl")]] void run_passes_wide(Chain& chain, const CallMix& mix, double lambda, double mu,
                                                        int whole_cars, int mode, Pass& lower, Pass& upper) {
@@ -514,7 +513,6 @@ template <int Fixed, bool UnitCar>
   passes.both(mode, lower, upper);
 }
 #else
-constexpr bool wide_paths_built = false;
 template <int Fixed, bool UnitCar>
 void run_passes_wide(Chain& chain, const CallMix& mix, double lambda, double mu, int whole_cars, int mode, Pass& lower,
                      Pass& upper) {
@@ -522,7 +520,8 @@ void run_passes_wide(Chain& chain, const CallMix& mix, double lambda, double mu,
 }
 #endif
 
-// Whether this processor (and its system, which must save the registers) runs them.
+// Whether this processor (and its system, which must save the registers) runs
+// them; never where they are not built.
 bool processor_runs_wide_paths() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
@@ -797,7 +796,7 @@ Evaluator::Evaluator(textio::Channel& out, int car_limit)
 
 Evaluator::~Evaluator() = default;
 
-void Evaluator::set_wide_paths(bool on) { wide_paths_ = on && wide_paths_built && processor_runs_wide_paths(); }
+void Evaluator::set_wide_paths(bool on) { wide_paths_ = on && processor_runs_wide_paths(); }
 
 // An evaluation of n cars uses the states up to trunc(n) + 1 busy cars.
 void Evaluator::check_car_limit(double cars) const {
