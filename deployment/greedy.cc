@@ -280,39 +280,31 @@ CandidateQueue::CandidateQueue(const ws::CurrentData& data, const ws::Directory&
       for (const ws::TourStep step : ws::tours(data, dir, day))
         candidates_.push_back({precinct, day, step.record, step.tour, value_of(data, step.record)});
   while (leaves_ < static_cast<int>(candidates_.size())) leaves_ *= 2;
-  winner_.assign(static_cast<std::size_t>(2 * leaves_), -1);
-  for (int i = 0; i < static_cast<int>(candidates_.size()); ++i) winner_[static_cast<std::size_t>(leaves_ + i)] = i;
-  for (int entry = leaves_ - 1; entry >= 1; --entry) {
-    const int left = winner_[static_cast<std::size_t>(2 * entry)];
-    const int right = winner_[static_cast<std::size_t>(2 * entry + 1)];
-    // As the scan: the later candidate wins only with a strictly larger value.
-    const bool later = right >= 0 && (left < 0 || candidates_[static_cast<std::size_t>(right)].value >
-                                                      candidates_[static_cast<std::size_t>(left)].value);
-    winner_[static_cast<std::size_t>(entry)] = later ? right : left;
-  }
+  winner_.assign(static_cast<std::size_t>(2 * leaves_), Entry{});
+  for (int i = 0; i < static_cast<int>(candidates_.size()); ++i)
+    winner_[static_cast<std::size_t>(leaves_ + i)] = {candidates_[static_cast<std::size_t>(i)].value, i};
+  // As the scan: the later candidate wins only with a strictly larger value.
+  for (std::size_t entry = static_cast<std::size_t>(leaves_) - 1; entry >= 1; --entry)
+    winner_[entry] = better(winner_[2 * entry], winner_[2 * entry + 1]);
 }
 
 Candidate CandidateQueue::best() const {
-  const int index = winner_[1];
+  const int index = winner_[1].index;
   return index < 0 ? Candidate{} : candidates_[static_cast<std::size_t>(index)];
 }
 
 void CandidateQueue::rekey(int index) {
   Candidate& c = candidates_[static_cast<std::size_t>(index)];
   c.value = value_of(data_, c.record);
-  for (int entry = (leaves_ + index) / 2; entry >= 1; entry /= 2) {
-    const int left = winner_[static_cast<std::size_t>(2 * entry)];
-    const int right = winner_[static_cast<std::size_t>(2 * entry + 1)];
-    const bool later = right >= 0 && (left < 0 || candidates_[static_cast<std::size_t>(right)].value >
-                                                      candidates_[static_cast<std::size_t>(left)].value);
-    winner_[static_cast<std::size_t>(entry)] = later ? right : left;
-  }
+  std::size_t entry = static_cast<std::size_t>(leaves_ + index);
+  winner_[entry].value = c.value;
+  for (entry /= 2; entry >= 1; entry /= 2) winner_[entry] = better(winner_[2 * entry], winner_[2 * entry + 1]);
 }
 
 void CandidateQueue::rekey_after_move_of_best() {
   // The day's candidates lie together, in tour order, around the moved one.
   const Candidate moved = best();
-  int first = winner_[1];
+  int first = winner_[1].index;
   while (first > 0 && candidates_[static_cast<std::size_t>(first - 1)].day == moved.day) --first;
   const int status = data_.get(moved.record, tr::status);
   const bool bridge_geometry = status == tr::overlap_1 || status == tr::overlap_2 || status == tr::overlay;

@@ -89,7 +89,10 @@ Candidate best_candidate(const workspace::CurrentData& data, const workspace::Di
 // better of its two halves, the earlier on equal values, so that the root is the
 // candidate the plain scan would choose. A move re-keys only the tours whose
 // values it changed; finding the best costs nothing and re-keying a tour the
-// logarithm of the number of candidates, whatever the size of the area.
+// logarithm of the number of candidates, whatever the size of the area. An entry
+// holds its winner's value beside its index, and the two halves of an entry lie
+// side by side, so that re-keying reads one line of memory a level: in a large
+// area the lower levels lie beyond the processor's caches.
 class CandidateQueue {
  public:
   CandidateQueue(const workspace::CurrentData& data, const workspace::Directory& dir);
@@ -100,11 +103,19 @@ class CandidateQueue {
   void rekey_after_move_of_best();
 
  private:
+  struct Entry {
+    float value = 0;  // the winner's
+    int index = -1;   // of the best candidate, -1 for none
+  };
+  // The better of two halves, the earlier (left) on equal values.
+  static Entry better(const Entry& left, const Entry& right) {
+    return right.index >= 0 && (left.index < 0 || right.value > left.value) ? right : left;
+  }
   void rekey(int index);
   const workspace::CurrentData& data_;
   std::vector<Candidate> candidates_;
-  int leaves_ = 1;           // a power of two, at least the number of candidates
-  std::vector<int> winner_;  // per tournament entry, the index of its best candidate, -1 for none
+  int leaves_ = 1;             // a power of two, at least the number of candidates
+  std::vector<Entry> winner_;  // per tournament entry: 1 the root, 2e and 2e + 1 the halves of e
 };
 
 // How the distribution finds its best candidate: the queue, or the plain scan

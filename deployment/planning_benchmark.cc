@@ -10,15 +10,15 @@
 // cent alone, choosing the best candidate through the queue or by the plain scan
 // it replaced: it reports per_pass, the time of one pass (one car given). session
 // times a planner's session: READ, ALOC of the budget, MEET C 7 10 and DISP of all
-// five tables; with caching off, every evaluation is made anew, as before the
-// evaluations were kept. Per precinct it reports the session's time, its
-// evaluations and its allocations from the heap (counted by the operator new
-// below), to be compared from 26 to 2600 precincts. best_against_aloc times BEST
-// and ALOC of the budget alone, after READ, at 26, 100, 260 and 2600 precincts, on
-// the tours of 8 hours and on tours of 12 hours with a power shift of 10; BEST's
-// time includes the run of ALOC on a copy that it compares itself with, and it
-// reports the objective BEST reached, ALOC's and the certified gap (0: proved the
-// least).
+// five tables, its report written and not kept; with caching off, every
+// evaluation is made anew, as before the evaluations were kept. Per precinct it
+// reports the session's time, its evaluations and its allocations from the heap
+// (counted by the operator new below), to be compared from 26 to 2600 precincts.
+// best_against_aloc times BEST and ALOC of the budget alone, after READ, at 26,
+// 100, 260 and 2600 precincts, on the tours of 8 hours and on tours of 12 hours
+// with a power shift of 10; BEST's time includes the run of ALOC on a copy that
+// it compares itself with, and it reports the objective BEST reached, ALOC's and
+// the certified gap (0: proved the least).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -140,12 +140,27 @@ truv_testing::Area city_of(int precinct_count, CityKind kind = {}) {
   return area;
 }
 
+// Text written and not kept, as a terminal or a file takes a report line by
+// line: a session's report is not held whole. The DISP of a city of 2600
+// precincts is some 150 MB, and a string growing to hold it would time its own
+// copies and fresh pages.
+class DroppedText : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// Whether a run keeps what each command wrote, for last_screen.
+enum class Screen { kept, dropped };
+
 // A run of the program on one DATABASE, its report held in a string (and
-// dropped after every command), its commands given one line at a time.
+// dropped after every command) or not kept at all, its commands given one line
+// at a time.
 class Planning {
  public:
-  Planning(const std::string& database, int workspace_words)
-      : run_{console_, state::Limits{workspace_words, model::default_car_limit}} {
+  Planning(const std::string& database, int workspace_words, Screen screen = Screen::kept)
+      : screen_text_(screen == Screen::kept ? static_cast<std::streambuf*>(screen_.rdbuf()) : &dropped_),
+        run_{console_, state::Limits{workspace_words, model::default_car_limit}} {
     folder_ = std::filesystem::temp_directory_path() / ("truv_planning_benchmark_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder_);
     write(folder_ / "area.db", database);
@@ -206,7 +221,9 @@ class Planning {
   std::string last_screen_;
   std::istringstream keyboard_;
   std::ostringstream screen_;
-  textio::Console console_{keyboard_, screen_};
+  DroppedText dropped_;
+  std::ostream screen_text_;
+  textio::Console console_{keyboard_, screen_text_};
   state::Run run_;
 };
 
@@ -277,7 +294,7 @@ void session(benchmark::State& state) {
   const City c = city(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    Planning planning(city_of(c.precincts, {.distinct = true}).text(), c.workspace_words);
+    Planning planning(city_of(c.precincts, {.distinct = true}).text(), c.workspace_words, Screen::dropped);
     planning.run().evaluator.set_caching(state.range(1) == 1);
     planning.command("READ");
     const Budget budget = budget_of(planning);
