@@ -286,18 +286,21 @@ void distribution_pass(benchmark::State& state) {
 
 // state.range(0): the precincts; state.range(1): 1 evaluations kept, 0 each made
 // anew. The city's precincts are all distinct. Besides the whole session's
-// time, per precinct: its time (ms_per_precinct),
-// the evaluations asked for and the share of them served again, and the
-// allocations from the heap; these stay flat as the city grows when the kept
-// evaluations grow with it.
+// time, per precinct: its time (ms_per_precinct), that of the READ and ALOC 0
+// before it which set the budget (setup_ms_per_precinct: the first evaluations
+// also make the table of them, and touch its memory first), the evaluations
+// asked for and the share of them served again, and the allocations from the
+// heap; these stay flat as the city grows when the kept evaluations grow with it.
 void session(benchmark::State& state) {
   const City c = city(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     Planning planning(city_of(c.precincts, {.distinct = true}).text(), c.workspace_words, Screen::dropped);
     planning.run().evaluator.set_caching(state.range(1) == 1);
+    const auto setup_start = std::chrono::steady_clock::now();
     planning.command("READ");
     const Budget budget = budget_of(planning);
+    const double setup_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - setup_start).count();
     // The budget's READ is not the session's: its evaluations are left out of the counts.
     const long long evaluations_before = planning.run().evaluator.cache().evaluations;
     const long long served_before = planning.run().evaluator.cache().served;
@@ -318,6 +321,7 @@ void session(benchmark::State& state) {
     state.counters["served"] = static_cast<double>(cache.served - served_before);
     state.counters["served_share"] = static_cast<double>(cache.served - served_before) / evaluations;
     state.counters["ms_per_precinct"] = 1000 * seconds / c.precincts;
+    state.counters["setup_ms_per_precinct"] = 1000 * setup_seconds / c.precincts;
     state.counters["evaluations_per_precinct"] = evaluations / c.precincts;
     state.counters["allocations"] = static_cast<double>(made);
     state.counters["allocations_per_precinct"] = static_cast<double>(made) / c.precincts;

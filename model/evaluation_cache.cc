@@ -16,8 +16,11 @@ namespace {
 
 // Slots kept for each loaded precinct-day hour: an hour is evaluated at a few
 // numbers of cars (ALOC's trials, MEET's searches, the tables' final cars), and
-// in smoothing with its carried calls too.
+// in smoothing with its carried calls too. A planning session (ALOC, MEET and
+// the tables) fills about four an hour, so the table is made with room for
+// them: grown within the session, it would move all it holds at each doubling.
 constexpr long long hour_slots = 8;
+constexpr long long first_hour_slots = 4;
 
 // The low byte of a tag word: bit 0 marks a slot in use, bits 1 to 5 hold the
 // state stored with the key, and bits 6 and 7 of a set's first tag the way of
@@ -223,9 +226,9 @@ void KeptTable::limit_sets(std::size_t most, std::size_t first) {
   first_sets_ = std::max(first_sets_, first);
 }
 
-// Made with a slot for each loaded hour (the table grows from there as it fills).
+// Made with the slots a session fills (the table grows from there as it fills).
 void EvaluationCache::fit_to_hours(long long loaded_hours) {
-  hours.limit_sets(sets_for(loaded_hours * hour_slots), sets_for(loaded_hours));
+  hours.limit_sets(sets_for(loaded_hours * hour_slots), sets_for(loaded_hours * first_hour_slots));
 }
 
 }  // namespace model

@@ -9,11 +9,12 @@
 // state, a set's four in 16 bytes, so that a miss reads no slot and a hit one;
 // the first of them also says which way of a full set gives way next, so that a
 // store reads nothing beyond the set's tags and its slot.
-// The table of hours is made at its first store with a slot for each loaded
-// hour, and doubles each time it has taken in as many new entries as it has
-// slots, up to a size set by the hours of the loaded data; the passes' table
-// stays small, for the next number of cars asked soon after. A run that
-// evaluates little never makes a large table.
+// The table of hours is made at its first store with four slots for each
+// loaded hour, what a planning session fills, and doubles each time it has
+// taken in as many new entries as it has slots, up to a size set by the hours
+// of the loaded data; the passes' table stays small, for the next number of
+// cars asked soon after. A run that evaluates nothing makes no table, and the
+// slots of one that evaluates little are mostly never touched.
 #pragma once
 
 #include <array>

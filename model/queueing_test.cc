@@ -626,7 +626,7 @@ TEST(KeptTable, GrowsWithWhatItHoldsUpToTheLoadedHours) {
     long long loaded_hours;  // 0: none told
     std::size_t first, last;
   };
-  const Case cases[] = {{0, 256, 32768}, {10000, 16384, 131072}};
+  const Case cases[] = {{0, 256, 32768}, {10000, 65536, 131072}};
   for (const Case& c : cases) {
     model::EvaluationCache cache;
     if (c.loaded_hours > 0) cache.fit_to_hours(c.loaded_hours);
