@@ -1,7 +1,6 @@
 #include "model/evaluation_cache.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -17,10 +16,11 @@ namespace {
 // Slots kept for each loaded precinct-day hour: an hour is evaluated at a few
 // numbers of cars (ALOC's trials, MEET's searches, the tables' final cars), and
 // in smoothing with its carried calls too. A planning session (ALOC, MEET and
-// the tables) fills about four an hour, so the table is made with room for
-// them: grown within the session, it would move all it holds at each doubling.
+// the tables) keeps about four an hour, so the table is made with room for
+// five: grown within the session, it would move all it holds at each doubling,
+// and with four its fuller sets would give more of them way.
 constexpr long long hour_slots = 8;
-constexpr long long first_hour_slots = 4;
+constexpr long long first_hour_slots = 5;
 
 // The low byte of a tag word: bit 0 marks a slot in use, bits 1 to 5 hold the
 // state stored with the key, and bits 6 and 7 of a set's first tag the way of
@@ -31,9 +31,11 @@ constexpr std::uint32_t state_bits = 0x3e;
 constexpr int next_way_shift = 6;
 constexpr std::uint32_t next_way_bits = 3u << next_way_shift;
 
+// As many sets as the slots need, whatever the number: the room kept for each
+// hour is the same in a city of any size.
 std::size_t sets_for(long long slots) {
-  const long long sets = std::max<long long>(KeptTable::first_sets, slots / KeptTable::ways);
-  return std::bit_ceil(static_cast<std::size_t>(sets));
+  const long long sets = std::max<long long>(KeptTable::first_sets, (slots + KeptTable::ways - 1) / KeptTable::ways);
+  return static_cast<std::size_t>(sets);
 }
 
 // Word by word, in line: the mixes are compared at every evaluation.
@@ -80,7 +82,7 @@ std::uint32_t MixTable::number_of(const MixWords& mix) {
 }
 
 KeptTable::Place KeptTable::place_of(std::uint64_t hash) const {
-  return {static_cast<std::size_t>(hash) & (sets_ - 1), static_cast<std::uint32_t>(hash >> 40) << 8};  // sets_ a power of two
+  return {set_of(hash, sets_), static_cast<std::uint32_t>(hash >> 40) << 8};
 }
 
 // The tags and the four slots together: reading the tags first and then the one
@@ -178,31 +180,40 @@ void KeptTable::store(const KeptKey& key, std::uint64_t hash, std::uint32_t stat
 }
 
 // Twice the sets, every entry moved to its set in the larger table: set s
-// splits into s and s + the old number of sets, which is empty, so an entry
-// always finds a free way there.
+// splits into sets 2s and 2s + 1, which set s alone fills, so an entry always
+// finds a free way there. Split from the last set down, each set is emptied
+// before an entry of a set below it moves in.
 void KeptTable::grow() {
   const std::size_t old_sets = sets_;
-  const std::size_t sets = old_sets * 2;
-  if (sets * ways <= slots_.size) {
+  const std::size_t sets = std::min(old_sets * 2, most_sets_);
+  if (sets == old_sets * 2 && sets * ways <= slots_.size) {
     std::fill_n(tags_.data + old_sets * ways, old_sets * ways, 0u);
     sets_ = sets;
-    for (std::size_t i = 0; i < old_sets * ways; ++i) {
-      // Every set starts its turns again.
-      tags_[i] &= ~next_way_bits;
-      if (tags_[i] == 0) continue;
-      const Place place = place_of(hash_of(slots_[i].key));
-      if (place.set == i / ways) continue;
-      for (std::size_t w = place.set * ways; w < place.set * ways + ways; ++w) {
-        if (tags_[w] == 0) {
-          tags_[w] = tags_[i];
-          slots_[w] = slots_[i];
-          break;
+    for (std::size_t set = old_sets; set-- > 0;) {
+      const std::size_t first = set * ways;
+      std::array<std::uint32_t, ways> held_tags;
+      std::array<Slot, ways> held;
+      for (std::size_t w = 0; w < ways; ++w) {
+        held_tags[w] = tags_[first + w];
+        if (held_tags[w] != 0) held[w] = slots_[first + w];
+        tags_[first + w] = 0;
+      }
+      for (std::size_t w = 0; w < ways; ++w) {
+        if (held_tags[w] == 0) continue;
+        const std::size_t to = place_of(hash_of(held[w].key)).set * ways;
+        for (std::size_t v = to; v < to + ways; ++v) {
+          if (tags_[v] == 0) {
+            // Every set starts its turns again.
+            tags_[v] = held_tags[w] & ~next_way_bits;
+            slots_[v] = held[w];
+            break;
+          }
         }
       }
-      tags_[i] = 0;
     }
   } else {
-    // Allowed more sets since it was made: a table with room for them.
+    // Allowed more sets since it was made, or not twice as many: a table with
+    // room for them.
     const Block<Slot> old_slots = std::move(slots_);
     const Block<std::uint32_t> old_tags = std::move(tags_);
     make(sets);

@@ -9,11 +9,11 @@
 // state, a set's four in 16 bytes, so that a miss reads no slot and a hit one;
 // the first of them also says which way of a full set gives way next, so that a
 // store reads nothing beyond the set's tags and its slot.
-// The table of hours is made at its first store with four slots for each
-// loaded hour, what a planning session fills, and doubles each time it has
-// taken in as many new entries as it has slots, up to a size set by the hours
-// of the loaded data; the passes' table stays small, for the next number of
-// cars asked soon after. A run that evaluates nothing makes no table, and the
+// The table of hours is made at its first store with five slots for each
+// loaded hour, room for what a planning session keeps, and doubles each time
+// it has taken in as many new entries as it has slots, up to a size set by the
+// hours of the loaded data; the passes' table stays small, for the next number
+// of cars asked soon after. A run that evaluates nothing makes no table, and the
 // slots of one that evaluates little are mostly never touched.
 #pragma once
 
@@ -89,13 +89,17 @@ class KeptTable {
     return mixed((static_cast<std::uint64_t>(key.call_rate) << 32 | key.service_time) ^
                  mixed(static_cast<std::uint64_t>(key.cars) << 32 | key.mix));
   }
+  // The set of a hash among `sets`, any number of them: the high word of the
+  // product of the hash's low word and the number.
+  static std::size_t set_of(std::uint64_t hash, std::size_t sets) {
+    return static_cast<std::size_t>((hash & 0xffffffffu) * sets >> 32);
+  }
   Found find(const KeptKey& key, std::uint64_t hash) const;
   void store(const KeptKey& key, std::uint64_t hash, std::uint32_t state, const std::array<double, 6>& values);
   // A hint that changes nothing: the set of the key, its tags and its slots, is
   // fetched towards the processor's caches, for a find soon after.
   void prefetch(std::uint64_t hash) const;
-  // The table may grow to this many sets (a power of two), and starts with
-  // `first` when it is made.
+  // The table may grow to this many sets, and starts with `first` when it is made.
   void limit_sets(std::size_t most, std::size_t first);
   std::size_t slots() const { return sets_ * ways; }
 

@@ -626,7 +626,9 @@ TEST(KeptTable, GrowsWithWhatItHoldsUpToTheLoadedHours) {
     long long loaded_hours;  // 0: none told
     std::size_t first, last;
   };
-  const Case cases[] = {{0, 256, 32768}, {10000, 65536, 131072}};
+  // The sets the loaded hours need, not rounded to a power of two; a table
+  // whose doubling would pass the most it may have grows to that most.
+  const Case cases[] = {{0, 256, 32768}, {10000, 50000, 80000}, {168, 840, 32768}};
   for (const Case& c : cases) {
     model::EvaluationCache cache;
     if (c.loaded_hours > 0) cache.fit_to_hours(c.loaded_hours);
@@ -701,7 +703,8 @@ TEST(KeptTable, AFullSetGivesWayToItsOldestEntryInTurn) {
   const model::KeptKey first{1, 1, 7, 3};
   for (std::uint32_t i = 1; same_set.size() < 11; ++i) {
     const model::KeptKey key{i, 1, 7, 3};
-    if ((model::KeptTable::hash_of(key) & (sets - 1)) == (model::KeptTable::hash_of(first) & (sets - 1)))
+    if (model::KeptTable::set_of(model::KeptTable::hash_of(key), sets) ==
+        model::KeptTable::set_of(model::KeptTable::hash_of(first), sets))
       same_set.push_back(key);
   }
   const auto state = [](std::size_t i) { return static_cast<std::uint32_t>(2 * (1 + i % 15)); };  // every state of 5 bits
