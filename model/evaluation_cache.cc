@@ -198,18 +198,8 @@ void KeptTable::grow() {
         if (held_tags[w] != 0) held[w] = slots_[first + w];
         tags_[first + w] = 0;
       }
-      for (std::size_t w = 0; w < ways; ++w) {
-        if (held_tags[w] == 0) continue;
-        const std::size_t to = place_of(hash_of(held[w].key)).set * ways;
-        for (std::size_t v = to; v < to + ways; ++v) {
-          if (tags_[v] == 0) {
-            // Every set starts its turns again.
-            tags_[v] = held_tags[w] & ~next_way_bits;
-            slots_[v] = held[w];
-            break;
-          }
-        }
-      }
+      for (std::size_t w = 0; w < ways; ++w)
+        if (held_tags[w] != 0) move_in(held_tags[w], held[w]);
     }
   } else {
     // Allowed more sets since it was made, or not twice as many: a table with
@@ -217,19 +207,25 @@ void KeptTable::grow() {
     const Block<Slot> old_slots = std::move(slots_);
     const Block<std::uint32_t> old_tags = std::move(tags_);
     make(sets);
-    for (std::size_t i = 0; i < old_sets * ways; ++i) {
-      if (old_tags[i] == 0) continue;
-      const Place place = place_of(hash_of(old_slots[i].key));
-      for (std::size_t w = place.set * ways; w < place.set * ways + ways; ++w) {
-        if (tags_[w] == 0) {
-          tags_[w] = place.tag | (old_tags[i] & (state_bits | used));
-          slots_[w] = old_slots[i];
-          break;
-        }
-      }
-    }
+    for (std::size_t i = 0; i < old_sets * ways; ++i)
+      if (old_tags[i] != 0) move_in(old_tags[i], old_slots[i]);
   }
   taken_ = 0;
+}
+
+// An entry moved into the table as it now is, with its tag word: into the
+// first free way of its set, which a doubling always leaves. Every set starts
+// its turns again. In a table grown less than twice, a set may have no way
+// free, and the entry is let go as a full set lets one go.
+void KeptTable::move_in(std::uint32_t tag, const Slot& slot) {
+  const std::size_t first = place_of(hash_of(slot.key)).set * ways;
+  for (std::size_t w = first; w < first + ways; ++w) {
+    if (tags_[w] == 0) {
+      tags_[w] = tag & ~next_way_bits;
+      slots_[w] = slot;
+      return;
+    }
+  }
 }
 
 void KeptTable::limit_sets(std::size_t most, std::size_t first) {

@@ -111,6 +111,7 @@ class KeptTable {
   Place place_of(std::uint64_t hash) const;
   void make(std::size_t sets);
   void grow();
+  void move_in(std::uint32_t tag, const Slot& slot);
   // Memory of its own: a large table asks for huge pages, so that looking up a
   // slot does not also miss the page tables. Not initialised: the table zeroes
   // the tags it uses, and reads a slot only where a tag says it was stored.
@@ -128,8 +129,8 @@ class KeptTable {
     bool empty() const { return size == 0; }
   };
   // Made at the first store with room for the most sets, of which the first
-  // sets_ are in use: the table doubles in place, so that growing copies only
-  // the entries that move and touches no memory twice.
+  // sets_ are in use: the table doubles in place, so that growing touches no
+  // memory twice.
   Block<Slot> slots_;
   // Of each slot: its tag and state, 0 when it is empty; the first way's also
   // the way of a full set that gives way next.
