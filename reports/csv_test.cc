@@ -37,7 +37,7 @@ TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
   t2.command_text = "DISP T 2, PRECINCT X";
   t2.matrices.column_sums[4] = {0, 4, 48, 52.8f, -0.25f, 1.0f / 3};
   reports::print_row(t2, 4, ' ', "A,B", {"MON", "DAY \"1\"", "A,B"});
-  area.run.csv.close();
+  ASSERT_TRUE(reports::complete_exports(area.run, 0));
   const std::string row = "7,2,MON,\"DAY \"\"1\"\"\",\"A,B\",\"A,B\",";
   // The run's name and the command as typed may hold commas too.
   const std::string tail = ",\"NAME, \"\"Q\"\"\",\"DISP T 2, PRECINCT X\",tour\n";
@@ -46,6 +46,32 @@ TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
                 tail + row + "uncomm_hrs_per_car,hours,-0.25," + tail + row + "percent_time_uncomm,per cent,0.33333334," +
                 tail,
             truv_testing::read_file(path));
+}
+
+// A text field that a spreadsheet would take for a formula (it begins with =,
+// +, -, @, a tab or a carriage return) starts with a ', quoted or not; a number
+// keeps its sign; and the run may keep its text fields as they are.
+TEST(CsvExport, TextFieldsThatBeginAsFormulasGetAQuoteBeforeThem) {
+  for (const bool as_is : {false, true}) {
+    SCOPED_TRACE(as_is ? "as is" : "neutral");
+    const std::string path = truv_testing::new_directory() + "/rows.csv";
+    HandArea area(AreaHead{});
+    area.run.csv_text_as_is = as_is;
+    ASSERT_TRUE(reports::open_csv(area.run, path));
+    area.run.run_name = "=HYPERLINK(\"http://x\",\"y\")" + std::string(30, ' ');
+    area.run.run_name_set = 1;
+    reports::TablePrinter t2{area.run, 2, reports::detail_mode};
+    t2.command_text = "\tDISP T 2";
+    t2.matrices.column_sums[4] = {0, 4, 48, 52.8f, -0.25f, 1.0f / 3};
+    reports::print_row(t2, 4, ' ', "@SUM(A1)", {"+MON", "-1", "\rCR"});
+    ASSERT_TRUE(reports::complete_exports(area.run, 0));
+    const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
+    ASSERT_EQ(6u, lines.size());
+    const std::string q = as_is ? "" : "'";
+    EXPECT_EQ("0,2," + q + "+MON," + q + "-1," + q + "\rCR," + q + "@SUM(A1),uncomm_hrs_per_car,hours,-0.25,,\"" + q +
+                  "=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"," + q + "\tDISP T 2,tour",
+              lines[4]);
+  }
 }
 
 // Times go out in minutes, the patrol interval too; what the report shows as
@@ -63,7 +89,7 @@ TEST(CsvExport, TimesInMinutesAndSaturatedFieldsEmptyAndMarked) {
   reports::print_row(t4, 4, '+', "P1", {"MON", "DAY", "P1"});
   t4.matrices.column_sums[4] = {0, std::numeric_limits<float>::infinity(), 48, 12.5f, 12.5f, 12.5f, 12.5f, 60000};
   reports::print_row(t4, 4, ' ', "P1", {"MON", "DAY", "P1"});
-  area.run.csv.close();
+  ASSERT_TRUE(reports::complete_exports(area.run, 0));
   const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
   const std::vector<std::string> values = {
       "no_cars,cars,4,",
@@ -107,7 +133,7 @@ TEST(CsvExport, TotalLinesAreRowsNamedTotal) {
     printer.matrices.column_weights[3] = {0, 2, 2, 16, 1, 1, 1, 1, 1};
     reports::end_group(printer, 3, 2, 1, {"MON", "DAY", ""});
   }
-  area.run.csv.close();
+  ASSERT_TRUE(reports::complete_exports(area.run, 0));
   const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
   // The AVERAGE rows (8 and 5 values), then TOTAL: 6 cars, 48 car hours, 2 x 28 officer hours.
   ASSERT_EQ(1u + 8 + 2 + 5 + 3, lines.size());

@@ -292,10 +292,12 @@ TEST(HourlyCsvOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
   EXPECT_TRUE(contains(help.screen, "--hourly-csv FILE")) << help.screen;
 }
 
-// The page is written when the run ends; a page that cannot be written whole is
-// said on the error stream, and the run is no success.
-TEST(HtmlOption, APageThatCannotBeWrittenWholeIsNoSuccess) {
-  const std::string path = truv_testing::new_directory() + "/page.html";
+// The page is written as the run goes: a page that cannot be written whole stops
+// the run, as a CSV file does, leaves no file and no temporary file, and is said
+// on the report, the screen and the error stream; the run is no success.
+TEST(HtmlOption, APageThatCannotBeWrittenWholeLeavesNothingAndIsSaid) {
+  const std::string folder = truv_testing::new_directory();
+  const std::string path = folder + "/page.html";
   Session s;
   {
     // The report of these commands is below 16000 bytes, their page above.
@@ -303,8 +305,15 @@ TEST(HtmlOption, APageThatCannotBeWrittenWholeIsNoSuccess) {
     s = run_session({source_file("reports/testdata/several.db"), "READ\nLIST\nEND\n", {}, {"--html", path}});
   }
   EXPECT_EQ(1, s.status);
-  EXPECT_TRUE(contains(s.screen, "The HTML file " + path + " could not be written: File too large")) << s.screen;
-  EXPECT_TRUE(contains(s.report, "Maximum size of CURRENT-DATA")) << "the run itself went to its END";
+  const std::string stop = "The HTML file " + path + " could not be written: File too large - EXECUTION TERMINATED";
+  EXPECT_TRUE(contains(s.report, " *** " + stop + "\n")) << s.report;
+  EXPECT_TRUE(contains(s.screen, "truv: *** " + stop)) << s.screen;
+  const std::string not_made = "\n *** No HTML file " + path + " is made: it could not be written whole (File too large).\n";
+  EXPECT_TRUE(s.report.ends_with(not_made)) << s.report;
+  EXPECT_TRUE(contains(s.screen, not_made.substr(2))) << s.screen;
+  EXPECT_FALSE(contains(s.report, "Maximum size of CURRENT-DATA")) << "the run stopped after the LIST";
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace
