@@ -10,7 +10,8 @@ EFBIG as a full disk makes them fail with ENOSPC. After each run every file
 that has its name is whole (the page ends in </html> and parses, every CSV row
 has all its fields), no temporary file is left, and the report says why the run
 was cut or which file was not made. The CSV text fields that begin as formulas
-are read back with Python's csv module.
+are read back with Python's csv module: each has a ' before it, unless
+--csv-text-as-is keeps it as it is.
 
 Usage: export_cut_test.py TRUV SOURCE_DIR (ctest gives both)."""
 
@@ -241,6 +242,15 @@ def formulas(truv, work):
                     texts_seen.add(field)
     for neutral in ("'=SUM(A1)", "'+ALL", "'-2+3", "'=HYPERLINK(\"http://x\",\"y\")"):
         check(neutral in texts_seen, "formulas: %r is not among the fields read back" % neutral)
+    # --csv-text-as-is keeps them as they are.
+    kept = os.path.join(folder, "kept.csv")
+    subprocess.run([truv, "--output", os.path.join(folder, "kept.txt"), "--input", commands, "--database", database,
+                    "--csv", kept, "--csv-text-as-is"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   timeout=60, check=True)
+    with open(kept, newline="") as rows_file:
+        first = next(csv.DictReader(rows_file))
+    check((first["day"], first["precinct"], first["run_name"]) == ("=SUM(A1)", "-2+3", '=HYPERLINK("http://x","y")'),
+          "--csv-text-as-is wrote %r" % first)
 
 
 def main():
