@@ -88,13 +88,14 @@ constexpr std::array<std::array<Column, matrix_columns + 1>, table_count + 1> co
 // Names from a DATABASE and the command line may hold any character: one that a
 // spreadsheet would take for the start of a formula gets a ' before it (its
 // rule for text fields; numbers never pass here), and a field is quoted when a
-// comma or a quote would break the line.
+// comma, a quote or a line end (a command line typed with a carriage return in
+// it) would break the line.
 std::string csv_field(const state::Run& run, std::string_view text) {
   std::string field;
   if (!run.csv_text_as_is && !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
     field = "'";
   field += text;
-  if (field.find_first_of(",\"") == std::string::npos) return field;
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string quoted = "\"";
   for (char c : field) {
     if (c == '"') quoted += '"';

@@ -49,8 +49,9 @@ TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
 }
 
 // A text field that a spreadsheet would take for a formula (it begins with =,
-// +, -, @, a tab or a carriage return) starts with a ', quoted or not; a number
-// keeps its sign; and the run may keep its text fields as they are.
+// +, -, @, a tab or a carriage return) starts with a ', quoted or not (a line end
+// in a field is quoted); a number keeps its sign; and the run may keep its text
+// fields as they are.
 TEST(CsvExport, TextFieldsThatBeginAsFormulasGetAQuoteBeforeThem) {
   for (const bool as_is : {false, true}) {
     SCOPED_TRACE(as_is ? "as is" : "neutral");
@@ -68,7 +69,7 @@ TEST(CsvExport, TextFieldsThatBeginAsFormulasGetAQuoteBeforeThem) {
     const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
     ASSERT_EQ(6u, lines.size());
     const std::string q = as_is ? "" : "'";
-    EXPECT_EQ("0,2," + q + "+MON," + q + "-1," + q + "\rCR," + q + "@SUM(A1),uncomm_hrs_per_car,hours,-0.25,,\"" + q +
+    EXPECT_EQ("0,2," + q + "+MON," + q + "-1," + "\"" + q + "\rCR\"," + q + "@SUM(A1),uncomm_hrs_per_car,hours,-0.25,,\"" + q +
                   "=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"," + q + "\tDISP T 2,tour",
               lines[4]);
   }

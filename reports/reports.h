@@ -41,7 +41,7 @@ void disp_command(state::Run& run);
 // and marked saturated. run_name is the name HEADR set (empty before one),
 // command_text the DISP as typed, row_kind tour (a row of one tour of one
 // precinct on one day), average or total. A field is quoted only when it holds a
-// comma or a quote. A text field (a name, the run's name, the command) that
+// comma, a quote or a line end. A text field (a name, the run's name, the command) that
 // begins with =, +, -, @, a tab or a carriage return starts with ' before it,
 // so that a spreadsheet does not take it for a formula, unless the run's
 // csv_text_as_is says otherwise; numbers keep their sign.
