@@ -14,6 +14,7 @@
 #include "reports/reports.h"
 #include "shell/shell.h"
 #include "state/state.h"
+#include "testing/csv_fields.h"
 
 namespace truv_fuzz {
 
@@ -97,25 +98,6 @@ const std::set<std::string> text_columns = {"day",  "tour", "precinct", "row",  
   std::abort();
 }
 
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 // Every line of a CSV file has the header's fields, and no text field begins
 // as a spreadsheet formula does. A name with a new line in it cannot be: lines
 // end at a new line wherever they are read.
@@ -126,9 +108,9 @@ void check_csv(const std::string& path) {
   std::istringstream lines(text);
   std::string line;
   std::getline(lines, line);
-  const std::vector<std::string> header = csv_fields(line);
+  const std::vector<std::string> header = truv_testing::csv_fields(line);
   while (std::getline(lines, line)) {
-    const std::vector<std::string> fields = csv_fields(line);
+    const std::vector<std::string> fields = truv_testing::csv_fields(line);
     if (fields.size() != header.size()) unwhole(path, "a line of " + std::to_string(fields.size()) + " fields: " + line);
     for (std::size_t i = 0; i < fields.size(); ++i)
       if (text_columns.contains(header[i]) && !fields[i].empty() &&
