@@ -44,7 +44,6 @@ std::array<CutLine, 3> cut_lines;
 volatile sig_atomic_t cut_descriptor = -1;  // the report's, while a channel says the cut
 
 std::array<struct sigaction, 3> before{};
-std::array<bool, 3> guarded{};
 bool installed = false;
 
 extern "C" void end_on_signal(int signal_number) {
@@ -84,7 +83,7 @@ void install_guard() {
     action.sa_handler = end_on_signal;
     sigemptyset(&action.sa_mask);
     for (const int other : guarded_signals) sigaddset(&action.sa_mask, other);
-    guarded[i] = ::sigaction(guarded_signals[i], &action, nullptr) == 0;
+    ::sigaction(guarded_signals[i], &action, nullptr);
   }
 }
 
@@ -113,13 +112,16 @@ std::string folder_of(const std::filesystem::path& path) {
 }
 
 // An unnamed file in the folder: its blocks are freed when it is closed, or when
-// the program ends however it ends. Not every file system has them.
-int open_unnamed(const std::string& folder, int access) {
+// the program ends however it ends. Not every file system has them; and one to
+// be named later needs /proc, through which any writer of the folder can link it.
+int open_unnamed(const std::string& folder, int access, bool to_be_named) {
 #ifdef O_TMPFILE
+  if (to_be_named && ::access("/proc/self/fd", X_OK) != 0) return -1;
   return ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, 0666);
 #else
   (void)folder;
   (void)access;
+  (void)to_be_named;
   errno = EOPNOTSUPP;
   return -1;
 #endif
@@ -152,7 +154,7 @@ bool Channel::stage_new_file(const std::string& name, Temporary temporary) {
   struct stat status;
   if (::lstat(name.c_str(), &status) == 0 || errno != ENOENT) return false;
   const std::string folder = folder_of(path);
-  int descriptor = temporary == Temporary::unnamed_where_possible ? open_unnamed(folder, O_WRONLY) : -1;
+  int descriptor = temporary == Temporary::unnamed_where_possible ? open_unnamed(folder, O_WRONLY, true) : -1;
   Staged staged = Staged::unnamed;
   std::string hidden;
   if (descriptor < 0) {
@@ -178,7 +180,8 @@ bool Channel::stage_new_file(const std::string& name, Temporary temporary) {
 }
 
 // An unnamed file is linked through its entry in /proc, which needs no more
-// than the right to write the folder; else by its descriptor, which needs more.
+// than the right to write the folder; else by its descriptor, which needs the
+// right to find any file.
 bool Channel::link_unnamed_file() {
   const int descriptor = ::fileno(output_);
   const std::string proc_entry = "/proc/self/fd/" + std::to_string(descriptor);
@@ -253,7 +256,7 @@ void Channel::end_staging() {
 bool Channel::open_scratch_file(const std::string& folder) {
   close();
   error_ = 0;
-  int descriptor = open_unnamed(folder, O_RDWR);
+  int descriptor = open_unnamed(folder, O_RDWR, false);
   if (descriptor < 0) {
     std::string hidden;
     descriptor = open_hidden(folder, O_RDWR, hidden);
