@@ -24,8 +24,8 @@ using truv_testing::csv_fields;
 
 // One row of table 2 (4 cars, 48 car hours, 52.8 officer hours, -0.25 hours and
 // a third) exported with these names, and the file read back.
-std::string exported_row(HandArea& area, const std::string& path, const std::string& run_name,
-                         std::string_view command, std::string_view row, const reports::RowLabels& labels) {
+std::string exported_row(HandArea& area, const std::string& path, const std::string& run_name, std::string_view command,
+                         std::string_view row, const reports::RowLabels& labels) {
   EXPECT_TRUE(reports::open_csv(area.run, path));
   area.run.run_name = run_name + std::string(60 - run_name.size(), ' ');
   area.run.run_name_set = 1;
@@ -53,8 +53,8 @@ TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
   const std::string tail = ",\"NAME, \"\"Q\"\"\",\"DISP T 2, PRECINCT X\",tour\n";
   EXPECT_EQ("command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind\n" + row +
                 "no_cars,cars,4," + tail + row + "car_hours,car hours,48," + tail + row + "officer_hours,hours,52.8," +
-                tail + row + "uncomm_hrs_per_car,hours,-0.25," + tail + row + "percent_time_uncomm,per cent,0.33333334," +
-                tail,
+                tail + row + "uncomm_hrs_per_car,hours,-0.25," + tail + row +
+                "percent_time_uncomm,per cent,0.33333334," + tail,
             text);
 }
 
@@ -67,14 +67,14 @@ TEST(CsvExport, TextFieldsThatBeginAsFormulasGetAQuoteBeforeThem) {
     SCOPED_TRACE(as_is ? "as is" : "neutral");
     HandArea area(AreaHead{});
     area.run.csv_text_as_is = as_is;
-    const std::vector<std::string> lines =
-        truv_testing::lines_of(exported_row(area, truv_testing::new_directory() + "/rows.csv",
-                                            "=HYPERLINK(\"http://x\",\"y\")", "\tDISP T 2", "@SUM(A1)",
-                                            {"+MON", "-1", "\rCR"}));
+    const std::vector<std::string> lines = truv_testing::lines_of(
+        exported_row(area, truv_testing::new_directory() + "/rows.csv", "=HYPERLINK(\"http://x\",\"y\")", "\tDISP T 2",
+                     "@SUM(A1)", {"+MON", "-1", "\rCR"}));
     ASSERT_EQ(6u, lines.size());
     const std::string q = as_is ? "" : "'";
-    EXPECT_EQ("0,2," + q + "+MON," + q + "-1," + "\"" + q + "\rCR\"," + q + "@SUM(A1),uncomm_hrs_per_car,hours,-0.25,,\"" + q +
-                  "=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"," + q + "\tDISP T 2,tour",
+    EXPECT_EQ("0,2," + q + "+MON," + q + "-1," + "\"" + q + "\rCR\"," + q +
+                  "@SUM(A1),uncomm_hrs_per_car,hours,-0.25,,\"" + q + "=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"," + q +
+                  "\tDISP T 2,tour",
               lines[4]);
   }
 }

@@ -176,7 +176,7 @@ void add_page_part(state::Run& run, std::string_view html) {
     if (page.open_section != 0) write_page_text(run.page_body, "</section>");
     page.open_section = run.command_count;
     write_page_text(run.page_body,
-               "<section class=\"command\" id=\"command-" + std::to_string(run.command_count) + "\">");
+                    "<section class=\"command\" id=\"command-" + std::to_string(run.command_count) + "\">");
   }
   write_page_text(run.page_body, html);
 }
@@ -262,21 +262,22 @@ bool open_html(state::Run& run, const std::string& path) {
 int finish_page(state::Run& run, int exit_status) {
   textio::Channel& out = run.html;
   const std::string title = run.directory.database_title_set == 1 ? trimmed(run.directory.database_title) : "";
-  write_page_text(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+  write_page_text(out,
+                  "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>TRUV" +
                       (title.empty() ? std::string() : ": " + escaped(title)) + "</title>\n<style>");
   write_page_text(out, style);
   write_page_text(out, "</style>\n</head>\n<body>\n<header>\n<h1>TRUV: patrol car tables and charts</h1>");
   if (!title.empty()) write_page_text(out, "<p class=\"note\">File Name: " + escaped(title) + "</p>");
   write_page_text(out,
-             "<p class=\"note\">Every LIST and DISP of the run, in order, with the figures the report prints. "
-             "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
-             "precinct's day as it stood when the command ran, after the tables of that day: the busy cars "
-             "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "
-             "tours as bands; below, the percentage of calls that find all cars busy, and the minutes a call "
-             "waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
-             "delay prints 99:99); after a MEET its standards are drawn as reference lines. The comparison "
-             "at the end sets the DISPs of the same precinct-days side by side.</p>\n</header>");
+                  "<p class=\"note\">Every LIST and DISP of the run, in order, with the figures the report prints. "
+                  "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
+                  "precinct's day as it stood when the command ran, after the tables of that day: the busy cars "
+                  "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "
+                  "tours as bands; below, the percentage of calls that find all cars busy, and the minutes a call "
+                  "waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
+                  "delay prints 99:99); after a MEET its standards are drawn as reference lines. The comparison "
+                  "at the end sets the DISPs of the same precinct-days side by side.</p>\n</header>");
   write_page_text(out, contents(run, exit_status));
   write_page_text(out, "<main>");
   if (run.page.open_section != 0) write_page_text(run.page_body, "</section>");
@@ -285,10 +286,10 @@ int finish_page(state::Run& run, int exit_status) {
   if (run.page.sections.empty()) write_page_text(out, "<p class=\"note\">The run showed no LIST or DISP.</p>");
   write_compare_section(run, out);
   write_page_text(out, "</main>\n<footer>\n<p class=\"note\">" +
-                      std::string(exit_status == 0 ? "The run ended with END."
-                                                   : "The run stopped before END: the page shows what LIST and "
-                                                     "DISP had shown by then.") +
-                      "</p>\n</footer>\n<script>");
+                           std::string(exit_status == 0 ? "The run ended with END."
+                                                        : "The run stopped before END: the page shows what LIST and "
+                                                          "DISP had shown by then.") +
+                           "</p>\n</footer>\n<script>");
   write_page_text(out, script);
   write_page_text(out, "</script>\n</body>\n</html>");
   run.page = {};

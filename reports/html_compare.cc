@@ -154,11 +154,12 @@ void write_compare_section(const state::Run& run, textio::Channel& out) {
       if (added) groups.emplace_back();
       groups[at->second].push_back({&plan, &day});
     }
-  write_page_text(out,
-                  "<section class=\"compare\" id=\"compare\">\n<h2>Comparison of the DISPs</h2>\n<p class=\"note\">Every "
-                  "precinct-day that two or more DISPs showed, each DISP's figures as they stood when it ran: the cars "
-                  "on duty and the effective cars hour by hour, and the percentage of calls that find all cars busy; "
-                  "below, per tour, the first DISP's figures and each later DISP's differences from them.</p>");
+  write_page_text(
+      out,
+      "<section class=\"compare\" id=\"compare\">\n<h2>Comparison of the DISPs</h2>\n<p class=\"note\">Every "
+      "precinct-day that two or more DISPs showed, each DISP's figures as they stood when it ran: the cars "
+      "on duty and the effective cars hour by hour, and the percentage of calls that find all cars busy; "
+      "below, per tour, the first DISP's figures and each later DISP's differences from them.</p>");
   int figures = 0;
   for (const std::vector<Shown>& group : groups) {
     if (group.size() < 2) continue;
@@ -167,8 +168,7 @@ void write_compare_section(const state::Run& run, textio::Channel& out) {
     std::string commands;
     for (std::size_t i = 0; i < group.size(); ++i)
       commands += (i == 0 ? "" : i + 1 == group.size() ? " and " : ", ") + std::to_string(group[i].plan->command);
-    std::string html = "<figure class=\"chart compare\" id=\"compare-" + std::to_string(figures) +
-                       "\">\n<figcaption>" +
+    std::string html = "<figure class=\"chart compare\" id=\"compare-" + std::to_string(figures) + "\">\n<figcaption>" +
                        escaped("Comparison: " + precinct_word + " " + first.precinct + ", DAY " + first.day +
                                ", commands " + commands) +
                        "</figcaption>\n" + compare_svg(group) + "\n</figure>";

@@ -161,7 +161,8 @@ TEST(Channel, AStagedFileIsSeenOnlyWhenComplete) {
 TEST(ChannelDeathTest, ASignalLeavesNoTemporaryNameAndSaysTheCutOnTheReport) {
   GTEST_FLAG_SET(death_test_style, "fast");
   using Temporary = textio::Channel::Temporary;
-  const std::vector<std::pair<int, std::string>> signals = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  const std::vector<std::pair<int, std::string>> signals = {
+      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
   for (const auto& [signal_number, signal_name] : signals) {
     SCOPED_TRACE(signal_name);
     const std::string folder = new_folder("signal");

@@ -90,8 +90,8 @@ constexpr std::string_view hours_name = "hours.csv";
 std::string exports_folder() { return work_folder() + "/exports"; }
 std::string export_path(std::string_view name) { return exports_folder() + "/" + std::string(name); }
 // The columns of the two CSV files that hold text (the others hold numbers).
-const std::set<std::string> text_columns = {"day",  "tour", "precinct", "row",          "measure", "unit",
-                                            "mark", "run_name", "command_text", "row_kind"};
+const std::set<std::string> text_columns = {"day",  "tour", "precinct", "row",          "measure",
+                                            "unit", "mark", "run_name", "command_text", "row_kind"};
 
 [[noreturn]] void unwhole(const std::string& file, const std::string& why) {
   std::fprintf(stderr, "%s is not whole: %s\n", file.c_str(), why.c_str());
@@ -111,7 +111,8 @@ void check_csv(const std::string& path) {
   const std::vector<std::string> header = truv_testing::csv_fields(line);
   while (std::getline(lines, line)) {
     const std::vector<std::string> fields = truv_testing::csv_fields(line);
-    if (fields.size() != header.size()) unwhole(path, "a line of " + std::to_string(fields.size()) + " fields: " + line);
+    if (fields.size() != header.size())
+      unwhole(path, "a line of " + std::to_string(fields.size()) + " fields: " + line);
     for (std::size_t i = 0; i < fields.size(); ++i)
       if (text_columns.contains(header[i]) && !fields[i].empty() &&
           std::string_view("=+-@\t\r").find(fields[i].front()) != std::string_view::npos)

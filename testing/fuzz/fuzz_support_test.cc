@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   check(fs::is_empty(truv_fuzz::work_folder()), "the work folder is emptied after the session");
 
   const truv_fuzz::Exports exports;
-  check(truv_fuzz::run_checked_session(database, commands, &exports) == 0, "the session with the exports ends with END");
+  check(truv_fuzz::run_checked_session(database, commands, &exports) == 0,
+        "the session with the exports ends with END");
   check(fs::current_path() == own, "the process is back in its own folder after the session with the exports");
   check(fs::is_empty(truv_fuzz::work_folder()), "the work folder is emptied after the session with the exports");
 
