@@ -162,11 +162,16 @@ std::string area_at_the_car_limit() {
 // The page of a run stopped after a DISP abandoned at the car limit is whole: the
 // LIST before it, the DISP's first table, and the end of the page. Its LIST drew
 // charts without evaluating the cars at the limit, so the report is the same as
-// without --html. The command input ends without END.
+// without --html. The command input ends without END; the CSV files are made
+// too, with the rows the DISP printed.
 TEST(PageSession, WholeAfterAStopAndTheReportUnchanged) {
   const std::string commands = "READ\nLIST\nDISP T (1 3)\n";
-  const PageRun r = page_run(area_at_the_car_limit(), commands);
+  const std::string csv_folder = truv_testing::new_directory();
+  const PageRun r = page_run(area_at_the_car_limit(), commands,
+                             {"--csv", csv_folder + "/rows.csv", "--hourly-csv", csv_folder + "/hours.csv"});
   EXPECT_EQ(1, r.session.status);
+  EXPECT_TRUE(contains(read_file(csv_folder + "/rows.csv"), "\n3,1,MON,DAY,P1,DAY,no_cars,cars,35,"));
+  EXPECT_TRUE(read_file(csv_folder + "/hours.csv").starts_with("command,run_name,day,precinct,hour,"));
   EXPECT_TRUE(contains(r.session.report, " This program has a limit on the number of cars"));
   EXPECT_EQ(run_session({area_at_the_car_limit(), commands}).report, r.session.report);
   EXPECT_TRUE(contains(r.page, "<h3>TABLE 1. PATROL CAR ACTIVITY DURING TOUR</h3>"));
