@@ -15,12 +15,18 @@ constexpr std::string_view bad_field =
 constexpr std::string_view ended_early =
     "/,' *** DATA BASE ERROR: ',A,' ends before record ',I0,' (',A,') - EXECUTION TERMINATED'";
 constexpr std::string_view record_error = "/,' *** DATA BASE ERROR: ',A,', record ',I0,': ',A,' - EXECUTION TERMINATED'";
+constexpr std::string_view too_long =
+    "/,' *** DATA BASE ERROR: ',A,', record ',I0,' (',A,') is longer than ',I0,' characters: "
+    "no record is that long - EXECUTION TERMINATED'";
 }  // namespace
 
 textio::Record read_database_record(state::Run& run, std::string_view layout, std::string_view what) {
   // Every record of the DATABASE is one line.
   // The channel's own buffer, reused for each record.
   const std::string* const line = run.database.next_line();
+  if (!line && run.database.line_too_long())
+    textio::fatal(run.output, too_long,
+                  {run.database.name(), run.database.records_read() + 1, what, static_cast<int>(textio::longest_line)});
   if (!line) textio::fatal(run.output, ended_early, {run.database.name(), run.database.records_read() + 1, what});
   // A tab would shift every column after it: the fields would be read from the wrong columns.
   if (const std::size_t tab = line->find('\t'); tab != std::string::npos)

@@ -618,8 +618,7 @@ TEST(WriteHandRun, AFileThatAppearsUnderTheNameMeanwhileIsKept) {
 }
 
 // A signal during WRITE's questions (here while the title is asked, the new file
-// staged under its temporary name) ends the program as it would without WRITE,
-// and leaves no temporary file behind.
+// staged) ends the program as it would without WRITE, and leaves no file behind.
 TEST(WriteHandRunDeathTest, ASignalDuringTheQuestionsLeavesNoTemporaryFile) {
   // Forked, so that the child works in the folder the test then looks into.
   GTEST_FLAG_SET(death_test_style, "fast");
@@ -630,8 +629,8 @@ TEST(WriteHandRunDeathTest, ASignalDuringTheQuestionsLeavesNoTemporaryFile) {
     EXPECT_EXIT(
         {
           InterruptedKeyboard typed(name + "\n", "\n", [&] {
-            // The temporary file is there while the title is asked.
-            if (names_in(folder).size() != 1) std::_Exit(3);
+            // The new file is staged, not yet named, while the title is asked.
+            if (std::filesystem::exists(name)) std::_Exit(3);
             std::raise(signal_number);
           });
           std::istream keyboard(&typed);

@@ -14,6 +14,9 @@ namespace {
 constexpr std::string_view echo_line = "' ',80A1";
 constexpr std::string_view end_of_commands =
     "/,' *** The command input has ended without an END command - EXECUTION TERMINATED'";
+constexpr std::string_view too_long_command =
+    "/,' *** Line ',I0,' of the command input is longer than ',I0,' characters: it holds no command - "
+    "EXECUTION TERMINATED'";
 constexpr std::string_view imvalid_list = "/,' *** Imvalid list format - REENTER.'";
 constexpr std::string_view invalid_number_list = "/,' *** Invalid NUMBER LIST format - REENTER.'";
 constexpr std::string_view invalid_name_list = "/,' *** Invalid NAME LIST element - REENTER.'";
@@ -41,6 +44,10 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 void read_command_line(const Reader& reader) {
   CommandLine& line = reader.line;
   const textio::Record record = textio::read_record(reader.input, "80A1");
+  // Not read whole: a command file of one endless line would fill the memory.
+  if (record.status != textio::Record::Status::ok && reader.input.line_too_long())
+    textio::fatal(reader.output, too_long_command,
+                  {reader.input.records_read() + 1, static_cast<int>(textio::longest_line)});
   if (record.status != textio::Record::Status::ok) textio::fatal(reader.output, end_of_commands);
   const std::string& text = record.values[0].text();
   for (int c = 1; c <= line_columns; ++c) line.columns[static_cast<std::size_t>(c)] = text[static_cast<std::size_t>(c - 1)];

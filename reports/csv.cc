@@ -85,11 +85,19 @@ constexpr std::array<std::array<Column, matrix_columns + 1>, table_count + 1> co
       {"prty1_delay_trvl", minutes, "PRTY 1 DELAY: +TRVL", Field::minutes}}},
 }};
 
-// Names from a DATABASE may hold any character: quoted when a comma or a quote would break the line.
-std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
+// Names from a DATABASE and the command line may hold any character: one that a
+// spreadsheet would take for the start of a formula gets a ' before it (its
+// rule for text fields; numbers never pass here), and a field is quoted when a
+// comma, a quote or a line end (a command line typed with a carriage return in
+// it) would break the line.
+std::string csv_field(const state::Run& run, std::string_view text) {
+  std::string field;
+  if (!run.csv_text_as_is && !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    field = "'";
+  field += text;
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string quoted = "\"";
-  for (char c : text) {
+  for (char c : field) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
@@ -120,14 +128,14 @@ Exported exported(Field field, float value) {
 
 // The line's fields before the measure: the command, the table, the groups and the row's name.
 std::string row_fields(const state::Run& run, int t, const RowLabels& labels, std::string_view name) {
-  return std::to_string(run.command_count) + "," + std::to_string(t) + "," + csv_field(labels.day) + "," +
-         csv_field(labels.tour) + "," + csv_field(labels.precinct) + "," + csv_field(name);
+  return std::to_string(run.command_count) + "," + std::to_string(t) + "," + csv_field(run, labels.day) + "," +
+         csv_field(run, labels.tour) + "," + csv_field(run, labels.precinct) + "," + csv_field(run, name);
 }
 
 // The line's fields after the mark: the run's name, the command as typed and the kind of row.
 std::string row_tail(const TablePrinter& printer, std::string_view row_kind) {
-  return "," + csv_field(run_name_text(printer.run)) + "," + csv_field(printer.command_text) + "," +
-         std::string(row_kind);
+  return "," + csv_field(printer.run, run_name_text(printer.run)) + "," + csv_field(printer.run, printer.command_text) +
+         "," + std::string(row_kind);
 }
 
 void write_value(state::Run& run, const std::string& row, const Column& column, const Exported& value,
@@ -144,7 +152,7 @@ const Column& table_column(int t, int m) {
 }
 
 bool open_csv(state::Run& run, const std::string& path) {
-  if (!run.csv.create_new_file(path)) return false;
+  if (!run.csv.stage_new_file(path)) return false;
   textio::write_lines(run.csv, csv_header);
   return true;
 }
@@ -174,23 +182,23 @@ void write_csv_total(const TablePrinter& printer, const RowLabels& labels, const
 }
 
 bool open_hourly_csv(state::Run& run, const std::string& path) {
-  if (!run.hourly_csv.create_new_file(path)) return false;
+  if (!run.hourly_csv.stage_new_file(path)) return false;
   textio::write_lines(run.hourly_csv, hourly_header);
   return true;
 }
 
 void write_hourly_csv(state::Run& run, int precinct, int day, const HourlyFigures& f) {
   if (!run.hourly_csv.is_open()) return;
-  const std::string head = std::to_string(run.command_count) + "," + csv_field(run_name_text(run)) + "," +
-                           csv_field(day_name_of_record(run, precinct, day)) + "," +
-                           csv_field(precinct_name_of(run, precinct)) + ",";
+  const std::string head = std::to_string(run.command_count) + "," + csv_field(run, run_name_text(run)) + "," +
+                           csv_field(run, day_name_of_record(run, precinct, day)) + "," +
+                           csv_field(run, precinct_name_of(run, precinct)) + ",";
   for (int h = 1; h <= day_hours; ++h) {
     const std::size_t i = static_cast<std::size_t>(h);
     std::string line = head + std::to_string(h) + ",";
     if (!f.known[i]) {
       line += ",,,,,,,,," + std::string(not_loaded_mark);
     } else {
-      if (f.tour[i] != 0) line += csv_field(name_text(run.data.name(run.directory.tour_names, f.tour[i])));
+      if (f.tour[i] != 0) line += csv_field(run, name_text(run.data.name(run.directory.tour_names, f.tour[i])));
       for (const float v : {f.calls[i], f.service[i], f.load[i], f.cars[i], f.effective[i]})
         line += "," + exported(Field::number, v).value;
       std::string_view mark;

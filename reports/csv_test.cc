@@ -12,6 +12,7 @@
 #include "reports/hand_area.h"
 #include "reports/reports.h"
 #include "reports/tables.h"
+#include "testing/csv_fields.h"
 #include "testing/session.h"
 #include "textio/textio.h"
 
@@ -19,6 +20,22 @@ namespace {
 
 using reports_test::AreaHead;
 using reports_test::HandArea;
+using truv_testing::csv_fields;
+
+// One row of table 2 (4 cars, 48 car hours, 52.8 officer hours, -0.25 hours and
+// a third) exported with these names, and the file read back.
+std::string exported_row(HandArea& area, const std::string& path, const std::string& run_name, std::string_view command,
+                         std::string_view row, const reports::RowLabels& labels) {
+  EXPECT_TRUE(reports::open_csv(area.run, path));
+  area.run.run_name = run_name + std::string(60 - run_name.size(), ' ');
+  area.run.run_name_set = 1;
+  reports::TablePrinter t2{area.run, 2, reports::detail_mode};
+  t2.command_text = command;
+  t2.matrices.column_sums[4] = {0, 4, 48, 52.8f, -0.25f, 1.0f / 3};
+  reports::print_row(t2, 4, ' ', row, labels);
+  EXPECT_TRUE(reports::complete_exports(area.run, 0));
+  return truv_testing::read_file(path);
+}
 
 TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
   const std::string directory = truv_testing::new_directory();
@@ -28,24 +45,38 @@ TEST(CsvExport, RefusesAnExistingFileAndQuotesNamesThatWouldBreakTheLine) {
   EXPECT_FALSE(reports::open_csv(area.run, existing));
   EXPECT_EQ("kept\n", truv_testing::read_file(existing));
 
-  const std::string path = directory + "/rows.csv";
-  ASSERT_TRUE(reports::open_csv(area.run, path));
   area.run.command_count = 7;
-  area.run.run_name = " NAME, \"Q\"" + std::string(50, ' ');
-  area.run.run_name_set = 1;
-  reports::TablePrinter t2{area.run, 2, reports::detail_mode};
-  t2.command_text = "DISP T 2, PRECINCT X";
-  t2.matrices.column_sums[4] = {0, 4, 48, 52.8f, -0.25f, 1.0f / 3};
-  reports::print_row(t2, 4, ' ', "A,B", {"MON", "DAY \"1\"", "A,B"});
-  area.run.csv.close();
+  const std::string text = exported_row(area, directory + "/rows.csv", " NAME, \"Q\"", "DISP T 2, PRECINCT X", "A,B",
+                                        {"MON", "DAY \"1\"", "A,B"});
   const std::string row = "7,2,MON,\"DAY \"\"1\"\"\",\"A,B\",\"A,B\",";
   // The run's name and the command as typed may hold commas too.
   const std::string tail = ",\"NAME, \"\"Q\"\"\",\"DISP T 2, PRECINCT X\",tour\n";
   EXPECT_EQ("command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind\n" + row +
                 "no_cars,cars,4," + tail + row + "car_hours,car hours,48," + tail + row + "officer_hours,hours,52.8," +
-                tail + row + "uncomm_hrs_per_car,hours,-0.25," + tail + row + "percent_time_uncomm,per cent,0.33333334," +
-                tail,
-            truv_testing::read_file(path));
+                tail + row + "uncomm_hrs_per_car,hours,-0.25," + tail + row +
+                "percent_time_uncomm,per cent,0.33333334," + tail,
+            text);
+}
+
+// A text field that a spreadsheet would take for a formula (it begins with =,
+// +, -, @, a tab or a carriage return) starts with a ', quoted or not (a line end
+// in a field is quoted); a number keeps its sign; and the run may keep its text
+// fields as they are.
+TEST(CsvExport, TextFieldsThatBeginAsFormulasGetAQuoteBeforeThem) {
+  for (const bool as_is : {false, true}) {
+    SCOPED_TRACE(as_is ? "as is" : "neutral");
+    HandArea area(AreaHead{});
+    area.run.csv_text_as_is = as_is;
+    const std::vector<std::string> lines = truv_testing::lines_of(
+        exported_row(area, truv_testing::new_directory() + "/rows.csv", "=HYPERLINK(\"http://x\",\"y\")", "\tDISP T 2",
+                     "@SUM(A1)", {"+MON", "-1", "\rCR"}));
+    ASSERT_EQ(6u, lines.size());
+    const std::string q = as_is ? "" : "'";
+    EXPECT_EQ("0,2," + q + "+MON," + q + "-1," + "\"" + q + "\rCR\"," + q +
+                  "@SUM(A1),uncomm_hrs_per_car,hours,-0.25,,\"" + q + "=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"," + q +
+                  "\tDISP T 2,tour",
+              lines[4]);
+  }
 }
 
 // Times go out in minutes, the patrol interval too; what the report shows as
@@ -63,7 +94,7 @@ TEST(CsvExport, TimesInMinutesAndSaturatedFieldsEmptyAndMarked) {
   reports::print_row(t4, 4, '+', "P1", {"MON", "DAY", "P1"});
   t4.matrices.column_sums[4] = {0, std::numeric_limits<float>::infinity(), 48, 12.5f, 12.5f, 12.5f, 12.5f, 60000};
   reports::print_row(t4, 4, ' ', "P1", {"MON", "DAY", "P1"});
-  area.run.csv.close();
+  ASSERT_TRUE(reports::complete_exports(area.run, 0));
   const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
   const std::vector<std::string> values = {
       "no_cars,cars,4,",
@@ -107,7 +138,7 @@ TEST(CsvExport, TotalLinesAreRowsNamedTotal) {
     printer.matrices.column_weights[3] = {0, 2, 2, 16, 1, 1, 1, 1, 1};
     reports::end_group(printer, 3, 2, 1, {"MON", "DAY", ""});
   }
-  area.run.csv.close();
+  ASSERT_TRUE(reports::complete_exports(area.run, 0));
   const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
   // The AVERAGE rows (8 and 5 values), then TOTAL: 6 cars, 48 car hours, 2 x 28 officer hours.
   ASSERT_EQ(1u + 8 + 2 + 5 + 3, lines.size());
@@ -118,26 +149,6 @@ TEST(CsvExport, TotalLinesAreRowsNamedTotal) {
   EXPECT_EQ("0,2,MON,DAY,,TOTAL,car_hours,car hours,48,,,,total", lines[17]);
   EXPECT_EQ("0,2,MON,DAY,,TOTAL,officer_hours,hours,56,,,,total", lines[18]);
   EXPECT_NE(std::string::npos, area.report().find("  TOTAL         6.0      48.0      56.0\n"));
-}
-
-// The fields of a CSV line; a quoted field may hold commas and doubled quotes.
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
 }
 
 // A time as the report prints it, from minutes: H:MM, or H:MM:SS for the

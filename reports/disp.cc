@@ -159,9 +159,10 @@ void show_precinct_day(TablePrinter& printer, int precinct, int day) {
   for (const auto& [record, largest] : show.cars_extent)
     if (record == precinct) extent = largest;
   add_page_chart(run, precinct, day, f, extent);
+  std::vector<state::ShownPlan>& plans = run.page.plans;
+  if (plans.empty() || plans.back().command != run.command_count)
+    plans.push_back({run.command_count, run_name_text(run), {}});
   state::ShownDay shown;
-  shown.command = run.command_count;
-  shown.run_name = run_name_text(run);
   shown.precinct = precinct_name_of(run, precinct);
   shown.day = day_name_of_record(run, precinct, day);
   for (int h = 1; h <= day_hours; ++h) {
@@ -182,7 +183,7 @@ void show_precinct_day(TablePrinter& printer, int precinct, int day) {
     show.calls += tour.calls;
     show.calls_delayed += double(tour.percent_delayed) * tour.calls;
   }
-  run.page.shown.push_back(std::move(shown));
+  plans.back().days.push_back(std::move(shown));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The page of a run: the parts LIST and DISP add while they run (their headings,
-// their tables with the figures as printed, the charts), and the one
-// self-contained HTML file written from them when the run ends.
+// their tables with the figures as printed, the charts), which go out to the
+// page's body at once, and the one self-contained HTML file made of its head,
+// its contents, the body and the comparison when the run ends.
 #include "reports/html.h"
+
+#include <filesystem>
 
 #include "reports/reports.h"
 #include "textio/textio.h"
@@ -121,19 +124,6 @@ std::string current_line(const state::Run& run) {
   return trimmed(std::string_view(columns.data() + 1, language::line_columns));
 }
 
-void add_part(state::Run& run, std::string html) { run.page.parts.push_back({run.command_count, std::move(html)}); }
-
-// The page goes out line by line, as every file the program writes.
-void write_text(textio::Channel& channel, std::string_view text) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    textio::write_lines(channel, page_line, {text.substr(start, end - start)});
-    start = end + 1;
-  }
-}
-
 std::string row_class(PageRow::Kind kind) {
   switch (kind) {
     case PageRow::Kind::average:
@@ -169,6 +159,28 @@ std::string contents(const state::Run& run, int exit_status) {
 
 bool page_wanted(const state::Run& run) { return run.html.is_open(); }
 
+void write_page_text(textio::Channel& channel, std::string_view text) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    textio::write_lines(channel, page_line, {text.substr(start, end - start)});
+    start = end + 1;
+  }
+}
+
+// A command's parts stand in a section of their own.
+void add_page_part(state::Run& run, std::string_view html) {
+  state::Page& page = run.page;
+  if (page.open_section != run.command_count) {
+    if (page.open_section != 0) write_page_text(run.page_body, "</section>");
+    page.open_section = run.command_count;
+    write_page_text(run.page_body,
+                    "<section class=\"command\" id=\"command-" + std::to_string(run.command_count) + "\">");
+  }
+  write_page_text(run.page_body, html);
+}
+
 std::string escaped(std::string_view text) {
   std::string safe;
   for (const char c : text) {
@@ -203,7 +215,7 @@ void start_page_section(state::Run& run, const CommandLineText& command) {
   const std::string number = std::to_string(run.command_count);
   std::string html = "<h2>Command " + number + ": <code>" + escaped(text) + "</code></h2>";
   if (run.run_name_set == 1) html += "\n<p class=\"run-name\">Run Name: " + escaped(trimmed(run.run_name)) + "</p>";
-  add_part(run, std::move(html));
+  add_page_part(run, html);
   run.page.sections.push_back({run.command_count, text, {}});
 }
 
@@ -219,7 +231,7 @@ std::string command_text(const state::Run& run, const CommandLineText& command) 
   return text;
 }
 
-void add_page_heading(state::Run& run, std::string_view text) { add_part(run, "<h3>" + escaped(text) + "</h3>"); }
+void add_page_heading(state::Run& run, std::string_view text) { add_page_part(run, "<h3>" + escaped(text) + "</h3>"); }
 
 void add_page_table(state::Run& run, const PageTable& table) {
   std::string html = "<table class=\"report\">\n<caption>" + escaped(table.caption) + "</caption>\n<thead><tr>";
@@ -235,53 +247,53 @@ void add_page_table(state::Run& run, const PageTable& table) {
     html += "</tr>\n";
   }
   html += "</tbody>\n</table>";
-  add_part(run, std::move(html));
+  add_page_part(run, html);
 }
 
-bool open_html(state::Run& run, const std::string& path) { return run.html.create_new_file(path); }
+bool open_html(state::Run& run, const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (run.html.stage_new_file(path) && run.page_body.open_scratch_file(folder.empty() ? "." : folder.string()))
+    return true;
+  run.html.close();
+  run.page_body.close();
+  return false;
+}
 
-void write_html(state::Run& run, int exit_status) {
-  if (!run.html.is_open()) return;
+int finish_page(state::Run& run, int exit_status) {
   textio::Channel& out = run.html;
   const std::string title = run.directory.database_title_set == 1 ? trimmed(run.directory.database_title) : "";
-  write_text(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+  write_page_text(out,
+                  "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>TRUV" +
                       (title.empty() ? std::string() : ": " + escaped(title)) + "</title>\n<style>");
-  write_text(out, style);
-  write_text(out, "</style>\n</head>\n<body>\n<header>\n<h1>TRUV: patrol car tables and charts</h1>");
-  if (!title.empty()) write_text(out, "<p class=\"note\">File Name: " + escaped(title) + "</p>");
-  write_text(out,
-             "<p class=\"note\">Every LIST and DISP of the run, in order, with the figures the report prints. "
-             "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
-             "precinct's day as it stood when the command ran, after the tables of that day: the busy cars "
-             "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "
-             "tours as bands; below, the percentage of calls that find all cars busy, and the minutes a call "
-             "waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
-             "delay prints 99:99); after a MEET its standards are drawn as reference lines. The comparison "
-             "at the end sets the DISPs of the same precinct-days side by side.</p>\n</header>");
-  write_text(out, contents(run, exit_status));
-  write_text(out, "<main>");
-  int section = -1;
-  for (const state::PagePart& part : run.page.parts) {
-    if (part.command != section) {
-      if (section != -1) write_text(out, "</section>");
-      section = part.command;
-      write_text(out, "<section class=\"command\" id=\"command-" + std::to_string(section) + "\">");
-    }
-    write_text(out, part.html);
-  }
-  if (section != -1) write_text(out, "</section>");
-  if (run.page.parts.empty()) write_text(out, "<p class=\"note\">The run showed no LIST or DISP.</p>");
-  write_text(out, compare_section(run));
-  write_text(out, "</main>\n<footer>\n<p class=\"note\">" +
-                      std::string(exit_status == 0 ? "The run ended with END."
-                                                   : "The run stopped before END: the page shows what LIST and "
-                                                     "DISP had shown by then.") +
-                      "</p>\n</footer>\n<script>");
-  write_text(out, script);
-  write_text(out, "</script>\n</body>\n</html>");
+  write_page_text(out, style);
+  write_page_text(out, "</style>\n</head>\n<body>\n<header>\n<h1>TRUV: patrol car tables and charts</h1>");
+  if (!title.empty()) write_page_text(out, "<p class=\"note\">File Name: " + escaped(title) + "</p>");
+  write_page_text(out,
+                  "<p class=\"note\">Every LIST and DISP of the run, in order, with the figures the report prints. "
+                  "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
+                  "precinct's day as it stood when the command ran, after the tables of that day: the busy cars "
+                  "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "
+                  "tours as bands; below, the percentage of calls that find all cars busy, and the minutes a call "
+                  "waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
+                  "delay prints 99:99); after a MEET its standards are drawn as reference lines. The comparison "
+                  "at the end sets the DISPs of the same precinct-days side by side.</p>\n</header>");
+  write_page_text(out, contents(run, exit_status));
+  write_page_text(out, "<main>");
+  if (run.page.open_section != 0) write_page_text(run.page_body, "</section>");
+  if (!run.page_body.copy_scratch_file_to(out) && run.page_body.error() != 0) return run.page_body.error();
+  run.page_body.close();
+  if (run.page.sections.empty()) write_page_text(out, "<p class=\"note\">The run showed no LIST or DISP.</p>");
+  write_compare_section(run, out);
+  write_page_text(out, "</main>\n<footer>\n<p class=\"note\">" +
+                           std::string(exit_status == 0 ? "The run ended with END."
+                                                        : "The run stopped before END: the page shows what LIST and "
+                                                          "DISP had shown by then.") +
+                           "</p>\n</footer>\n<script>");
+  write_page_text(out, script);
+  write_page_text(out, "</script>\n</body>\n</html>");
   run.page = {};
-  out.flush();
+  return 0;
 }
 
 }  // namespace reports

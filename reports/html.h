@@ -2,10 +2,11 @@
 // DISP as tables with the figures the report prints, a chart of each
 // precinct-day they show, drawn from the data as they stand when the command
 // runs, and a comparison of the DISPs that showed the same precinct-days. The
-// commands add finished parts to the run's page as they go; the page is written
-// from them when the run ends, so it is whole even after a stop. The hourly
-// figures of the charts are also those of the hourly CSV export. Private to
-// reports/.
+// commands write finished parts to the page's body as they go, so that the
+// page's memory does not grow with the run, and keep a few figures for the
+// contents and the comparison; the page is made of them when the run ends, so
+// it is whole even after a stop. The hourly figures of the charts are also those
+// of the hourly CSV export. Private to reports/.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "state/state.h"
+#include "textio/textio.h"
 #include "workspace/workspace.h"
 
 namespace reports {
@@ -24,6 +26,17 @@ bool page_wanted(const state::Run& run);
 // Text from the DATABASE or the command line, made safe inside HTML text and
 // attribute values.
 std::string escaped(std::string_view text);
+
+// Writes HTML text on the page's channel, a line of the file for each of its lines.
+void write_page_text(textio::Channel& channel, std::string_view text);
+// A finished part of the running command's section (a heading, a table, a
+// chart), written to the page's body at once.
+void add_page_part(state::Run& run, std::string_view html);
+// When the run ends (after END or a stop, which exit_status tells): writes the
+// whole page to its staged file, the body copied in after the contents. Returns
+// the error number of the body when it could not be read back, else 0; the
+// staged file's own channel tells a failed write.
+int finish_page(state::Run& run, int exit_status);
 
 // The line a command was read from, without trailing blanks, and its record
 // number on the command input, as the handler found them when it started.
@@ -115,7 +128,7 @@ std::string precinct_name_of(const state::Run& run, int precinct);
 std::string day_name_of_record(const state::Run& run, int precinct, int day);
 
 // The page's comparison of the DISPs that showed the same precinct-days: its
-// figures and tables, from what the DISPs kept.
-std::string compare_section(const state::Run& run);
+// figures and tables, from what the DISPs kept, written a figure at a time.
+void write_compare_section(const state::Run& run, textio::Channel& out);
 
 }  // namespace reports

@@ -511,7 +511,7 @@ void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures&
       chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards);
   const std::string figure_html =
       "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>";
-  run.page.parts.push_back({run.command_count, figure_html});
+  add_page_part(run, figure_html);
 }
 
 }  // namespace reports

@@ -4,6 +4,8 @@
 // between the first DISP and each later one.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "reports/html.h"
 #include "reports/html_svg.h"
@@ -24,8 +26,14 @@ constexpr double legend_step = 18;
 
 std::string series(std::size_t i) { return "series-" + std::to_string(i % series_styles + 1); }
 
-std::string disp_label(const state::ShownDay& shown) {
-  return "Command " + std::to_string(shown.command) + (shown.run_name.empty() ? "" : ": " + shown.run_name);
+// A precinct-day as one DISP showed it.
+struct Shown {
+  const state::ShownPlan* plan = nullptr;
+  const state::ShownDay* day = nullptr;
+};
+
+std::string disp_label(const state::ShownPlan& plan) {
+  return "Command " + std::to_string(plan.command) + (plan.run_name.empty() ? "" : ": " + plan.run_name);
 }
 
 // The hours of a DISP's figure that it knew.
@@ -35,10 +43,11 @@ std::array<bool, day_hours + 1> known_hours(const std::array<float, day_hours + 
   return known;
 }
 
-std::string compare_svg(const std::vector<const state::ShownDay*>& disps) {
+std::string compare_svg(const std::vector<Shown>& disps) {
   double largest = 0;
-  for (const state::ShownDay* d : disps)
+  for (const Shown& shown : disps)
     for (int h = 1; h <= day_hours; ++h) {
+      const state::ShownDay* d = shown.day;
       const std::size_t i = static_cast<std::size_t>(h);
       for (const float v : {d->cars[i], d->effective[i]})
         if (!std::isnan(v)) largest = std::max(largest, double(v));
@@ -47,18 +56,18 @@ std::string compare_svg(const std::vector<const state::ShownDay*>& disps) {
   const Scale delayed{100, 25};
   const double height = legend_top + legend_step * static_cast<double>(disps.size());
   std::string commands;
-  for (const state::ShownDay* d : disps) commands += (commands.empty() ? "" : " ") + std::to_string(d->command);
+  for (const Shown& d : disps) commands += (commands.empty() ? "" : " ") + std::to_string(d.plan->command);
   std::string svg = "<svg class=\"chart compare\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
                     svg_number(chart_width) + " " + svg_number(height) + "\" role=\"img\" data-precinct=\"" +
-                    escaped(disps.front()->precinct) + "\" data-day=\"" + escaped(disps.front()->day) +
+                    escaped(disps.front().day->precinct) + "\" data-day=\"" + escaped(disps.front().day->day) +
                     "\" data-commands=\"" + commands + "\">\n<title>" +
-                    escaped(disps.front()->precinct + ", DAY " + disps.front()->day) +
+                    escaped(disps.front().day->precinct + ", DAY " + disps.front().day->day) +
                     ": cars on duty, effective cars and the percentage of calls delayed of each DISP, by hour"
                     "</title>\n";
   svg += panel(cars, cars_top, cars_bottom, "cars");
   svg += "\n" + panel(delayed, delayed_top, delayed_bottom, "% delayed");
   for (std::size_t k = 0; k < disps.size(); ++k) {
-    const state::ShownDay& d = *disps[k];
+    const state::ShownDay& d = *disps[k].day;
     const std::string css = "line " + series(k);
     svg += "\n" + path(css, step_path(d.cars, known_hours(d.cars), cars, cars_top, cars_bottom, false));
     svg += "\n" + path(css + " dashed", step_path(d.effective, known_hours(d.effective), cars, cars_top, cars_bottom, false));
@@ -70,7 +79,7 @@ std::string compare_svg(const std::vector<const state::ShownDay*>& disps) {
     const std::string css = "line " + series(k);
     svg += "\n" + path(css, "M" + svg_number(plot_left) + "," + svg_number(y - 4) + "h18") +
            path(css + " dashed", "M" + svg_number(plot_left + 24) + "," + svg_number(y - 4) + "h18") +
-           text_at(plot_left + 48, y, "start", disp_label(*disps[k]));
+           text_at(plot_left + 48, y, "start", disp_label(*disps[k].plan));
   }
   svg += "\n" + text_at(plot_right, legend_top - 18, "end",
                         "solid: cars on duty and % delayed; dashed: effective cars");
@@ -101,7 +110,7 @@ std::string cell(const std::string& text, bool name = false) {
 // The table of one tour: the first DISP's figures, then each later DISP's
 // differences from them.
 std::string tour_table(const std::string& tour_word, const std::string& tour,
-                       const std::vector<std::pair<const state::ShownDay*, const state::ShownTour*>>& rows) {
+                       const std::vector<std::pair<const state::ShownPlan*, const state::ShownTour*>>& rows) {
   const state::ShownTour& first = *rows.front().second;
   std::string html = "<table class=\"compare\">\n<caption>" + escaped(tour_word + " " + tour) +
                      ": each later DISP against command " + std::to_string(rows.front().first->command) +
@@ -133,49 +142,52 @@ std::string tour_table(const std::string& tour_word, const std::string& tour,
 
 }  // namespace
 
-std::string compare_section(const state::Run& run) {
+void write_compare_section(const state::Run& run, textio::Channel& out) {
   const std::string precinct_word = name_text(run.keywords.level_word(workspace::precinct_level));
   const std::string tour_word = name_text(run.keywords.level_word(workspace::tour_level));
   // The precinct-days in the order the DISPs first showed them.
-  std::vector<std::vector<const state::ShownDay*>> groups;
-  for (const state::ShownDay& shown : run.page.shown) {
-    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
-      return g.front()->precinct == shown.precinct && g.front()->day == shown.day;
-    });
-    if (group == groups.end()) groups.push_back({&shown});
-    else group->push_back(&shown);
-  }
-  std::string html =
+  std::vector<std::vector<Shown>> groups;
+  std::map<std::pair<std::string, std::string>, std::size_t> group_of;
+  for (const state::ShownPlan& plan : run.page.plans)
+    for (const state::ShownDay& day : plan.days) {
+      const auto [at, added] = group_of.try_emplace({day.precinct, day.day}, groups.size());
+      if (added) groups.emplace_back();
+      groups[at->second].push_back({&plan, &day});
+    }
+  write_page_text(
+      out,
       "<section class=\"compare\" id=\"compare\">\n<h2>Comparison of the DISPs</h2>\n<p class=\"note\">Every "
-      "precinct-day that two or more DISPs showed, each DISP's figures as they stood when it ran: the cars on "
-      "duty and the effective cars hour by hour, and the percentage of calls that find all cars busy; below, per "
-      "tour, the first DISP's figures and each later DISP's differences from them.</p>";
+      "precinct-day that two or more DISPs showed, each DISP's figures as they stood when it ran: the cars "
+      "on duty and the effective cars hour by hour, and the percentage of calls that find all cars busy; "
+      "below, per tour, the first DISP's figures and each later DISP's differences from them.</p>");
   int figures = 0;
-  for (const auto& group : groups) {
+  for (const std::vector<Shown>& group : groups) {
     if (group.size() < 2) continue;
     ++figures;
+    const state::ShownDay& first = *group.front().day;
     std::string commands;
     for (std::size_t i = 0; i < group.size(); ++i)
-      commands += (i == 0 ? "" : i + 1 == group.size() ? " and " : ", ") + std::to_string(group[i]->command);
-    html += "\n<figure class=\"chart compare\" id=\"compare-" + std::to_string(figures) + "\">\n<figcaption>" +
-            escaped("Comparison: " + precinct_word + " " + group.front()->precinct + ", DAY " + group.front()->day +
-                    ", commands " + commands) +
-            "</figcaption>\n" + compare_svg(group) + "\n</figure>";
+      commands += (i == 0 ? "" : i + 1 == group.size() ? " and " : ", ") + std::to_string(group[i].plan->command);
+    std::string html = "<figure class=\"chart compare\" id=\"compare-" + std::to_string(figures) + "\">\n<figcaption>" +
+                       escaped("Comparison: " + precinct_word + " " + first.precinct + ", DAY " + first.day +
+                               ", commands " + commands) +
+                       "</figcaption>\n" + compare_svg(group) + "\n</figure>";
     // The tours in the order the DISPs showed them.
     std::vector<std::string> tours;
-    for (const state::ShownDay* d : group)
-      for (const state::ShownTour& t : d->tours)
+    for (const Shown& d : group)
+      for (const state::ShownTour& t : d.day->tours)
         if (std::find(tours.begin(), tours.end(), t.name) == tours.end()) tours.push_back(t.name);
     for (const std::string& tour : tours) {
-      std::vector<std::pair<const state::ShownDay*, const state::ShownTour*>> rows;
-      for (const state::ShownDay* d : group)
-        for (const state::ShownTour& t : d->tours)
-          if (t.name == tour) rows.emplace_back(d, &t);
+      std::vector<std::pair<const state::ShownPlan*, const state::ShownTour*>> rows;
+      for (const Shown& d : group)
+        for (const state::ShownTour& t : d.day->tours)
+          if (t.name == tour) rows.emplace_back(d.plan, &t);
       if (rows.size() >= 2) html += "\n" + tour_table(tour_word, tour, rows);
     }
+    write_page_text(out, html);
   }
-  if (figures == 0) html += "\n<p class=\"note\">No precinct-day was shown by two or more DISPs.</p>";
-  return html + "\n</section>";
+  if (figures == 0) write_page_text(out, "<p class=\"note\">No precinct-day was shown by two or more DISPs.</p>");
+  write_page_text(out, "</section>");
 }
 
 }  // namespace reports

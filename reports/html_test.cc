@@ -162,11 +162,16 @@ std::string area_at_the_car_limit() {
 // The page of a run stopped after a DISP abandoned at the car limit is whole: the
 // LIST before it, the DISP's first table, and the end of the page. Its LIST drew
 // charts without evaluating the cars at the limit, so the report is the same as
-// without --html. The command input ends without END.
+// without --html. The command input ends without END; the CSV files are made
+// too, with the rows the DISP printed.
 TEST(PageSession, WholeAfterAStopAndTheReportUnchanged) {
   const std::string commands = "READ\nLIST\nDISP T (1 3)\n";
-  const PageRun r = page_run(area_at_the_car_limit(), commands);
+  const std::string csv_folder = truv_testing::new_directory();
+  const PageRun r = page_run(area_at_the_car_limit(), commands,
+                             {"--csv", csv_folder + "/rows.csv", "--hourly-csv", csv_folder + "/hours.csv"});
   EXPECT_EQ(1, r.session.status);
+  EXPECT_TRUE(contains(read_file(csv_folder + "/rows.csv"), "\n3,1,MON,DAY,P1,DAY,no_cars,cars,35,"));
+  EXPECT_TRUE(read_file(csv_folder + "/hours.csv").starts_with("command,run_name,day,precinct,hour,"));
   EXPECT_TRUE(contains(r.session.report, " This program has a limit on the number of cars"));
   EXPECT_EQ(run_session({area_at_the_car_limit(), commands}).report, r.session.report);
   EXPECT_TRUE(contains(r.page, "<h3>TABLE 1. PATROL CAR ACTIVITY DURING TOUR</h3>"));
@@ -292,10 +297,12 @@ TEST(HourlyCsvOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
   EXPECT_TRUE(contains(help.screen, "--hourly-csv FILE")) << help.screen;
 }
 
-// The page is written when the run ends; a page that cannot be written whole is
-// said on the error stream, and the run is no success.
-TEST(HtmlOption, APageThatCannotBeWrittenWholeIsNoSuccess) {
-  const std::string path = truv_testing::new_directory() + "/page.html";
+// The page is written as the run goes: a page that cannot be written whole stops
+// the run, as a CSV file does, leaves no file and no temporary file, and is said
+// on the report, the screen and the error stream; the run is no success.
+TEST(HtmlOption, APageThatCannotBeWrittenWholeLeavesNothingAndIsSaid) {
+  const std::string folder = truv_testing::new_directory();
+  const std::string path = folder + "/page.html";
   Session s;
   {
     // The report of these commands is below 16000 bytes, their page above.
@@ -303,8 +310,15 @@ TEST(HtmlOption, APageThatCannotBeWrittenWholeIsNoSuccess) {
     s = run_session({source_file("reports/testdata/several.db"), "READ\nLIST\nEND\n", {}, {"--html", path}});
   }
   EXPECT_EQ(1, s.status);
-  EXPECT_TRUE(contains(s.screen, "The HTML file " + path + " could not be written: File too large")) << s.screen;
-  EXPECT_TRUE(contains(s.report, "Maximum size of CURRENT-DATA")) << "the run itself went to its END";
+  const std::string stop = "The HTML file " + path + " could not be written: File too large - EXECUTION TERMINATED";
+  EXPECT_TRUE(contains(s.report, " *** " + stop + "\n")) << s.report;
+  EXPECT_TRUE(contains(s.screen, "truv: *** " + stop)) << s.screen;
+  const std::string not_made = "\n *** No HTML file " + path + " is made: it could not be written whole (File too large).\n";
+  EXPECT_TRUE(s.report.ends_with(not_made)) << s.report;
+  EXPECT_TRUE(contains(s.screen, not_made.substr(2))) << s.screen;
+  EXPECT_FALSE(contains(s.report, "Maximum size of CURRENT-DATA")) << "the run stopped after the LIST";
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ namespace reports {
 
 void list_command(state::Run& run);
 void disp_command(state::Run& run);
+// The three files beside the report (the CSV export, the hourly export and the
+// page) are staged: they are written to temporary files as the run goes, and take
+// their names only when the run ends (complete_exports), whole; a run cut short
+// leaves none of them, nor any temporary file.
+//
 // Opens the CSV export of DISP's rows on a new file and writes its header line;
 // false, leaving the file alone, when it exists or cannot be made. Once open,
 // every value of every row DISP prints (AVERAGE rows and TOTAL lines included)
@@ -36,7 +41,10 @@ void disp_command(state::Run& run);
 // and marked saturated. run_name is the name HEADR set (empty before one),
 // command_text the DISP as typed, row_kind tour (a row of one tour of one
 // precinct on one day), average or total. A field is quoted only when it holds a
-// comma or a quote.
+// comma, a quote or a line end. A text field (a name, the run's name, the command) that
+// begins with =, +, -, @, a tab or a carriage return starts with ' before it,
+// so that a spreadsheet does not take it for a formula, unless the run's
+// csv_text_as_is says otherwise; numbers keep their sign.
 bool open_csv(state::Run& run, const std::string& path);
 
 // Opens the hourly export of DISP on a new file and writes its header line (false,
@@ -59,12 +67,16 @@ bool open_hourly_csv(state::Run& run, const std::string& path);
 void note_command(state::Run& run, std::string_view word);
 
 // Opens the page of the run on a new file (false, leaving the file alone, when
-// it exists or cannot be made). While it is open, LIST and DISP add their tables
-// and charts to the run's page.
+// it exists or cannot be made), with its body in a scratch file of the same
+// folder. While it is open, LIST and DISP add their tables and charts to it.
 bool open_html(state::Run& run, const std::string& path);
-// Writes the page from what the commands collected, when the run ends (after
-// END or a stop, which exit_status tells): one self-contained HTML file, whole
-// and well-formed whatever stopped the run. Nothing when no page is open.
-void write_html(state::Run& run, int exit_status);
+
+// When the run ends, after END or a stop (which exit_status tells): the page is
+// written whole from what the commands showed, one self-contained and
+// well-formed HTML file, and the page and the two CSV files take their names.
+// One that cannot be made whole (a full disk, a name another program took
+// meanwhile) leaves nothing, and is said on the report and on the screen.
+// Returns whether every file that was open was made.
+bool complete_exports(state::Run& run, int exit_status);
 
 }  // namespace reports

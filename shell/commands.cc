@@ -123,6 +123,7 @@ std::string typed_line(const language::CommandLine& line) {
 void finish_command(state::Run& run) {
   run.output.flush();
   run.csv.flush();
+  run.page_body.flush();
   state::stop_if_a_file_is_unwritten(run);
 }
 

@@ -1,7 +1,9 @@
 // The program: its options, the start-up dialogue and the run of the command loop.
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <istream>
 #include <optional>
@@ -27,6 +29,10 @@ constexpr std::string_view input_question = "/,' Where is program input coming f
 constexpr std::string_view database_question = "/,' Name of DATABASE file? ',\\";
 constexpr std::string_view upper_case_reminder = "/,' OKAY.  BUT CHANGE TO UPPER CASE LETTERS.',/";
 constexpr std::string_view stop_line = "' Stop - Program terminated.'";
+// The last line of a report file when a signal cuts the run, with the signal's name.
+constexpr std::string_view cut_by_signal = "' *** The run was cut by the signal ',A,' - EXECUTION TERMINATED'";
+constexpr std::string_view out_of_memory =
+    "/,' *** The program ran out of memory: the run cannot go on - EXECUTION TERMINATED'";
 
 constexpr std::string_view description =
     "TRUV, an interactive planning model for deploying police patrol cars.\n"
@@ -42,6 +48,7 @@ struct Options {
   std::optional<std::string> csv;
   std::optional<std::string> html;
   std::optional<std::string> hourly_csv;
+  bool csv_text_as_is = false;
   state::Limits limits;
 };
 
@@ -72,7 +79,10 @@ void open_output(state::Run& run, const Options& options, std::ostream& err) {
       run.output.attach_console(run.console);
       return;
     }
-    if (run.output.create_new_file(answer)) return;
+    if (run.output.create_new_file(answer)) {
+      textio::cut_on_signal(run.output, cut_by_signal);
+      return;
+    }
     if (options.output) unusable_option_file(err, "the report file " + answer + " cannot be created");
   }
 }
@@ -104,12 +114,13 @@ void open_database_file(state::Run& run, const Options& options, std::ostream& e
 }
 
 // A file an option names that cannot be made after all: nothing is left behind,
-// as the files this run made (the report, the CSV file) hold no command's lines yet.
+// as the files this run made (the report; the exports, staged, have no name yet)
+// hold no command's lines yet.
 [[noreturn]] void unmade_option_file(state::Run& run, std::ostream& err, const std::string& what) {
-  for (textio::Channel* made : {&run.output, &run.csv, &run.hourly_csv}) {
-    if (!made->is_open() || made->is_console()) continue;
-    const std::string name = made->name();
-    made->close();
+  for (textio::Channel* staged : {&run.csv, &run.hourly_csv, &run.html, &run.page_body}) staged->close();
+  if (run.output.is_open() && !run.output.is_console()) {
+    const std::string name = run.output.name();
+    run.output.close();
     std::error_code error;
     std::filesystem::remove(name, error);
   }
@@ -121,6 +132,7 @@ void start_and_loop(state::Run& run, const Options& options, std::ostream& err) 
   open_output(run, options, err);
   open_input(run, options, err);
   open_database_file(run, options, err);
+  run.csv_text_as_is = options.csv_text_as_is;
   if (options.csv && !reports::open_csv(run, *options.csv))
     unmade_option_file(run, err, "the CSV file " + *options.csv + " cannot be created");
   if (options.html && !reports::open_html(run, *options.html))
@@ -201,6 +213,50 @@ std::optional<std::string> check_options(const Options& options) {
   return std::nullopt;
 }
 
+// The report, a CSV file or the page that could not take what was written is no
+// success, and is said on the error stream too.
+int unwritten_status(const state::Run& run, std::ostream& err, int status) {
+  const std::string unwritten = state::unwritten_file(run);
+  if (unwritten.empty()) return status;
+  err << "truv:" << unwritten << "\n";
+  return status == 0 ? 1 : status;
+}
+
+// An allocation that fails ends the run as an orderly stop, with its message on
+// the screen and in the report: never an abort that loses the report's tail.
+int out_of_memory_stop(state::Run& run) {
+  textio::write_lines(run.console, out_of_memory);
+  if (!run.output.is_console()) textio::write_lines(run.output, out_of_memory);
+  return 1;
+}
+
+// The run from the dialogue to its stop, and what every stop does: whatever
+// stopped the run, the report's lines go out, and the page and the CSV files are
+// completed from what the commands showed and take their names.
+int run_session(textio::Console& console, const Options& options, std::ostream& err) {
+  std::optional<state::Run> run;
+  int status = 0;
+  try {
+    run.emplace(console, options.limits);
+    start_and_loop(*run, options, err);
+  } catch (const textio::RunStopped& stop) {
+    status = stop.exit_status;
+  } catch (const std::bad_alloc&) {
+    if (!run) {
+      textio::write_lines(console, out_of_memory);
+      return 1;
+    }
+    status = out_of_memory_stop(*run);
+  }
+  try {
+    run->output.flush();
+    if (!reports::complete_exports(*run, status) && status == 0) status = 1;
+  } catch (const std::bad_alloc&) {
+    status = out_of_memory_stop(*run);
+  }
+  return unwritten_status(*run, err, status);
+}
+
 }  // namespace
 
 int run_program(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err,
@@ -219,12 +275,15 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
       ->type_name("FILE");
   app.add_option("--html", options.html,
                  "also write a page of every LIST and DISP, their tables and hourly charts, to FILE "
-                 "when the run ends (a new file)")
+                 "(a new file, which appears when the run ends)")
       ->type_name("FILE");
   app.add_option("--hourly-csv", options.hourly_csv,
                  "also write every hour of every precinct-day DISP shows to FILE as CSV, a line per hour "
                  "(a new file)")
       ->type_name("FILE");
+  app.add_flag("--csv-text-as-is", options.csv_text_as_is,
+               "write the CSV files' text fields as they are, without the ' put before one that begins as a "
+               "spreadsheet formula does (=, +, -, @, a tab or a carriage return)");
   app.add_option("--workspace-words", options.limits.workspace_words,
                  "main words of the workspace CURRENT-DATA, 30000 to 50000000 (the program's own size is 30000)")
       ->check(CLI::Range(workspace::current_data_size, 50000000))
@@ -251,29 +310,12 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
     err << "truv: " << *problem << "\n";
     return 2;
   }
+  // A file-size limit makes a write fail (EFBIG), which the run says as it says a
+  // full disk, rather than end the program in the middle of a line.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   textio::Console console(in, out, interactive);
-  int status = 0;
-  {
-    state::Run run(console, options.limits);
-    try {
-      start_and_loop(run, options, err);
-    } catch (const textio::RunStopped& stop) {
-      status = stop.exit_status;
-    }
-    // Whatever stopped the run, what the files still hold goes out now, and the
-    // page is written whole from what the commands showed; a file that could not
-    // take it is no success.
-    run.output.flush();
-    run.csv.flush();
-    run.hourly_csv.flush();
-    reports::write_html(run, status);
-    run.html.flush();
-    if (const std::string unwritten = state::unwritten_file(run); !unwritten.empty()) {
-      err << "truv:" << unwritten << "\n";
-      if (status == 0) status = 1;
-    }
-  }
+  int status = run_session(console, options, err);
   console.finish();
   textio::write_lines(console, stop_line);
   console.finish();

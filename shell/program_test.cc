@@ -72,6 +72,24 @@ TEST(Session, HeadrNamesTheRunInListings) {
       << s.report;
 }
 
+// An escape sequence in the DATABASE's title and names, or in a command line,
+// shows as '?' on the screen and in the report: the planner's terminal is never
+// steered by the files it shows.
+TEST(Session, ControlCharactersInNamesAndTitlesShowAsQuestionMarks) {
+  std::string database = source_file("reports/testdata/single.db");
+  database.replace(database.find("SINGLE SECTOR"), 13, "\x1b[31mAREA\x07");
+  database.replace(database.find("\nEARLY   "), 9, "\nE\x1b[1mY  ");  // a tour name, 8 columns
+  for (const bool on_screen : {false, true}) {
+    const Session s = run_session({database, "HEADR \x1b]0;X\nREAD\nLIST\nEND\n", {}, {}, on_screen});
+    const std::string shown = on_screen ? s.screen : s.report;
+    EXPECT_EQ(0, s.status) << shown;
+    EXPECT_EQ(std::string::npos, (s.screen + s.report).find_first_of("\x1b\x07")) << shown;
+    EXPECT_TRUE(truv_testing::contains(shown, "File Name: ?[31mAREA?")) << shown;
+    EXPECT_TRUE(truv_testing::contains(shown, "Run Name:  ?]0;X")) << shown;
+    EXPECT_TRUE(truv_testing::contains(shown, "E?[1mY")) << shown;
+  }
+}
+
 TEST(Session, SmoothingTextsAndErrorCheckingOff) {
   const Session s = run_session({source_file("shell/testdata/smoothing.db"), "END\n"});
   EXPECT_EQ(0, s.status);

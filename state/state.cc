@@ -7,6 +7,8 @@ namespace state {
 namespace {
 constexpr std::string_view no_answer =
     "/,' *** The keyboard input ended while a question was asked - EXECUTION TERMINATED'";
+constexpr std::string_view too_long_answer =
+    "/,' *** The answer to a question is longer than ',I0,' characters - EXECUTION TERMINATED'";
 constexpr std::string_view answer_layout = "50A1";
 constexpr std::string_view message_layout = "/,A";
 
@@ -17,14 +19,15 @@ std::string trimmed(std::string text) {
 }  // namespace
 
 std::string unwritten_file(const Run& run) {
-  const auto message = [](std::string_view which, const textio::Channel& channel) {
+  const auto message = [](std::string_view which, const textio::Channel& channel, int error) {
     return " *** The " + std::string(which) + " " + channel.name() + " could not be written: " +
-           std::strerror(channel.error()) + " - EXECUTION TERMINATED";
+           std::strerror(error) + " - EXECUTION TERMINATED";
   };
-  if (run.output.error() != 0) return message("report file", run.output);
-  if (run.csv.error() != 0) return message("CSV file", run.csv);
-  if (run.hourly_csv.error() != 0) return message("hourly CSV file", run.hourly_csv);
-  if (run.html.error() != 0) return message("HTML file", run.html);
+  if (run.output.error() != 0) return message("report file", run.output, run.output.error());
+  if (run.csv.error() != 0) return message("CSV file", run.csv, run.csv.error());
+  if (run.hourly_csv.error() != 0) return message("hourly CSV file", run.hourly_csv, run.hourly_csv.error());
+  if (run.html.error() != 0) return message("HTML file", run.html, run.html.error());
+  if (run.page_body.error() != 0) return message("HTML file", run.html, run.page_body.error());
   return {};
 }
 
@@ -98,6 +101,7 @@ void remember_for_undo(Run& run, UndoStep step) {
 Run::Run(textio::Console& console_in, const Limits& limits)
     : console(console_in), data(output, limits.workspace_words), evaluator(output, limits.car_limit) {
   keyboard.attach_console(console);
+  output.show_control_characters(true);
   evaluator.progress().show_on(console, keyboard_input);
 }
 
@@ -105,7 +109,10 @@ std::string ask(Run& run, std::string_view question) {
   textio::write_lines(run.console, question);
   const textio::Record answer = textio::read_record(run.keyboard, answer_layout);
   if (answer.status != textio::Record::Status::ok) {
-    textio::write_lines(run.console, no_answer);
+    if (run.keyboard.line_too_long())
+      textio::write_lines(run.console, too_long_answer, {static_cast<int>(textio::longest_line)});
+    else
+      textio::write_lines(run.console, no_answer);
     textio::stop_run(1);
   }
   return trimmed(answer.values[0].text());

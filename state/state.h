@@ -24,14 +24,6 @@ struct Limits {
   int car_limit = model::default_car_limit;
 };
 
-// A finished part of the run's HTML page (a command's heading, a table, a
-// chart), as reports/ made it when the command ran. The page is written from
-// its parts when the run ends.
-struct PagePart {
-  int command = 0;  // COMMAND-COUNT of the command that showed it
-  std::string html;
-};
-
 // The loaded data as they stood at one moment: the words in use with the fill
 // marks, and the directory. The command loop takes one before every command; an
 // abandoned command puts it back, and a command that changed the loaded data
@@ -64,9 +56,10 @@ struct PageSection {
   std::string summary;  // empty until a DISP has finished
 };
 
-// What a DISP showed of one precinct-day, kept for the page's comparison of
-// the DISPs of a run. Figures that were not known (hours outside the loaded
-// periods, cars the model cannot evaluate) are NaN.
+// What the page keeps of a DISP for its comparison of plans: a few figures of
+// each precinct-day and tour it showed, never its tables or charts, which go
+// out to the page's file as it runs. Figures that were not known (hours outside
+// the loaded periods, cars the model cannot evaluate) are NaN.
 struct ShownTour {
   std::string name;
   bool overlay = false;
@@ -77,14 +70,18 @@ struct ShownTour {
   float response_minutes = 0;  // table 3's AVERAGE DELAY +TRVL
 };
 struct ShownDay {
-  int command = 0;
-  std::string run_name;  // trimmed; empty without a HEADR
   std::string precinct;
   std::string day;
   std::array<float, 25> cars{};  // hours 1..24
   std::array<float, 25> effective{};
   std::array<float, 25> delayed{};
   std::vector<ShownTour> tours;
+};
+// One DISP that showed tables: a plan, as the loaded data stood when it ran.
+struct ShownPlan {
+  int command = 0;       // COMMAND-COUNT of the DISP
+  std::string run_name;  // trimmed; empty without a HEADR
+  std::vector<ShownDay> days;  // in the order the DISP showed them
 };
 
 // A standard of a MEET that reported its car hours, for the precinct-days the
@@ -103,12 +100,14 @@ struct Standard {
   float value = 0;
 };
 
-// Everything the page is written from when the run ends.
+// What the page keeps while the run goes on: its sections go out to the page's
+// body as the commands show them, and what follows is written from this when
+// the run ends.
 struct Page {
-  std::vector<PagePart> parts;
   std::vector<PageSection> sections;
-  std::vector<ShownDay> shown;
+  std::vector<ShownPlan> plans;
   std::vector<MetStandard> standards;
+  int open_section = 0;  // the command whose section the body holds open, 0 when none is
 };
 
 struct Run {
@@ -123,7 +122,9 @@ struct Run {
   textio::Channel database{19};
   textio::Channel csv{0};  // DISP's rows as CSV, when the --csv option names a file
   textio::Channel html{0};  // the page of LIST and DISP, when the --html option names a file
+  textio::Channel page_body{0};  // the page's sections as the commands show them, until the page is written
   textio::Channel hourly_csv{0};  // DISP's precinct-days hour by hour, when the --hourly-csv option names a file
+  bool csv_text_as_is = false;  // CSV text fields without the ' before a formula's first character
   Page page;  // collected while the html channel is open
   // The standards of the command just carried out, when it was a MEET that met
   // them all (reported its car hours); the loop's note of the command takes them.
@@ -155,9 +156,9 @@ bool same_loaded_data(const Snapshot& a, const Snapshot& b);
 // Keeps a step for UNDO, dropping the oldest beyond undo_steps and undo_words.
 void remember_for_undo(Run& run, UndoStep step);
 
-// Whether the report file, a CSV file or the HTML file has met a write it could
-// not make (a full disk): the message that says which file and why, empty when
-// all are whole.
+// Whether the report file, a CSV file or the HTML file (its body included) has
+// met a write it could not make (a full disk): the message that says which file
+// and why, empty when all are whole.
 std::string unwritten_file(const Run& run);
 // After every command: a file that could not be written whole stops the run with
 // that message (on the screen, and on the report when the report is whole).

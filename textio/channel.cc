@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,46 @@ const LineEditor* line_editor() {
 }  // namespace
 #endif
 
+namespace {
+
+// A control character shows as '?': text from a DATABASE or a command file
+// cannot steer a terminal, nor make a report line that is not what it shows.
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+std::string_view printable(std::string_view text, std::string& shown) {
+  if (std::find_if(text.begin(), text.end(), is_control) == text.end()) return text;
+  shown.assign(text);
+  std::replace_if(shown.begin(), shown.end(), is_control, '?');
+  return shown;
+}
+
+// The next line of a stream into `line`: true when one was read (the end of the
+// stream ends the last one), false at the end; a line longer than longest_line
+// sets too_long and is not read further. A line ends at LF or CR LF, and at a
+// lone CR where lone_return says so.
+bool read_bounded_line(std::streambuf& in, std::string& line, bool& too_long, bool lone_return) {
+  line.clear();
+  too_long = false;
+  bool any = false;
+  for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r' && (lone_return || in.sgetc() == '\n')) {
+      if (in.sgetc() == '\n') in.sbumpc();
+      break;
+    }
+    if (line.size() == longest_line) {
+      too_long = true;
+      line.clear();
+      return false;
+    }
+    line += static_cast<char>(c);
+  }
+  return any;
+}
+
+}  // namespace
+
 Console::Console(std::istream& in, std::ostream& out, bool interactive)
     : in_(in), out_(out), interactive_(interactive) {
 #ifdef TRUV_HAVE_LIBEDIT
@@ -65,7 +106,8 @@ Console::~Console() { finish(); }
 void Console::write_line(std::string_view text, bool open) {
   emit_pending();
   const char control = text.empty() ? ' ' : text[0];
-  const std::string_view body = text.empty() ? text : text.substr(1);
+  std::string shown;
+  const std::string_view body = printable(text.empty() ? text : text.substr(1), shown);
   std::string prefix;
   if (!open_) {
     switch (control) {
@@ -106,6 +148,7 @@ void Console::emit_pending() {
 
 std::optional<std::string> Console::read_line() {
   std::string line;
+  too_long_ = false;
   // A question printed as a whole line is answered on the line below it; the
   // new line goes out now, so the same bytes reach a pipe either way.
   if (in_line_ && !open_) {
@@ -123,13 +166,17 @@ std::optional<std::string> Console::read_line() {
     if (typed == nullptr) return std::nullopt;
     line = typed;
     std::free(typed);
+    if (line.size() > longest_line) {
+      too_long_ = true;
+      return std::nullopt;
+    }
     if (!line.empty()) line_editor()->add_history(line.c_str());
     return line;
   }
 #endif
   emit_pending();
   out_.flush();
-  if (!std::getline(in_, line)) return std::nullopt;
+  if (in_.rdbuf() == nullptr || !read_bounded_line(*in_.rdbuf(), line, too_long_, false)) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A typed line ends its screen line; a line from a pipe is not shown at all.
   if (interactive_) in_line_ = false;
@@ -166,72 +213,6 @@ bool Channel::create_new_file(const std::string& name) {
   return true;
 }
 
-bool Channel::stage_new_file(const std::string& name) {
-  close();
-  error_ = 0;
-  const std::filesystem::path path(name);
-  if (name.empty() || !path.has_filename()) return false;
-  // lstat: a link of that name counts as a file, even one that leads nowhere.
-  struct stat status;
-  if (::lstat(name.c_str(), &status) == 0 || errno != ENOENT) return false;
-  // The temporary name is short, so that any name the folder takes can be staged,
-  // and hidden; O_EXCL never opens a file that someone else has made.
-  for (int attempt = 1; attempt <= 100; ++attempt) {
-    const std::filesystem::path temporary =
-        path.parent_path() / (".truv-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp");
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    output_ = ::fdopen(descriptor, "w");
-    if (output_ == nullptr) {
-      ::close(descriptor);
-      ::unlink(temporary.c_str());
-      return false;
-    }
-    name_ = name;
-    staged_ = temporary.string();
-    return true;
-  }
-  return false;
-}
-
-Channel::Commit Channel::commit_new_file() {
-  if (output_ == nullptr || staged_.empty()) return Commit::write_failed;
-  if (output_open_line_) std::fputc('\n', output_);
-  output_open_line_ = false;
-  if (std::fflush(output_) != 0) note_error();
-  // On the disk before it has its name, so that a crash never leaves half a file
-  // under it. Some file systems cannot sync a file and say so with EINVAL.
-  if (error_ == 0 && ::fsync(::fileno(output_)) != 0 && errno != EINVAL) note_error();
-  if (std::fclose(output_) != 0) note_error();
-  output_ = nullptr;
-  const std::string temporary = std::move(staged_);
-  staged_.clear();
-  Commit result = Commit::committed;
-  if (error_ != 0) {
-    result = Commit::write_failed;
-  } else if (::link(temporary.c_str(), name_.c_str()) != 0) {
-    // link fails when the name exists. A file system without hard links may
-    // still rename without replacing.
-    if (errno == EEXIST) {
-      result = Commit::name_taken;
-    } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) == 0) {
-      close();
-      return Commit::committed;
-    } else if (errno == EEXIST) {
-      result = Commit::name_taken;
-    } else {
-      note_error();
-      result = Commit::write_failed;
-    }
-  }
-  ::unlink(temporary.c_str());
-  close();
-  return result;
-}
-
 void Channel::note_error() {
   if (error_ == 0) error_ = errno != 0 ? errno : EIO;
 }
@@ -252,6 +233,9 @@ bool Channel::open_existing_file(const std::string& name) {
   input_.open(name, std::ios::in | std::ios::binary);
   if (!input_.is_open()) return false;
   name_ = name;
+  // A pipe (a shell's <(...)) or a device cannot be rewound.
+  struct stat status;
+  keeps_lines_ = ::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode);
   return true;
 }
 
@@ -260,16 +244,14 @@ void Channel::flush() {
 }
 
 void Channel::close() {
+  stop_saying_cut();
   if (output_ != nullptr) {
     if (output_open_line_) std::fputc('\n', output_);
     std::fclose(output_);
     output_ = nullptr;
   }
   // A staged file closed before its commit is never given its name.
-  if (!staged_.empty()) {
-    ::unlink(staged_.c_str());
-    staged_.clear();
-  }
+  end_staging();
   if (input_.is_open()) input_.close();
   input_.clear();
   text_open_ = false;
@@ -278,6 +260,12 @@ void Channel::close() {
   console_ = nullptr;
   output_open_line_ = false;
   records_read_ = 0;
+  too_long_ = false;
+  keeps_lines_ = false;
+  kept_.clear();
+  kept_.shrink_to_fit();
+  replay_at_ = 0;
+  replaying_ = false;
 }
 
 void Channel::write_line(std::string_view text, bool open) {
@@ -285,6 +273,8 @@ void Channel::write_line(std::string_view text, bool open) {
     console_->write_line(text, open);
   } else if (output_ != nullptr) {
     // Buffered: a report file is flushed at the end of each command and when the run stops.
+    std::string shown;
+    if (printable_) text = printable(text, shown);
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), output_) != text.size()) note_error();
     if (!open && std::fputc('\n', output_) == EOF) note_error();
@@ -300,10 +290,12 @@ std::optional<std::string> Channel::read_line() {
 
 bool Channel::read_line(std::string& line) {
   bool read = false;
+  too_long_ = false;
   if (console_ != nullptr) {
     std::optional<std::string> typed = console_->read_line();
     read = typed.has_value();
     line = read ? std::move(*typed) : std::string();
+    too_long_ = console_->line_too_long();
   } else if (reading()) {
     read = read_file_line(line);
   } else {
@@ -316,26 +308,35 @@ bool Channel::read_line(std::string& line) {
 // Files come from other systems too: a line ends at LF, at CR LF or at a lone CR,
 // and the byte-order mark some editors put before the first line is no text.
 bool Channel::read_file_line(std::string& text) {
-  text.clear();
-  std::streambuf& in = *source().rdbuf();
-  bool any = false;
-  for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
-    any = true;
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (in.sgetc() == '\n') in.sbumpc();
-      break;
+  if (replaying_) {
+    if (replay_at_ < kept_.size()) {
+      const std::size_t end = kept_.find('\n', replay_at_);
+      text.assign(kept_, replay_at_, end - replay_at_);
+      replay_at_ = end + 1;
+      return true;
     }
-    text += static_cast<char>(c);
+    replaying_ = false;
   }
-  if (!any) return false;
+  if (!read_source_line(text)) return false;
+  if (keeps_lines_) {
+    kept_ += text;
+    kept_ += '\n';
+  }
+  return true;
+}
+
+bool Channel::read_source_line(std::string& text) {
+  if (!read_bounded_line(*source().rdbuf(), text, too_long_, true)) return false;
   constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (records_read_ == 0 && text.starts_with(byte_order_mark)) text.erase(0, byte_order_mark.size());
   return true;
 }
 
 void Channel::rewind() {
-  if (reading()) {
+  if (keeps_lines_) {
+    replaying_ = true;
+    replay_at_ = 0;
+  } else if (reading()) {
     source().clear();
     source().seekg(0);
   }

@@ -21,6 +21,11 @@
 
 namespace textio {
 
+// The longest line any channel reads: longer than every form the program reads
+// (a record, a command line, an answer), so that a longer one is no text of it,
+// and bounds what one line read can hold.
+inline constexpr std::size_t longest_line = 65536;
+
 // The one exception in the program (with its one narrower kind below): thrown by
 // stop_run, caught by the program's entry point and by the session tests. Not
 // std::exit, which skips destructors: the report file would lose its tail.
@@ -100,8 +105,13 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  // A control character in the text shows as '?': no text from a DATABASE or a
+  // command file can steer the terminal.
   void write_line(std::string_view text, bool open);
+  // None at the end of the input, and for a line longer than longest_line, which
+  // line_too_long then tells (and which is not read whole).
   std::optional<std::string> read_line();
+  bool line_too_long() const { return too_long_; }
   // Ends an unfinished screen line, so the shell prompt starts on its own line.
   void finish();
 
@@ -113,6 +123,7 @@ class Console {
   bool line_editor_;            // typed lines are read through the line editor
   bool in_line_ = false;        // the cursor stands after the text of a line
   bool open_ = false;           // that line was left open
+  bool too_long_ = false;       // the last line asked for was longer than longest_line
   std::string pending_prompt_;  // an open line held back for the line editor
 };
 
@@ -130,17 +141,30 @@ class Channel {
   bool create_new_file(const std::string& name);
   // A new file that no one sees half-written: the lines go to a temporary file in
   // the same folder, which commit_new_file gives the name once it is complete.
-  // Fails when a file (or a link) of that name exists, when the test for it
-  // fails, or when the temporary file cannot be made. Closing the channel before
-  // the commit removes the temporary file.
-  bool stage_new_file(const std::string& name);
+  // The temporary file has no name at all where the file system allows it, so
+  // that even a kill leaves nothing; else it has a short hidden one, which a
+  // SIGINT, SIGTERM or SIGHUP removes before it ends the program (see
+  // cut_on_signal). Fails when a file (or a link) of that name exists, when the
+  // test for it fails, or when the temporary file cannot be made. Closing the
+  // channel before the commit removes the temporary file.
+  enum class Temporary { unnamed_where_possible, named };
+  bool stage_new_file(const std::string& name, Temporary temporary = Temporary::unnamed_where_possible);
   enum class Commit { committed, write_failed, name_taken };
   // Ends the staged file and gives it its name, never replacing a file that has
   // appeared under that name meanwhile (name_taken). Whatever the result, the
   // channel is closed and no temporary file is left.
   Commit commit_new_file();
-  // The temporary name of a staged file not yet committed, empty otherwise.
-  const std::string& staged_name() const { return staged_; }
+  bool is_staged() const { return staged_ != Staged::no; }
+  // The temporary name of a staged file not yet committed; empty otherwise, and
+  // for a temporary file without a name.
+  const std::string& staged_name() const { return staged_name_; }
+  // A file for the program's own use, written and then read back, that never has
+  // a name (or loses it at once where the file system cannot do without): in the
+  // given folder, so that it takes room where the file made from it will.
+  bool open_scratch_file(const std::string& folder);
+  // Appends all that the scratch file holds to a file being written, whose
+  // error() tells a failed write; false when either failed.
+  bool copy_scratch_file_to(Channel& target);
   // The system's error number of the first write, flush or close that failed on
   // this channel since it was opened; 0 when none has.
   int error() const { return error_; }
@@ -153,6 +177,9 @@ class Channel {
   bool is_console() const { return console_ != nullptr; }
   bool is_open() const { return console_ != nullptr || output_ != nullptr || reading(); }
   const std::string& name() const { return name_; }
+  // A channel a person reads (the report): a control character in its lines
+  // shows as '?', as on the screen.
+  void show_control_characters(bool as_question_marks) { printable_ = as_question_marks; }
 
   void write_line(std::string_view text, bool open);
   std::optional<std::string> read_line();
@@ -160,19 +187,39 @@ class Channel {
   bool read_line(std::string& line);
   // The next line in the channel's own buffer, valid until the next read; none at the end.
   const std::string* next_line() { return read_line(line_) ? &line_ : nullptr; }
+  // Whether the last read found no line because the line was longer than
+  // longest_line; what follows it is not read.
+  bool line_too_long() const { return too_long_; }
+  // Back to the first record. A file that cannot be rewound (a pipe, a device)
+  // reads again the lines it gave, which the channel keeps for that.
   void rewind();
   int records_read() const { return records_read_; }  // number of the record last read
 
  private:
+  friend void cut_on_signal(Channel& channel, std::string_view layout);
+  enum class Staged { no, named, unnamed };
   void note_error();
   bool read_file_line(std::string& text);
+  bool read_source_line(std::string& text);
+  bool link_unnamed_file();
+  void end_staging();
+  void stop_saying_cut();
   int number_;
   std::string name_;
   Console* console_ = nullptr;
   std::FILE* output_ = nullptr;
   bool output_open_line_ = false;
-  std::string staged_;  // the temporary name of a staged file not yet committed
+  bool printable_ = false;
+  Staged staged_ = Staged::no;
+  std::string staged_name_;  // the temporary name of a staged file not yet committed
+  int guard_slot_ = -1;      // where the signal guard holds that name
+  bool says_cut_ = false;    // the channel the signal guard writes its line on
   int error_ = 0;
+  bool too_long_ = false;
+  bool keeps_lines_ = false;    // the file cannot be rewound: what it gave is kept
+  std::string kept_;            // the lines read, each ended by a new line
+  std::size_t replay_at_ = 0;   // after a rewind: the next kept line to give again
+  bool replaying_ = false;
   std::ifstream input_;
   std::istringstream text_;
   bool text_open_ = false;
@@ -181,6 +228,17 @@ class Channel {
   int records_read_ = 0;
   std::string line_;  // the line next_line read last
 };
+
+// SIGINT, SIGTERM and SIGHUP end the program as they would without it, but
+// first remove every staged file's temporary name and write a line on the
+// channel given here (the report), after what it has written out: the layout
+// (a single line) with the signal's name (SIGTERM) as its one text value, after
+// an empty line. Staging a file sets
+// the same guard without a channel. A signal the program ignores stays ignored;
+// one that some other part of the program handles goes on to that handler
+// instead, as the program then does not end. The channel keeps the line until
+// it is closed.
+void cut_on_signal(Channel& channel, std::string_view layout);
 
 void write_lines(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
 void write_lines(Channel& channel, std::string_view layout, std::span<const Value> values);

@@ -1,16 +1,20 @@
 #include "testing/fuzz/fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "database/database.h"
+#include "reports/reports.h"
 #include "shell/shell.h"
 #include "state/state.h"
+#include "testing/csv_fields.h"
 
 namespace truv_fuzz {
 
@@ -20,8 +24,6 @@ const std::string& work_folder() {
   static const std::string folder = [] {
     const fs::path path = fs::temp_directory_path() / ("truv_fuzz_" + std::to_string(::getpid()));
     fs::create_directories(path);
-    // Relative names (WRITE's new files) land here.
-    fs::current_path(path);
     return path.string();
   }();
   return folder;
@@ -55,6 +57,87 @@ std::string without_paths(std::string_view commands) {
 
 namespace {
 
+// For as long as a session runs, the process works in the work folder, so that
+// the relative names a session is given (WRITE's new files) land there; then it
+// is back in its own folder, where the fuzzer's relative paths (a corpus, an
+// artifact prefix) lead where they led before.
+class InWorkFolder {
+ public:
+  InWorkFolder() : own_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (own_ < 0 || ::chdir(work_folder().c_str()) != 0) fail("cannot work in " + work_folder());
+  }
+  ~InWorkFolder() {
+    if (::fchdir(own_) != 0) fail("cannot go back to the folder the session began in");
+    ::close(own_);
+  }
+  InWorkFolder(const InWorkFolder&) = delete;
+  InWorkFolder& operator=(const InWorkFolder&) = delete;
+
+ private:
+  static void fail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+  }
+  int own_;
+};
+
+// The files beside the report in a session that writes them: in a folder of the
+// work folder, where no name a session gives WRITE (it has no '/') can lead.
+constexpr std::string_view page_name = "page.html";
+constexpr std::string_view rows_name = "rows.csv";
+constexpr std::string_view hours_name = "hours.csv";
+
+std::string exports_folder() { return work_folder() + "/exports"; }
+std::string export_path(std::string_view name) { return exports_folder() + "/" + std::string(name); }
+// The columns of the two CSV files that hold text (the others hold numbers).
+const std::set<std::string> text_columns = {"day",  "tour", "precinct", "row",          "measure",
+                                            "unit", "mark", "run_name", "command_text", "row_kind"};
+
+[[noreturn]] void unwhole(const std::string& file, const std::string& why) {
+  std::fprintf(stderr, "%s is not whole: %s\n", file.c_str(), why.c_str());
+  std::abort();
+}
+
+// Every line of a CSV file has the header's fields, and no text field begins
+// as a spreadsheet formula does. A name with a new line in it cannot be: lines
+// end at a new line wherever they are read.
+void check_csv(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.empty() || text.back() != '\n') unwhole(path, "its last line is cut");
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> header = truv_testing::csv_fields(line);
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> fields = truv_testing::csv_fields(line);
+    if (fields.size() != header.size())
+      unwhole(path, "a line of " + std::to_string(fields.size()) + " fields: " + line);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (text_columns.contains(header[i]) && !fields[i].empty() &&
+          std::string_view("=+-@\t\r").find(fields[i].front()) != std::string_view::npos)
+        unwhole(path, header[i] + " begins as a formula: " + line);
+  }
+}
+
+// What a session with the exports leaves: each file whole or absent, and no
+// temporary file beside them.
+void check_exports(bool made) {
+  const std::string page = export_path(page_name);
+  for (const std::string_view name : {page_name, rows_name, hours_name})
+    if (made != fs::exists(export_path(name)))
+      unwhole(std::string(name), made ? "the run made no file of it" : "a file of it after a failure");
+  if (!made) return;
+  std::ifstream in(page, std::ios::binary);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!html.starts_with("<!DOCTYPE html>\n") || !html.ends_with("</script>\n</body>\n</html>\n"))
+    unwhole(page, "it does not begin and end as a page does");
+  check_csv(export_path(rows_name));
+  check_csv(export_path(hours_name));
+  for (const fs::directory_entry& entry : fs::directory_iterator(exports_folder()))
+    if (entry.path().filename().string().starts_with(".truv-")) unwhole(entry.path(), "a temporary file is left");
+}
+
 bool refused_or_not_carried_out(std::string_view word, std::string_view written) {
   if (written.find("The command was not carried out") != std::string_view::npos) return true;
   return word != "READ" && written.find("- REENTER") != std::string_view::npos;
@@ -78,8 +161,8 @@ void run_checking_each_command(state::Run& run, const std::ostringstream& screen
   }
 }
 
-int run(std::string_view database, std::string_view commands, bool checked) {
-  work_folder();
+int run(std::string_view database, std::string_view commands, bool checked, const Exports* exports) {
+  const InWorkFolder in_work_folder;
   std::istringstream keyboard{std::string(commands)};
   std::ostringstream screen;
   textio::Console console{keyboard, screen};
@@ -87,12 +170,21 @@ int run(std::string_view database, std::string_view commands, bool checked) {
   {
     // As the program runs with the report on the screen and the commands typed
     // (the questions of WRITE answered by the same lines), the DATABASE held in memory.
-    state::Run run{console};
+    state::Limits limits;
+    if (exports != nullptr) limits.car_limit = exports->car_limit;
+    state::Run run{console, limits};
     run.output.attach_console(console);
     run.input.attach_console(console);
     run.console_ends = 2;
     run.keyboard_input = 1;
     run.database.open_text(std::string(database), "area.db");
+    if (exports != nullptr) {
+      std::error_code error;
+      fs::create_directory(exports_folder(), error);
+      if (!reports::open_csv(run, export_path(rows_name)) || !reports::open_hourly_csv(run, export_path(hours_name)) ||
+          !reports::open_html(run, export_path(page_name)))
+        unwhole(exports_folder(), "an export cannot be opened in it");
+    }
     try {
       database::open_database(run);
       if (checked) run_checking_each_command(run, screen);
@@ -100,6 +192,7 @@ int run(std::string_view database, std::string_view commands, bool checked) {
     } catch (const textio::RunStopped& stop) {
       status = stop.exit_status;
     }
+    if (exports != nullptr) check_exports(reports::complete_exports(run, status));
   }
   clear_work_folder();
   return status;
@@ -107,10 +200,12 @@ int run(std::string_view database, std::string_view commands, bool checked) {
 
 }  // namespace
 
-int run_session(std::string_view database, std::string_view commands) { return run(database, commands, false); }
+int run_session(std::string_view database, std::string_view commands) {
+  return run(database, commands, false, nullptr);
+}
 
-int run_checked_session(std::string_view database, std::string_view commands) {
-  return run(database, commands, true);
+int run_checked_session(std::string_view database, std::string_view commands, const Exports* exports) {
+  return run(database, commands, true, exports);
 }
 
 }  // namespace truv_fuzz

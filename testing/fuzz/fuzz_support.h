@@ -15,7 +15,8 @@ inline std::string_view text_of(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// The folder the target works in; made once, emptied by `clear`.
+// The folder a session works in: made once, emptied after every run. A session
+// works in it only while it runs (the process's own folder is back after it).
 const std::string& work_folder();
 void clear_work_folder();
 std::string write_work_file(std::string_view name, std::string_view text);
@@ -35,9 +36,19 @@ std::string without_paths(std::string_view commands);
 // in a string), commands and the console's answers from `commands`, the DATABASE
 // read from `database` in memory. Returns the exit status.
 int run_session(std::string_view database, std::string_view commands);
+
+// A session that also writes the page and both CSV files (as --html, --csv and
+// --hourly-csv do), with the model's car limit raised to car_limit.
+struct Exports {
+  int car_limit = 60;
+};
+
 // The same, command by command: after every command that was refused (a REENTER
 // message; READ excepted, which discards the data first) or not carried out,
-// the loaded data must be exactly as before it, or the run aborts.
-int run_checked_session(std::string_view database, std::string_view commands);
+// the loaded data must be exactly as before it, or the run aborts. With exports,
+// when the run ends each file must be whole (the page ends as a page does, every
+// CSV line has all its fields and no text field begins as a formula) or, when
+// the run said it could not be made, absent, with no temporary file left.
+int run_checked_session(std::string_view database, std::string_view commands, const Exports* exports = nullptr);
 
 }  // namespace truv_fuzz
