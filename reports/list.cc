@@ -20,6 +20,9 @@ namespace tr = workspace::tr;
 
 constexpr std::string_view run_name_line = "/,' Run Name: ',A60";
 constexpr std::string_view file_name_line = "' File Name: ',A60";
+// A DATABASE whose day begins at another hour than midnight says so: its hours
+// are counted from that clock hour.
+constexpr std::string_view clock_hour_line = "' Hour 1 begins at ',I1,I1,':00.'";
 constexpr std::string_view precinct_line =
     "/,' ',A8,': ',A8,'; Area=',F5.1,'; Street Miles=',F5.1,'; B2=',F5.3,'; B1=',F5.3";
 constexpr std::string_view day_block =
@@ -108,6 +111,8 @@ void list_command(state::Run& run) {
   if (run.run_name_set == 1) textio::write_lines(run.output, run_name_line, {run.run_name});
   if (run.directory.database_title_set == 1)
     textio::write_lines(run.output, file_name_line, {run.directory.database_title});
+  if (const int clock = run.directory.clock_hour; clock != 0)
+    textio::write_lines(run.output, clock_hour_line, {clock / 10, clock % 10});
   const language::Qualifiers qualifiers =
       language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::command_item));
   if (qualifiers.end.type == language::ItemType::error_item ||
