@@ -27,7 +27,8 @@ using truv_testing::Workbench;
 // NIGHT of one 8-hour period each, 6 cars in every tour, 30 minutes a call, one
 // car per call. MON: call-rate parameter 120 and a pattern of .04 every hour, so
 // 4.8 calls and 2.4 busy cars an hour; TUE: parameter 80, pattern .10, 8 calls and
-// 4 busy cars an hour. LIST shows a parameter of 100 or more as asterisks (F5.2).
+// 4 busy cars an hour. LIST shows a parameter of 100 or more as asterisks (F5.2),
+// and gives it in full on the line after.
 Area what_if_area(float monday_rate = 120.0f, int error_checking = 0) {
   Area area;
   area.error_checking = error_checking;
@@ -54,7 +55,11 @@ constexpr std::string_view tour_heading = R"(|
                 Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3|
       TOUR      Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls|
 )";
-constexpr std::string_view monday = "|\n   DAY: MON     ; Call Rate Param=*****; Service Time Param=30.00|\n";
+std::string monday(std::string_view rate = "120.00") {
+  return "|\n   DAY: MON     ; Call Rate Param=*****; Service Time Param=30.00|\n"
+         " *** Call Rate Param of PRECINCT P1 on DAY MON is " +
+         std::string(rate) + ": too wide for its column, printed as *****.|\n";
+}
 constexpr std::string_view tuesday = "|\n   DAY: TUE     ; Call Rate Param=80.00; Service Time Param=30.00|\n";
 
 std::string day_block(std::string_view day, std::string_view rows) {
@@ -62,7 +67,7 @@ std::string day_block(std::string_view day, std::string_view rows) {
 }
 
 // The loaded values, as READ leaves them.
-const std::string monday_as_read = day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
+const std::string monday_as_read = day_block(monday(), R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
       EVE        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
       NIGHT      6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
 )");
@@ -97,14 +102,14 @@ TEST(SetSession, ChangesWithinTheSelectionShownThroughList) {
       // still fewer than 6. TUE keeps its values.
       {"call rate doubled", "SET P 3 240 DAY MON\n",
        command("SET P 3 240 DAY MON") +
-           list("LIST", day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
+           list("LIST", day_block(monday("240.00"), R"(      DAY        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
       EVE        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
       NIGHT      6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
 )") + tuesday_as_read)},
       // The same, against the value it changes: *2 doubles 120.
       {"call rate times 2", "SET P 3 *2 DAY MON\n",
        command("SET P 3 *2 DAY MON") +
-           list("LIST DAY MON", day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
+           list("LIST DAY MON", day_block(monday("240.00"), R"(      DAY        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
       EVE        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
       NIGHT      6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
 )")),
@@ -123,7 +128,7 @@ TEST(SetSession, ChangesWithinTheSelectionShownThroughList) {
       {"a negative B1", "SET P (1 2) (-.1 +.05)\n",
        command("SET P (1 2) (-.1 +.05)") + command("LIST") + marked(R"(|
  PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .050; B1=-.100|
-)") + day_block(monday, R"(      DAY        6.0   5.9  20.0  10.0  30.0   4.8   .200   .300   .500|
+)") + day_block(monday(), R"(      DAY        6.0   5.9  20.0  10.0  30.0   4.8   .200   .300   .500|
       EVE        6.0   5.9  20.0  10.0  30.0   4.8   .200   .300   .500|
       NIGHT      6.0   5.9  20.0  10.0  30.0   4.8   .200   .300   .500|
 )") + day_block(tuesday, R"(      DAY        6.0   6.1  20.0  10.0  30.0   8.0   .200   .300   .500|
@@ -134,7 +139,7 @@ TEST(SetSession, ChangesWithinTheSelectionShownThroughList) {
       // calls, and the tours still agree on the priorities they have calls of.
       {"fractions adding up to 1", "SET P (8 9) (.5 .5) DAY MON\n",
        command("SET P (8 9) (.5 .5) DAY MON") +
-           list("LIST DAY MON", day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
+           list("LIST DAY MON", day_block(monday(), R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
       EVE        6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
       NIGHT      6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
 )")),
@@ -159,7 +164,7 @@ TEST(SetSession, ChangesWithinTheSelectionShownThroughList) {
       // report 0 the cars that were input are not shown.
       {"cars too few", "SET P 5 4 ON TOUR EVE\n",
        command("SET P 5 4 ON TOUR EVE") + raise_lines("P1", "EVE", "TUE", 5) +
-           list("LIST", day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
+           list("LIST", day_block(monday(), R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
       EVE        4.0   4.0  20.0  10.0  30.0   4.8   .200   .300   .500|
       NIGHT      6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
 )") + day_block(tuesday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   8.0   .200   .300   .500|
@@ -173,7 +178,7 @@ TEST(SetSession, ChangesWithinTheSelectionShownThroughList) {
        command("SET P (1 2 6 7 8 9) (0.1 0.05 30 15 0.25 0.35) DAY TUE TOUR NIGHT") + command("LIST") +
            marked(R"(|
  PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .050; B1= .100|
-)") + day_block(monday, R"(      DAY        6.0   5.5  20.0  10.0  30.0   4.8   .200   .300   .500|
+)") + day_block(monday(), R"(      DAY        6.0   5.5  20.0  10.0  30.0   4.8   .200   .300   .500|
       EVE        6.0   5.5  20.0  10.0  30.0   4.8   .200   .300   .500|
       NIGHT      6.0   5.5  20.0  10.0  30.0   4.8   .200   .300   .500|
 )") + day_block(tuesday, R"(      DAY        6.0   5.3  20.0  10.0  30.0   8.0   .200   .300   .500|

@@ -785,6 +785,26 @@ TEST(HourlyCsvSession, SaturatedAndUnloadedHoursAreMarked) {
   }
 }
 
+// Totals too wide for their columns: the line stays as it is, and the total
+// follows in full. P1's Monday with 500 cars in each 8-hour tour (12000 car
+// hours) and 100 times its 2 calls an hour: LIST's call rates, 200 an hour, and
+// the day's TOTAL of table 2 (officer hours = car hours without extra officers).
+TEST(DispSession, TotalsTooWideForTheirColumnsFollowInFull) {
+  const Session s = run_session({truv_testing::Area().text(), "READ PRECINCT P1 DAY MON\nMEET C 6 500\nSET P 3 *100\n"
+                                                              "LIST\nDISP T 2\n"});
+  const std::string notice = ": too wide for its column, printed as ";
+  EXPECT_TRUE(contains(s.report, "\n   DAY: MON     ; Call Rate Param=*****; Service Time Param=30.00\n"
+                                 " *** Call Rate Param of PRECINCT P1 on DAY MON is 200.00" + notice + "*****.\n\n"))
+      << s.report;
+  EXPECT_TRUE(contains(s.report, "\n      EVE       ****  ****  20.0  10.0  30.0  ****   .200   .300   .500\n"
+                                 " *** Avg. Call Rate of PRECINCT P1 on DAY MON, TOUR EVE is 200.0" + notice + "****.\n"))
+      << s.report;
+  EXPECT_TRUE(contains(s.report, "\n  TOTAL      1500.0    ******    ******\n"
+                                 " *** TOTAL CAR HOURS of PRECINCT P1 on DAY MON is 12000.0" + notice + "******.\n"
+                                 " *** TOTAL OFFICER HOURS of PRECINCT P1 on DAY MON is 12000.0" + notice + "******.\n"))
+      << s.report;
+}
+
 // A DATABASE whose day begins at 07:00: LIST says so under its headings, and the
 // hourly export gives each hour the clock hour it begins at, from 7 round to 6.
 TEST(HourlyCsvSession, HoursAreGivenTheirClockHours) {
