@@ -62,8 +62,8 @@ bool fits(const std::string& text);
 // fourth digit: the count is read from columns 32-35, where the blank of every
 // smaller count reads as nothing, so that every file reads as it always has.
 // Columns 55-56, after the writer's blank, hold the clock hour (0-23) at which
-// hour 1 begins; a file without them (every file of midnight) reads as 0, and
-// the writer writes them only for another hour, so such a file is as it was.
+// hour 1 begins. A file without them, as every file of a day that begins at
+// midnight is, reads as 0, and the writer writes them only for another hour.
 inline constexpr std::string_view header_read =
     "8A1,2X,8A1,2X,8A1,1X,I2,I4,1X,I3,1X,I2,1X,I2,1X,I1,3(1X,I1),1X,I2";
 inline constexpr std::string_view header_write = "2(8A1,2X),8A1,1X,I2,I4,1X,I3,1X,2(I2,1X),4(I1,1X)";

@@ -294,8 +294,8 @@ bool fractions_accepted(state::Run& run, const Changes& changes) {
 
 // A value as a refusal shows it: at most four decimals, no zeros after them.
 std::string value_text(float v) {
-  std::string text = textio::format_line("F50.4", {v});
-  text.erase(0, text.find_first_not_of(' '));
+  std::string text = textio::full_figure("F5.4", v);
+  if (!std::isfinite(v)) return text;
   text.erase(text.find_last_not_of('0') + 1);
   if (!text.empty() && text.back() == '.') text.pop_back();
   return text.empty() || text == "-" ? "0" : text;
