@@ -2,7 +2,11 @@
 # this machine lacks of what it needs (tools/packages lists it), then runs the
 # CMake workflow. With the packages present the CMake presets do the same work:
 # `cmake --workflow --preset example` and `cmake --workflow --preset test`.
-.PHONY: example test benchmark
+.PHONY: example test benchmark install
+
+# Where `make install` puts the program: PREFIX/bin/truv, with its manual page,
+# documentation and example areas under PREFIX/share.
+PREFIX ?= $(HOME)/.local
 
 # Build TRUV alone and run the example police area; the report on the screen,
 # the plan saved as build/metro-plan.db.
@@ -19,3 +23,11 @@ test:
 benchmark:
 	tools/install-missing program tests benchmark
 	cmake --workflow --preset test
+
+# Build the program and install it into PREFIX (~/.local unless given), so that
+# `truv` runs from any folder once PREFIX/bin is on the PATH.
+install:
+	tools/install-missing program
+	test -f build/CMakeCache.txt || cmake --preset example
+	cmake --build build --target truv
+	cmake --install build --prefix "$(PREFIX)"

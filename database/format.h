@@ -61,8 +61,14 @@ bool fits(const std::string& text);
 // A city of more than 999 precincts takes the blank column 32 for the count's
 // fourth digit: the count is read from columns 32-35, where the blank of every
 // smaller count reads as nothing, so that every file reads as it always has.
-inline constexpr std::string_view header_read = "8A1,2X,8A1,2X,8A1,1X,I2,I4,1X,I3,1X,I2,1X,I2,1X,I1,3(1X,I1)";
+// Columns 55-56, after the writer's blank, hold the clock hour (0-23) at which
+// hour 1 begins. A file without them, as every file of a day that begins at
+// midnight is, reads as 0, and the writer writes them only for another hour.
+inline constexpr std::string_view header_read =
+    "8A1,2X,8A1,2X,8A1,1X,I2,I4,1X,I3,1X,I2,1X,I2,1X,I1,3(1X,I1),1X,I2";
 inline constexpr std::string_view header_write = "2(8A1,2X),8A1,1X,I2,I4,1X,I3,1X,2(I2,1X),4(I1,1X)";
+inline constexpr std::string_view header_write_clock_hour = "2(8A1,2X),8A1,1X,I2,I4,1X,I3,1X,2(I2,1X),4(I1,1X),I2";
+inline constexpr int last_clock_hour = 23;
 
 // Title: columns 1-60.
 inline constexpr std::string_view title = "60A1";

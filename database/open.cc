@@ -34,6 +34,8 @@ void check_header(state::Run& run, int record) {
   // or with room for no division.
   if (dir.day_count == 0 || dir.tour_count == 0 || dir.precinct_count == 0 || dir.division_limit == 0)
     database_error(run, record, "the header must count at least one day, one tour, one precinct and one division");
+  if (dir.clock_hour < 0 || dir.clock_hour > format::last_clock_hour)
+    database_error(run, record, "the clock hour at which hour 1 begins (columns 55-56) must be 0 to 23");
 }
 
 // The DATABASE's words for its levels become keywords: each must be a name a
@@ -159,6 +161,7 @@ void open_database(state::Run& run) {
   dir.error_checking = header.values[9].integer();
   data.set_smoothing_on(header.values[10].integer());
   const int title_digit = header.values[11].integer();
+  dir.clock_hour = header.values[12].integer();
   check_header(run, header.record_number);
   check_level_words(run, header.record_number);
 

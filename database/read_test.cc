@@ -378,6 +378,9 @@ TEST(Open, HeadsThatBreakTheFormatAreRefused) {
   Area twice;
   twice.tour_word = "DAY";
   cases.push_back({"the day level", twice, ", record 1: the level word 'DAY' is a word of the command language"});
+  Area clock;
+  clock.clock_hour = 24;
+  cases.push_back({"a clock hour", clock, ", record 1: the clock hour at which hour 1 begins (columns 55-56) must be 0 to 23"});
   for (const Case& c : cases) {
     const truv_testing::Session s = run_session({c.area.text(), "END\n"});
     EXPECT_EQ(1, s.status) << c.what;

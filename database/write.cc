@@ -265,15 +265,16 @@ void write_head(state::Run& run, RecordWriter& w, const Counts& counts, int buff
 
   // The divisions known since the last READ are the new file's division limit.
   w.set_place("the header");
-  w.record(format::header_write,
-           {keywords.level_word(ws::division_level), keywords.level_word(ws::precinct_level),
-            keywords.level_word(ws::tour_level), w.integer(dir.division_count, 2, "Division limit"),
-            w.integer(counts.precincts, 4, "Number of precincts"), w.integer(counts.days, 3, "Number of days"),
-            w.integer(dir.period_count, 2, "Number of periods"), w.integer(counts.tours, 2, "Number of tours"),
-            w.integer(counts.overlay_digit, 1, "Overlay digit"),
-            w.integer(dir.error_checking, 1, "Error-checking digit"),
-            w.integer(data.smoothing_on(), 1, "Smoothing switch"),
-            w.integer(dir.database_title_set, 1, "Title digit")});
+  std::vector<textio::Value> header = {
+      keywords.level_word(ws::division_level), keywords.level_word(ws::precinct_level),
+      keywords.level_word(ws::tour_level), w.integer(dir.division_count, 2, "Division limit"),
+      w.integer(counts.precincts, 4, "Number of precincts"), w.integer(counts.days, 3, "Number of days"),
+      w.integer(dir.period_count, 2, "Number of periods"), w.integer(counts.tours, 2, "Number of tours"),
+      w.integer(counts.overlay_digit, 1, "Overlay digit"), w.integer(dir.error_checking, 1, "Error-checking digit"),
+      w.integer(data.smoothing_on(), 1, "Smoothing switch"), w.integer(dir.database_title_set, 1, "Title digit")};
+  // The day's clock hour is kept; midnight's file is written as it always was.
+  if (dir.clock_hour != 0) header.emplace_back(dir.clock_hour);
+  w.record(dir.clock_hour == 0 ? format::header_write : format::header_write_clock_hour, header);
 
   // The title question is asked only when the file is written.
   if (dir.database_title_set == 1) w.record(format::title, {w.writing() ? new_title(run) : dir.database_title});

@@ -331,6 +331,21 @@ TEST(WriteSession, ADatabaseWithoutATitleIsWrittenWithoutOne) {
   expect_same_lines(opening() + command("READ") + command("WRITE 21") + std::string(end_of_input), w.session.report);
 }
 
+// The clock hour at which the day's hour 1 begins, after the header's last blank,
+// is written as it was read; the file reads back with it.
+TEST(WriteSession, TheDaysClockHourIsKept) {
+  Area area;
+  area.clock_hour = 7;
+  const std::string text = area.text();
+  ASSERT_TRUE(lines_of(text)[0].ends_with(" 0 0 0  7")) << lines_of(text)[0];
+  Written w;
+  w.run(text, "READ\nWRITE 21\n", "@\n");
+  EXPECT_EQ(lines_of(text)[0], lines_of(w.file())[0]);
+  Written again;
+  again.run(w.file(), "READ\nWRITE 21\n", "@\n");
+  expect_same_lines(w.file(), again.file());
+}
+
 // Ten day names fill one record of 80 columns; an eleventh takes a record of its own,
 // of 8 columns.
 TEST(WriteSession, DayNamesAreWrittenTenARecordInTheColumnsUsed) {

@@ -219,6 +219,7 @@ void deploy(const Evaluation& evaluation, bool aloc, int budget, textio::Channel
       const int shown = minimum_total > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
                                                                           : static_cast<int>(minimum_total);
       textio::write_lines(out, car_hours_allocated, {shown});
+      textio::note_wide_figure(out, "I5", static_cast<double>(minimum_total), "Car Hours allocated", "the selection");
       return;
     }
     distribute_car_hours(evaluation, static_cast<int>(remaining), out);

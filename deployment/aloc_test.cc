@@ -373,6 +373,28 @@ Area minimum_rule_area(int smoothing) {
   return area;
 }
 
+// 25 precincts over a week, each hour with 50 calls of 30 minutes: a load of 25
+// busy cars, and a minimum of int(25 + 1.0001) = 26 cars in every period (no
+// unavailability), 26 x 24 = 624 car hours a precinct-day, 624 x 175 = 109200 in
+// all, too wide for the five columns of ALOC's note and given in full after it.
+TEST(AlocSession, AMinimumBeyondFiveColumnsIsGivenInFull) {
+  Area area;
+  area.days = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+  area.precincts.clear();
+  for (int p = 1; p <= 25; ++p) area.precincts.push_back({"P" + std::to_string(p), "D1", 4.0f, 40.0f, 0.0f, 0.0f});
+  area.day = [](int, int) {
+    truv_testing::DayRow row;
+    row.call_rate = 50.0f;
+    return row;
+  };
+  const Session s = run_session({area.text(), "READ\nALOC 1 F 1\n", {}, {"--workspace-words", "100000"}});
+  EXPECT_TRUE(truv_testing::contains(s.report, command("ALOC 1 F 1") +
+                                                   "\n *** ***** Car Hours allocated.\n"
+                                                   " *** Car Hours allocated of the selection is 109200: too wide for"
+                                                   " its column, printed as *****.\n"))
+      << s.report;
+}
+
 TEST(AlocSession, TheMinimumRuleGivesEachPeriodMoreFreeCarsThanItsLoad) {
   struct Case {
     int smoothing;

@@ -199,6 +199,8 @@ void meet_command(state::Run& run) {
   }
   progress.end();
   textio::write_lines(run.output, car_hours_allocated, {total_word(total)});
+  // A whole city's need is one command: a total of 10000 or more is given in full.
+  textio::note_wide_figure(run.output, "I4", total, "Car Hours allocated", "the selection");
   run.standards_met.clear();
   for (int i = 1; i <= standards->count; ++i)
     run.standards_met.push_back({language::list_integer(run.data, standards->constraints, i),

@@ -94,6 +94,11 @@ struct Case {
 };
 
 std::string meet(std::string_view line, std::string_view total) { return command(line) + allocated(total); }
+// The notice that follows a total too wide for its four columns.
+std::string too_wide_total(std::string_view total) {
+  return " *** Car Hours allocated of the selection is " + std::string(total) +
+         ": too wide for its column, printed as ****.\n";
+}
 
 // The needs are worked out by hand from each standard; the tours' car hours are
 // 8 x (DAY + EVE + NIGHT).
@@ -127,9 +132,13 @@ TEST(MeetSession, StandardsRaiseThePeriodsAndTheCarHoursAreReported) {
       // From 1 car, below every period's load: without a free car there is no patrol
       // interval and cars are added, until 240 / (e - L) <= 60: L + 4, so 5, 7 and 6.
       {"patrol interval from too few cars", "MEET C (6 5) (1 60)\n", meet("MEET C (6 5) (1 60)", " 144")},
-      // 1000 cars, 24000 car hours, and a total far beyond a word: too wide for I4.
+      // 1000 cars, 24000 car hours, and a total far beyond a word: too wide for I4,
+      // and given in full. 10^11 cars are 99 999 997 952 in single precision, and
+      // the day's three tours of 8 hours 2 399 999 950 848 car hours, which the
+      // day's single-precision sum holds as the nearest, 9 155 273 x 2^18.
       {"too wide", "MEET C 6 1000\nMEET C 6 100000000000\n",
-       meet("MEET C 6 1000", "****") + meet("MEET C 6 100000000000", "****")},
+       meet("MEET C 6 1000", "****") + too_wide_total("24000") + meet("MEET C 6 100000000000", "****") +
+           too_wide_total("2399999885312")},
       // No calls at NIGHT: no call waits, so the delay and response standards hold
       // at the minimum of 1 car, even at 0 minutes.
       {"no calls", "MEET C (7 10 13) (0 0 0) TOUR NIGHT\n", meet("MEET C (7 10 13) (0 0 0) TOUR NIGHT", "   8"),
@@ -154,6 +163,42 @@ TEST(MeetSession, StandardsRaiseThePeriodsAndTheCarHoursAreReported) {
     const truv_testing::Session s = deployment_test::session(c.area.text(), "READ\n" + c.commands);
     expect_same_lines(command("READ") + c.expected + std::string(end_of_input), from_first_command(s.report));
   }
+}
+
+// A city of 12 precincts in three divisions of 5, 4 and 3, two days of three
+// 8-hour tours. At least 20 cars in every period (standard 6, above every
+// minimum) is 20 x 24 = 480 car hours a precinct-day: the divisions need 4800,
+// 3840 and 2880, the city 11520, too wide for MEET's four columns. Its notice
+// gives the whole, the sum of the divisions'; so do DISP's GRAND TOTAL lines.
+TEST(MeetSession, ACityTotalBeyondFourColumnsIsGivenInFullAsTheSumOfItsDivisions) {
+  truv_testing::Area city;
+  city.division_limit = 3;
+  city.precincts.clear();
+  for (int p = 1; p <= 12; ++p)
+    city.precincts.push_back({"P" + std::to_string(p), p <= 5 ? "D1" : p <= 9 ? "D2" : "D3"});
+  const truv_testing::Session s = deployment_test::session(
+      city.text(), "READ\nMEET C 6 20 DIVISION D1\nMEET C 6 20 DIVISION D2\nMEET C 6 20 DIVISION D3\n"
+                   "MEET C 6 20\nDISP A 2\n");
+  const std::string report = from_first_command(s.report);
+  const auto total = [&](std::string_view line) {
+    const std::size_t at = report.find(command(line));
+    return report.substr(at + command(line).size(), report.find(" \n\n Command:", at + 1) - at - command(line).size());
+  };
+  expect_same_lines(allocated("4800"), total("MEET C 6 20 DIVISION D1"));
+  expect_same_lines(allocated("3840"), total("MEET C 6 20 DIVISION D2"));
+  expect_same_lines(allocated("2880"), total("MEET C 6 20 DIVISION D3"));
+  expect_same_lines(allocated("****") + too_wide_total(std::to_string(4800 + 3840 + 2880)),
+                    total("MEET C 6 20"));
+  // 12 precincts x 2 days x 3 tours x 20 cars fit; their car hours, and the
+  // officer hours of cars without extra officers, do not.
+  EXPECT_TRUE(truv_testing::contains(
+      report, "\n GRAND\n  \n  AVERAGE      20.0     160.0     160.0"))
+      << report;
+  EXPECT_TRUE(truv_testing::contains(
+      report, "\n  TOTAL      1440.0    ******    ******\n"
+              " *** TOTAL CAR HOURS of GRAND is 11520.0: too wide for its column, printed as ******.\n"
+              " *** TOTAL OFFICER HOURS of GRAND is 11520.0: too wide for its column, printed as ******.\n"))
+      << report;
 }
 
 TEST(MeetSession, BeforeAnyReadThereIsNothingToMeet) {

@@ -32,6 +32,10 @@ constexpr std::string_view fractions_above_1 =
     "makes the priority-1 and priority-2 fractions of a tour add up to more than 1";
 constexpr std::string_view priorities_differ =
     "leaves a priority of calls on some tours of a day and not on others";
+// A value given against the one it changes is checked word by word: the refusal
+// names the first word refused, where it lies and what it would have been.
+constexpr std::string_view refused_relative_value =
+    "/,' *** Parameter ''',I2,''' of ',A,' would be ',A,':',/,'     the value ',A,' - REENTER.'";
 constexpr std::string_view zero_day_parameter =
     "/,' *** Parameter ''',I2,''' of',1X,A8,1X,A8,' on DAY ',A8,' is 0:',/,"
     "'     its hourly values cannot be rescaled - REENTER.'";
@@ -51,15 +55,39 @@ constexpr int smoothing_parameter = 11;       // SMOOTHING-ON, truncated toward 
 constexpr int largest_smoothing_digit = 9;    // the DATABASE header holds it as one digit
 
 // The two lists of the command line, in scratch storage: parameter i is the
-// integer part of element i of the first, its value the real part of element i
-// of the second.
+// integer part of element i of the first, its value element i of the second, a
+// number as it stands or against the value it changes (*f, +d, -d).
 struct Changes {
   int count = 0;
   int parameters = 0;  // base words of the lists
   int values = 0;
+  int smoothing_before = 0;  // the switch as it stood when the command began
   int parameter(const ws::CurrentData& data, int i) const { return language::list_integer(data, parameters, i); }
-  float value(const ws::CurrentData& data, int i) const { return language::list_real(data, values, i); }
+  float number(const ws::CurrentData& data, int i) const { return language::list_value(data, values, i); }
+  // A minus sign subtracts, except from the two parameters whose values may be
+  // below 0, B1 and the extra officers: their negative values are typed as such.
+  bool relative(const ws::CurrentData& data, int i) const {
+    const language::ValueMark mark = language::list_value_mark(data, values, i);
+    if (mark != language::ValueMark::minus) return mark != language::ValueMark::none;
+    const int k = parameter(data, i);
+    return k != b1_parameter && k != extra_parameter;
+  }
+  // Value i for a word that holds `old`.
+  float after(const ws::CurrentData& data, int i, float old) const {
+    if (!relative(data, i)) return number(data, i);
+    if (language::list_value_mark(data, values, i) == language::ValueMark::times) return old * number(data, i);
+    return old + number(data, i);
+  }
 };
+
+// What value i of the list makes of a word that held `stored` when the command
+// began: the values of the same parameter before it in the list come first.
+float value_after(const ws::CurrentData& data, const Changes& changes, int i, float stored) {
+  float v = stored;
+  for (int j = 1; j <= i; ++j)
+    if (changes.parameter(data, j) == changes.parameter(data, i)) v = changes.after(data, j, v);
+  return v;
+}
 
 // SET P parameters values: the table letter and the two lists, with their
 // messages; the item after the values is left for the level qualifiers.
@@ -82,8 +110,8 @@ std::optional<Changes> read_changes(state::Run& run, language::Item& item) {
       return std::nullopt;
     }
   }
-  item = language::next_item(run.reader, item.type);
-  if (item.type != language::ItemType::number_list) {
+  item = language::next_value_item(run.reader, item.type);
+  if (item.type != language::ItemType::value_list) {
     textio::write_lines(run.output, invalid_parameter_value);
     return std::nullopt;
   }
@@ -92,8 +120,15 @@ std::optional<Changes> read_changes(state::Run& run, language::Item& item) {
     return std::nullopt;
   }
   changes.values = item.result2;
+  changes.smoothing_before = run.data.smoothing_on();
   item = language::next_item(run.reader, item.type);
   return changes;
+}
+
+// A number's integer part is a word; a number whose integer part does not fit it
+// is not the number typed (the reader stops adding digits).
+std::string_view word_refusal(float number) {
+  return number > -2147483648.0f && number < 2147483648.0f ? "" : "does not fit a word";
 }
 
 // Why the loaded data could not take value v of parameter k; empty when they can.
@@ -101,10 +136,8 @@ std::optional<Changes> read_changes(state::Run& run, language::Item& item) {
 // model divides by 1 - B2, by the service time and by the speeds. What READ's
 // checks refuse SET refuses too: B1 and B2 beyond their ranges, a call rate of 0
 // or below.
-std::string_view refusal(int k, float v) {
-  // A number's integer part is a word; a value whose integer part does not fit it
-  // is not the number typed (the reader stops adding digits).
-  if (!(v > -2147483648.0f && v < 2147483648.0f)) return "does not fit a word";
+std::string_view range_refusal(int k, float v) {
+  if (!std::isfinite(v)) return too_large;
   switch (k) {
     case b1_parameter:
       return v >= -0.999f && v <= 0.999f ? "" : "must lie in -.999 to .999";
@@ -137,15 +170,38 @@ std::optional<ws::Field<float>> day_parameter(int k) {
   return std::nullopt;
 }
 
-// Why value v of parameter k would not keep every figure the model makes from
-// the selected data a finite number, or a new day level the busy cars of an hour
-// a plausible count, the other values as they stand; empty when it would.
-std::string_view figures_refusal(const ws::CurrentData& data, const ws::Directory& dir, int k, float v) {
+// The tour word parameter k (5 to 10) changes.
+float tour_word(const ws::CurrentData& data, int tour, int k) {
+  switch (k) {
+    case actual_cars_parameter:
+      return data.get(tour, ws::tr::actual_cars);
+    case response_speed_parameter:
+      return data.get(tour, ws::tr::response_speed);
+    case patrol_speed_parameter:
+      return data.get(tour, ws::tr::patrol_speed);
+    case p1_fraction_parameter:
+      return data.get(tour, ws::tr::p1_fraction);
+    case p2_fraction_parameter:
+      return data.get(tour, ws::tr::p2_fraction);
+    default:  // extra_parameter
+      return data.get(tour, ws::tr::extra);
+  }
+}
+
+// Why value i of the list would not keep every figure the model makes from the
+// selected data a finite number, or a new day level the busy cars of an hour a
+// plausible count, the other values as they stand; empty when it would.
+std::string_view figures_refusal(const ws::CurrentData& data, const ws::Directory& dir, const Changes& changes, int i) {
+  const int k = changes.parameter(data, i);
+  const auto changed = [&](int parameter, float stored) {
+    return k == parameter ? value_after(data, changes, i, stored) : stored;
+  };
   for (const int precinct : ws::precincts(data, dir)) {
-    const float b1 = k == b1_parameter ? v : data.get(precinct, ws::pr::b1);
+    const float b1 = changed(b1_parameter, data.get(precinct, ws::pr::b1));
     for (const int day : ws::days(data, dir, precinct)) {
       if (k == b1_parameter || day_parameter(k)) {
-        const float ratio = day_parameter(k) ? v / data.get(day, *day_parameter(k)) : 1.0f;
+        const float old = day_parameter(k) ? data.get(day, *day_parameter(k)) : 1.0f;
+        const float ratio = day_parameter(k) ? value_after(data, changes, i, old) / old : 1.0f;
         for (int h = 1; h <= 24; ++h) {
           float calls = data.get(day, ws::dr::hourly_calls(h));
           float service = data.get(day, ws::dr::hourly_service(h));
@@ -157,9 +213,9 @@ std::string_view figures_refusal(const ws::CurrentData& data, const ws::Director
       }
       for (const ws::TourStep step : ws::tours(data, dir, day)) {
         const auto word = [&](int parameter, ws::Field<float> field) {
-          return k == parameter ? v : data.get(step.record, field);
+          return changed(parameter, data.get(step.record, field));
         };
-        const float extra = k == extra_parameter ? v : data.get(step.record, ws::tr::extra);
+        const float extra = changed(extra_parameter, data.get(step.record, ws::tr::extra));
         if (!model::tour_figures_finite(word(actual_cars_parameter, ws::tr::actual_cars), extra,
                                         word(response_speed_parameter, ws::tr::response_speed),
                                         word(patrol_speed_parameter, ws::tr::patrol_speed)))
@@ -171,13 +227,13 @@ std::string_view figures_refusal(const ws::CurrentData& data, const ws::Director
 }
 
 // The priority-1, 2 and 3 fractions a tour will have once the list is carried
-// out: the last value of each fraction in the list, or the fraction as it stands.
+// out: each fraction as it stands, changed by the values of it in list order.
 using Fractions = std::array<float, 3>;
 Fractions fractions_after(const ws::CurrentData& data, const Changes& changes, int tour, bool changed) {
   float p1 = data.get(tour, ws::tr::p1_fraction), p2 = data.get(tour, ws::tr::p2_fraction);
   for (int i = 1; changed && i <= changes.count; ++i) {
-    if (changes.parameter(data, i) == p1_fraction_parameter) p1 = changes.value(data, i);
-    if (changes.parameter(data, i) == p2_fraction_parameter) p2 = changes.value(data, i);
+    if (changes.parameter(data, i) == p1_fraction_parameter) p1 = changes.after(data, i, p1);
+    if (changes.parameter(data, i) == p2_fraction_parameter) p2 = changes.after(data, i, p2);
   }
   // As model preparation derives it.
   return {p1, p2, 1.0f - (p1 + p2)};
@@ -236,6 +292,81 @@ bool fractions_accepted(state::Run& run, const Changes& changes) {
   return false;
 }
 
+// A value as a refusal shows it: at most four decimals, no zeros after them.
+std::string value_text(float v) {
+  std::string text = textio::full_figure("F5.4", v);
+  if (!std::isfinite(v)) return text;
+  text.erase(text.find_last_not_of('0') + 1);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text.empty() || text == "-" ? "0" : text;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The first word that relative value i of the list would give a value refused,
+// in the order the selection is walked: where it lies, the value and why.
+struct RefusedWord {
+  std::string place;
+  float value = 0.0f;
+  std::string_view why;
+};
+std::optional<RefusedWord> first_refused_word(const state::Run& run, const Changes& changes, int i) {
+  const ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  const int k = changes.parameter(data, i);
+  const auto refused = [&](float stored, const std::string& place) -> std::optional<RefusedWord> {
+    const float v = value_after(data, changes, i, stored);
+    if (const std::string_view why = range_refusal(k, v); !why.empty()) return RefusedWord{place, v, why};
+    return std::nullopt;
+  };
+  // The switch is global, and every precinct gets the same value from it.
+  if (k == smoothing_parameter) return refused(static_cast<float>(changes.smoothing_before), "the run");
+  for (const int precinct : ws::precincts(data, dir)) {
+    const std::string where =
+        trimmed(run.keywords.level_word(ws::precinct_level)) + " " + trimmed(data.name(precinct + ws::pr::name));
+    if (k == b1_parameter || k == b2_parameter) {
+      if (auto r = refused(data.get(precinct, k == b1_parameter ? ws::pr::b1 : ws::pr::b2), where)) return r;
+      continue;
+    }
+    for (const int day : ws::days(data, dir, precinct)) {
+      const int d = data.at(dir.loaded_day, ws::day_position(dir, precinct, day));
+      const std::string on_day = where + " on DAY " + trimmed(data.name(dir.day_names, d));
+      if (const std::optional<ws::Field<float>> field = day_parameter(k)) {
+        if (auto r = refused(data.get(day, *field), on_day)) return r;
+        continue;
+      }
+      for (const ws::TourStep step : ws::tours(data, dir, day))
+        if (auto r = refused(tour_word(data, step.record, k),
+                             on_day + ", " + trimmed(run.keywords.level_word(ws::tour_level)) + " " +
+                                 trimmed(data.name(dir.tour_names, step.tour))))
+          return r;
+    }
+  }
+  return std::nullopt;
+}
+
+// Value i on its own: as it stands, a value the model can work with; against the
+// value it changes, a number typed that fits a word and a value the model can
+// work with in every word it changes.
+bool value_in_range(state::Run& run, const Changes& changes, int i) {
+  const int k = changes.parameter(run.data, i);
+  const float number = changes.number(run.data, i);
+  std::string_view reason = word_refusal(number);
+  if (reason.empty() && !changes.relative(run.data, i)) reason = range_refusal(k, number);
+  if (!reason.empty()) {
+    textio::write_lines(run.output, refused_value, {k, reason});
+    return false;
+  }
+  if (!changes.relative(run.data, i)) return true;
+  const std::optional<RefusedWord> refused = first_refused_word(run, changes, i);
+  if (!refused) return true;
+  textio::write_lines(run.output, refused_relative_value, {k, refused->place, value_text(refused->value), refused->why});
+  return false;
+}
+
 // Every value is checked before anything changes, so that one refused value
 // leaves the loaded data as they were. A day whose parameter is 0 (READ takes a
 // call rate of 0 when its checks are off) has no old level to rescale from.
@@ -244,14 +375,10 @@ bool values_accepted(state::Run& run, const Changes& changes) {
   const ws::Directory& dir = run.directory;
   for (int i = 1; i <= changes.count; ++i) {
     const int k = changes.parameter(data, i);
-    const std::string_view reason = refusal(k, changes.value(data, i));
-    if (!reason.empty()) {
-      textio::write_lines(run.output, refused_value, {k, reason});
-      return false;
-    }
+    if (!value_in_range(run, changes, i)) return false;
     const std::optional<ws::Field<float>> field = day_parameter(k);
     if (!field) {
-      if (const std::string_view why = figures_refusal(data, dir, k, changes.value(data, i)); !why.empty()) {
+      if (const std::string_view why = figures_refusal(data, dir, changes, i); !why.empty()) {
         textio::write_lines(run.output, refused_value, {k, why});
         return false;
       }
@@ -267,7 +394,7 @@ bool values_accepted(state::Run& run, const Changes& changes) {
                              data.name(dir.day_names, d)});
         return false;
       }
-    if (const std::string_view why = figures_refusal(data, dir, k, changes.value(data, i)); !why.empty()) {
+    if (const std::string_view why = figures_refusal(data, dir, changes, i); !why.empty()) {
       textio::write_lines(run.output, refused_value, {k, why});
       return false;
     }
@@ -315,19 +442,22 @@ void change_precinct(state::Run& run, const Changes& changes, int precinct) {
   const ws::Directory& dir = run.directory;
   for (int i = 1; i <= changes.count; ++i) {
     const int k = changes.parameter(data, i);
-    const float v = changes.value(data, i);
+    const auto v = [&](float old) { return changes.after(data, i, old); };
     if (k == smoothing_parameter) {
-      data.set_smoothing_on(static_cast<int>(std::trunc(v)));
+      // Stored once per precinct: each gets the value made from the switch as it stood.
+      data.set_smoothing_on(
+          static_cast<int>(std::trunc(value_after(data, changes, i, static_cast<float>(changes.smoothing_before)))));
     } else if (k == b1_parameter) {
-      data.set(precinct, ws::pr::b1, v);
+      data.set(precinct, ws::pr::b1, v(data.get(precinct, ws::pr::b1)));
     } else if (k == b2_parameter) {
-      data.set(precinct, ws::pr::b2, v);
-    } else if (day_parameter(k)) {
-      for (const int day : ws::days(data, dir, precinct)) rescale_day(data, day, k, v);
+      data.set(precinct, ws::pr::b2, v(data.get(precinct, ws::pr::b2)));
+    } else if (const std::optional<ws::Field<float>> field = day_parameter(k)) {
+      for (const int day : ws::days(data, dir, precinct)) rescale_day(data, day, k, v(data.get(day, *field)));
     } else {
       // A tour that does not work on a day is not changed on that day.
       for (const int day : ws::days(data, dir, precinct))
-        for (const ws::TourStep step : ws::tours(data, dir, day)) set_tour_word(data, step.record, k, v);
+        for (const ws::TourStep step : ws::tours(data, dir, day))
+          set_tour_word(data, step.record, k, v(tour_word(data, step.record, k)));
     }
   }
 }

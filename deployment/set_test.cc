@@ -27,7 +27,8 @@ using truv_testing::Workbench;
 // NIGHT of one 8-hour period each, 6 cars in every tour, 30 minutes a call, one
 // car per call. MON: call-rate parameter 120 and a pattern of .04 every hour, so
 // 4.8 calls and 2.4 busy cars an hour; TUE: parameter 80, pattern .10, 8 calls and
-// 4 busy cars an hour. LIST shows a parameter of 100 or more as asterisks (F5.2).
+// 4 busy cars an hour. LIST shows a parameter of 100 or more as asterisks (F5.2),
+// and gives it in full on the line after.
 Area what_if_area(float monday_rate = 120.0f, int error_checking = 0) {
   Area area;
   area.error_checking = error_checking;
@@ -54,7 +55,11 @@ constexpr std::string_view tour_heading = R"(|
                 Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3|
       TOUR      Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls|
 )";
-constexpr std::string_view monday = "|\n   DAY: MON     ; Call Rate Param=*****; Service Time Param=30.00|\n";
+std::string monday(std::string_view rate = "120.00") {
+  return "|\n   DAY: MON     ; Call Rate Param=*****; Service Time Param=30.00|\n"
+         " *** Call Rate Param of PRECINCT P1 on DAY MON is " +
+         std::string(rate) + ": too wide for its column, printed as *****.|\n";
+}
 constexpr std::string_view tuesday = "|\n   DAY: TUE     ; Call Rate Param=80.00; Service Time Param=30.00|\n";
 
 std::string day_block(std::string_view day, std::string_view rows) {
@@ -62,7 +67,7 @@ std::string day_block(std::string_view day, std::string_view rows) {
 }
 
 // The loaded values, as READ leaves them.
-const std::string monday_as_read = day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
+const std::string monday_as_read = day_block(monday(), R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
       EVE        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
       NIGHT      6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
 )");
@@ -97,15 +102,44 @@ TEST(SetSession, ChangesWithinTheSelectionShownThroughList) {
       // still fewer than 6. TUE keeps its values.
       {"call rate doubled", "SET P 3 240 DAY MON\n",
        command("SET P 3 240 DAY MON") +
-           list("LIST", day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
+           list("LIST", day_block(monday("240.00"), R"(      DAY        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
       EVE        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
       NIGHT      6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
 )") + tuesday_as_read)},
+      // The same, against the value it changes: *2 doubles 120.
+      {"call rate times 2", "SET P 3 *2 DAY MON\n",
+       command("SET P 3 *2 DAY MON") +
+           list("LIST DAY MON", day_block(monday("240.00"), R"(      DAY        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
+      EVE        6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
+      NIGHT      6.0   6.0  20.0  10.0  30.0   9.6   .200   .300   .500|
+)")),
+       "LIST DAY MON"},
+      // In list order, each from what the one before made: (6 + 1) x 2 = 14 cars on
+      // EVE every day, and its priority-2 fraction .3 - .1, which leaves .6 to priority 3.
+      {"relative values in list order", "SET P (5 5 9) (+1 *2 -.1) TOUR EVE\n",
+       command("SET P (5 5 9) (+1 *2 -.1) TOUR EVE") +
+           list("LIST DAY TUE", day_block(tuesday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   8.0   .200   .300   .500|
+      EVE       14.0  14.0  20.0  10.0  30.0   8.0   .200   .200   .600|
+      NIGHT      6.0   6.0  20.0  10.0  30.0   8.0   .200   .300   .500|
+)")),
+       "LIST DAY TUE"},
+      // B1 may be below 0, so its minus sign is the value's own: B1 = -.1, while B2
+      // gets 0 + .05. E = 6 (1 - B2) - B1 L: MON 5.7 + .24 = 5.94, TUE 5.7 + .4 = 6.1.
+      {"a negative B1", "SET P (1 2) (-.1 +.05)\n",
+       command("SET P (1 2) (-.1 +.05)") + command("LIST") + marked(R"(|
+ PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .050; B1=-.100|
+)") + day_block(monday(), R"(      DAY        6.0   5.9  20.0  10.0  30.0   4.8   .200   .300   .500|
+      EVE        6.0   5.9  20.0  10.0  30.0   4.8   .200   .300   .500|
+      NIGHT      6.0   5.9  20.0  10.0  30.0   4.8   .200   .300   .500|
+)") + day_block(tuesday, R"(      DAY        6.0   6.1  20.0  10.0  30.0   8.0   .200   .300   .500|
+      EVE        6.0   6.1  20.0  10.0  30.0   8.0   .200   .300   .500|
+      NIGHT      6.0   6.1  20.0  10.0  30.0   8.0   .200   .300   .500|
+)") + std::string(after_list)},
       // Priority fractions that add up to 1 on every tour of the day leave no priority-3
       // calls, and the tours still agree on the priorities they have calls of.
       {"fractions adding up to 1", "SET P (8 9) (.5 .5) DAY MON\n",
        command("SET P (8 9) (.5 .5) DAY MON") +
-           list("LIST DAY MON", day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
+           list("LIST DAY MON", day_block(monday(), R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
       EVE        6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
       NIGHT      6.0   6.0  20.0  10.0  30.0   4.8   .500   .500   .000|
 )")),
@@ -130,7 +164,7 @@ TEST(SetSession, ChangesWithinTheSelectionShownThroughList) {
       // report 0 the cars that were input are not shown.
       {"cars too few", "SET P 5 4 ON TOUR EVE\n",
        command("SET P 5 4 ON TOUR EVE") + raise_lines("P1", "EVE", "TUE", 5) +
-           list("LIST", day_block(monday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
+           list("LIST", day_block(monday(), R"(      DAY        6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
       EVE        4.0   4.0  20.0  10.0  30.0   4.8   .200   .300   .500|
       NIGHT      6.0   6.0  20.0  10.0  30.0   4.8   .200   .300   .500|
 )") + day_block(tuesday, R"(      DAY        6.0   6.0  20.0  10.0  30.0   8.0   .200   .300   .500|
@@ -144,7 +178,7 @@ TEST(SetSession, ChangesWithinTheSelectionShownThroughList) {
        command("SET P (1 2 6 7 8 9) (0.1 0.05 30 15 0.25 0.35) DAY TUE TOUR NIGHT") + command("LIST") +
            marked(R"(|
  PRECINCT: P1      ; Area=  4.0; Street Miles= 40.0; B2= .050; B1= .100|
-)") + day_block(monday, R"(      DAY        6.0   5.5  20.0  10.0  30.0   4.8   .200   .300   .500|
+)") + day_block(monday(), R"(      DAY        6.0   5.5  20.0  10.0  30.0   4.8   .200   .300   .500|
       EVE        6.0   5.5  20.0  10.0  30.0   4.8   .200   .300   .500|
       NIGHT      6.0   5.5  20.0  10.0  30.0   4.8   .200   .300   .500|
 )") + day_block(tuesday, R"(      DAY        6.0   5.3  20.0  10.0  30.0   8.0   .200   .300   .500|
@@ -210,6 +244,12 @@ TEST(SetSession, TheSmoothingSwitchIsTruncatedAndPreparesEveryLoadedPrecinct) {
                     from_first_command(s.report));
 }
 
+std::string relative_refusal(std::string_view parameter, std::string_view place, std::string_view value,
+                             std::string_view why) {
+  return "\n *** Parameter '" + std::string(parameter) + "' of " + std::string(place) + " would be " +
+         std::string(value) + ":\n     the value " + std::string(why) + " - REENTER.\n";
+}
+
 // A refused SET leaves the loaded data as they were: the LIST after it is the LIST before it.
 TEST(SetSession, RefusedCommandsChangeNothing) {
   struct Refusal {
@@ -232,13 +272,10 @@ TEST(SetSession, RefusedCommandsChangeNothing) {
       // B1 and B2 beyond the ranges READ's checks take.
       {"SET P 2 1", "\n *** Parameter ' 2' value must lie in 0 to .999 - REENTER.\n"},
       {"SET P 2 1.5", "\n *** Parameter ' 2' value must lie in 0 to .999 - REENTER.\n"},
-      {"SET P 2 -.1", "\n *** Parameter ' 2' value must lie in 0 to .999 - REENTER.\n"},
       {"SET P 1 1.5", "\n *** Parameter ' 1' value must lie in -.999 to .999 - REENTER.\n"},
       {"SET P 1 -1", "\n *** Parameter ' 1' value must lie in -.999 to .999 - REENTER.\n"},
       {"SET P 3 0", "\n *** Parameter ' 3' value must be above 0 - REENTER.\n"},
-      {"SET P 3 -120", "\n *** Parameter ' 3' value must be above 0 - REENTER.\n"},
-      // Cars: none below 0, and no count far beyond any car limit.
-      {"SET P 5 -1", "\n *** Parameter ' 5' value must not be below 0 - REENTER.\n"},
+      // Cars: no count far beyond any car limit.
       {"SET P 5 1000000",
        "\n *** Parameter ' 5' value makes more cars or busy cars than the model can count - REENTER.\n"},
       // 120 000 000 / 120 = a million times MON's 2.4 busy cars an hour.
@@ -257,7 +294,6 @@ TEST(SetSession, RefusedCommandsChangeNothing) {
       // no more than 1 on any tour changed, with the other fraction as it stands.
       {"SET P 8 15", "\n *** Parameter ' 8' value must lie in 0 to 1 - REENTER.\n"},
       {"SET P 8 1.5", "\n *** Parameter ' 8' value must lie in 0 to 1 - REENTER.\n"},
-      {"SET P 9 -0.2", "\n *** Parameter ' 9' value must lie in 0 to 1 - REENTER.\n"},
       {"SET P 8 .75 TOUR EVE",
        "\n *** Parameter ' 8' value makes the priority-1 and priority-2 fractions of a tour add up to more than 1"
        " - REENTER.\n"},
@@ -274,16 +310,36 @@ TEST(SetSession, RefusedCommandsChangeNothing) {
       {"SET P (8 9) (.5 .5) TOUR NIGHT",
        "\n *** Parameter ' 9' value leaves a priority of calls on some tours of a day and not on others - REENTER.\n"},
       {"SET P 4 0", "\n *** Parameter ' 4' value must be above 0 - REENTER.\n"},
-      {"SET P 4 -30", "\n *** Parameter ' 4' value must be above 0 - REENTER.\n"},
       {"SET P 6 0", "\n *** Parameter ' 6' value must be above 0 - REENTER.\n"},
-      {"SET P 7 -10", "\n *** Parameter ' 7' value must be above 0 - REENTER.\n"},
       {"SET P 11 10", "\n *** Parameter '11' value must lie in 0 to 9 - REENTER.\n"},
-      {"SET P 11 -.5", "\n *** Parameter '11' value must lie in 0 to 9 - REENTER.\n"},
       // A number whose figures overflow: a speed so slow that the travel minutes pass every number.
       {"SET P 7 .00000000000000000000000000000000000001",
        "\n *** Parameter ' 7' value makes a figure too large or too small for any number of the model - REENTER.\n"},
       // One refused value refuses the whole command: the 4 cars are not set either.
       {"SET P (5 6) (4 0)", "\n *** Parameter ' 6' value must be above 0 - REENTER.\n"},
+      // Values against the values they change: each word changed is checked, and
+      // the first refused is named with what it would be. A minus sign subtracts.
+      {"SET P 2 -.1", relative_refusal(" 2", "PRECINCT P1", "-.1", "must lie in 0 to .999")},
+      {"SET P 3 -120", relative_refusal(" 3", "PRECINCT P1 on DAY MON", "0", "must be above 0")},
+      {"SET P 4 *0 DAY TUE", relative_refusal(" 4", "PRECINCT P1 on DAY TUE", "0", "must be above 0")},
+      {"SET P 5 -7", relative_refusal(" 5", "PRECINCT P1 on DAY MON, TOUR DAY", "-1", "must not be below 0")},
+      {"SET P 5 +1000000 TOUR EVE", relative_refusal(" 5", "PRECINCT P1 on DAY MON, TOUR EVE", "1000006",
+                                                     "makes more cars or busy cars than the model can count")},
+      {"SET P 7 -10", relative_refusal(" 7", "PRECINCT P1 on DAY MON, TOUR DAY", "0", "must be above 0")},
+      {"SET P 8 *6", relative_refusal(" 8", "PRECINCT P1 on DAY MON, TOUR DAY", "1.2", "must lie in 0 to 1")},
+      {"SET P 11 -.5", relative_refusal("11", "the run", "-.5", "must lie in 0 to 9")},
+      // A later value of a parameter changes what the earlier one made: 2 x 0.
+      {"SET P (3 3) (*2 *0)", relative_refusal(" 3", "PRECINCT P1 on DAY MON", "0", "must be above 0")},
+      // B1 may be below 0: its minus sign is the value's; "+" with a minus subtracts.
+      {"SET P 1 +-1", relative_refusal(" 1", "PRECINCT P1", "-1", "must lie in -.999 to .999")},
+      // The checks of the values as they stand apply to the values made.
+      {"SET P 3 *1000000 DAY MON",
+       "\n *** Parameter ' 3' value makes more cars or busy cars than the model can count - REENTER.\n"},
+      {"SET P (8 9) (+.3 +.3) TOUR EVE",
+       "\n *** Parameter ' 9' value makes the priority-1 and priority-2 fractions of a tour add up to more than 1"
+       " - REENTER.\n"},
+      {"SET P (5 8) (+1 *6)", relative_refusal(" 8", "PRECINCT P1 on DAY MON, TOUR DAY", "1.2", "must lie in 0 to 1")},
+      {"SET P 5 *3000000000", "\n *** Parameter ' 5' value does not fit a word - REENTER.\n"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.line);
@@ -338,7 +394,9 @@ Area overlay_area() {
 }
 
 TEST(SetWords, TourParametersReachTheSelectedWorkingToursOnly) {
-  Workbench w(overlay_area().text(), "READ\nSET P (5 10) (7 25) DAY TUE\nSET P 10 15 DAY MON TOUR OVL\n");
+  // The extra officers may be below 0: a minus sign gives the value, it does not subtract.
+  Workbench w(overlay_area().text(),
+              "READ\nSET P (5 10) (7 25) DAY TUE\nSET P 10 15 DAY MON TOUR OVL\nSET P 10 -5 DAY TUE TOUR EVE\n");
   const ws::Directory& dir = w.run.directory;
   const ws::CurrentData& data = w.run.data;
   const auto tour = [&](int day_position, int slot) {
@@ -346,7 +404,8 @@ TEST(SetWords, TourParametersReachTheSelectedWorkingToursOnly) {
   };
   EXPECT_EQ(4.0f, data.get(tour(1, 1), ws::tr::actual_cars)) << "MON was not selected";
   EXPECT_EQ(7.0f, data.get(tour(2, 1), ws::tr::actual_cars));
-  EXPECT_EQ(25.0f, data.get(tour(2, 2), ws::tr::extra));
+  EXPECT_EQ(25.0f, data.get(tour(2, 1), ws::tr::extra));
+  EXPECT_EQ(-5.0f, data.get(tour(2, 2), ws::tr::extra));
   // OVL does not work on TUE: its record there keeps what the DATABASE gave it.
   EXPECT_EQ(4.0f, data.get(tour(2, 3), ws::tr::actual_cars));
   EXPECT_EQ(0.0f, data.get(tour(2, 3), ws::tr::extra));

@@ -57,6 +57,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string docs_folder = std::string(TRUV_SOURCE_DIR) + "/docs";
+// The README shows runs too; it lies at the top of the sources.
+constexpr std::string_view readme = "README.md";
+
+std::string page_path(const std::string& name) {
+  return name == readme ? std::string(TRUV_SOURCE_DIR) + "/" + name : docs_folder + "/" + name;
+}
 constexpr std::string_view example_database = "example/area.db";
 
 // The prompts after which the planner types, as the screen shows them.
@@ -167,7 +173,7 @@ struct Page {
 Page read_page(const std::string& name) {
   Page page;
   page.name = name;
-  page.lines = split_lines(truv_testing::read_file(docs_folder + "/" + name));
+  page.lines = split_lines(truv_testing::read_file(page_path(name)));
   for (std::size_t i = 0; i < page.lines.size(); ++i) {
     const std::string fence = right_trimmed(page.lines[i]);
     if (!fence.starts_with("```truv")) continue;
@@ -394,11 +400,11 @@ void write_back(Page& page) {
     next += block.lines.size();
   }
   for (; next < page.lines.size(); ++next) text += page.lines[next] + "\n";
-  truv_testing::write_file(docs_folder + "/" + page.name, text);
+  truv_testing::write_file(page_path(page.name), text);
 }
 
 std::vector<std::string> pages() {
-  std::vector<std::string> names;
+  std::vector<std::string> names = {std::string(readme)};
   for (const fs::directory_entry& entry : fs::directory_iterator(docs_folder))
     if (entry.path().extension() == ".md") names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());

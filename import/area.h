@@ -61,6 +61,7 @@ struct Area {
   int error_checking = 0;
   int smoothing_on = 0;
   int title_set = 0;
+  int clock_hour = 0;  // at which hour 1 begins: the new file's, from --first-hour
   std::string title;  // 60 columns
   std::vector<std::string> days;  // 8 columns each
   std::vector<int> weekdays;      // of each day: 1 Monday .. 7 Sunday

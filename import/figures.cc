@@ -218,13 +218,16 @@ std::optional<Misfit> write_area(textio::Channel* file, const Area& area) {
   RecordWriter w(file);
   const int tour_count = static_cast<int>(area.tours.size());
   w.set_place("the header");
-  w.record(format::header_write,
-           {area.level_words[0], area.level_words[1], area.level_words[2],
-            w.integer(area.division_limit, 2, "Division limit"),
-            w.integer(static_cast<int>(area.precincts.size()), 4, "Number of precincts"),
-            w.integer(static_cast<int>(area.days.size()), 3, "Number of days"),
-            static_cast<int>(area.period_ends.size()), w.integer(tour_count, 2, "Number of tours"),
-            area.overlay_in_use, area.error_checking, area.smoothing_on, area.title_set});
+  std::vector<textio::Value> header = {area.level_words[0], area.level_words[1], area.level_words[2],
+                                       w.integer(area.division_limit, 2, "Division limit"),
+                                       w.integer(static_cast<int>(area.precincts.size()), 4, "Number of precincts"),
+                                       w.integer(static_cast<int>(area.days.size()), 3, "Number of days"),
+                                       static_cast<int>(area.period_ends.size()),
+                                       w.integer(tour_count, 2, "Number of tours"),
+                                       area.overlay_in_use, area.error_checking, area.smoothing_on, area.title_set};
+  // A day that begins at midnight leaves the clock hour out, as every file has.
+  if (area.clock_hour != 0) header.emplace_back(area.clock_hour);
+  w.record(area.clock_hour == 0 ? format::header_write : format::header_write_clock_hour, header);
   if (area.title_set != 0) w.record(format::title, {area.title});
   for (std::size_t first = 0; first < area.days.size(); first += format::day_names_per_record) {
     std::string names;

@@ -202,6 +202,7 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
                                  ? read_template(*options.template_file, problem)
                                  : make_new_area(*options.precincts, *options.tours, options.first_hour, options.defaults, problem);
   if (!area) return refuse(err, problem);
+  area->clock_hour = options.first_hour;
 
   const std::optional<std::string> text = file_text(options.calls);
   if (!text) return refuse(err, "the calls file " + options.calls + " cannot be read");

@@ -214,7 +214,8 @@ TEST(ImportFirstHour, ANightTourAcrossMidnightIsTheDaysLastHours) {
   ASSERT_EQ(0, r.status) << r.err << r.out;
   EXPECT_TRUE(contains(r.out, "Calls outside the dates          2\n")) << r.out;
   const std::vector<std::string> lines = truv_testing::lines_of(read_file(folder + "/new.db"));
-  EXPECT_EQ("DIVISION  PRECINCT  TOUR      1   2   7  2  2 0 0 0 1 ", lines[0]);
+  // The header ends with the clock hour its hour 1 begins at.
+  EXPECT_EQ("DIVISION  PRECINCT  TOUR      1   2   7  2  2 0 0 0 1  7", lines[0]);
   EXPECT_EQ(truv_testing::padded("CALLS OF 2025-01-06 TO 2025-01-06", 60), lines[1]);
   EXPECT_EQ("MON     TUE     WED     THU     FRI     SAT     SUN     ", lines[2]);
   EXPECT_EQ("12 24 ", lines[3]);
@@ -241,6 +242,8 @@ TEST(ImportFirstHour, ANightTourAcrossMidnightIsTheDaysLastHours) {
   const truv_testing::Session s = truv_testing::run_session({database, "READ PRECINCT WEST DAY MON\nEND\n"});
   EXPECT_EQ(0, s.status) << s.report;
   EXPECT_TRUE(contains(s.report, " *** Number of cars in PRECINCT WEST     for TOUR     NIGHT    on DAY MON")) << s.report;
+  const truv_testing::Session listed = truv_testing::run_session({database, "READ PRECINCT WEST DAY MON\nLIST\nEND\n"});
+  EXPECT_TRUE(contains(listed.report, " Hour 1 begins at 07:00.\n")) << listed.report;
 }
 
 TEST(ImportTimes, TheDefaultFormsAndFormatsOfTheirOwn) {

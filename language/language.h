@@ -29,6 +29,7 @@ enum class ItemType {
   number_list = 6,
   name_list = 7,
   error_item = 8,  // its message is already printed
+  value_list = 9,  // what next_value_item gives for numbers: three words an element
 };
 
 struct Item {
@@ -107,6 +108,17 @@ void set_keyword_kinds(KeywordTable& keywords, textio::Channel& out);
 // previous = end_item starts a new command line; anything else continues it.
 Item next_item(const Reader& reader, ItemType previous);
 
+// How a value of a value list is given: as it stands, or against the value it
+// changes: "*f" times it, "+d" plus d, and "-d" (a minus sign right before a digit
+// or a point) the number -d, which the command may take as minus d.
+enum class ValueMark { none = 0, times = 1, plus = 2, minus = 3 };
+// next_item for a command's values (SET's): a number or a list of numbers, each
+// of which may carry its mark ("*1.15", "+2", "-.5", "(*1.15 +2)"), is a
+// value_list. "*" and "+" mark a number only when it follows them directly;
+// elsewhere, and in every other item, "*" is a name and "+" is passed over like
+// a blank. The other items are next_item's.
+Item next_value_item(const Reader& reader, ItemType previous);
+
 struct Qualifiers {
   Item end;                    // the first item that is not part of a level qualifier
   std::array<int, 3> order{};  // level codes in order of first mention, 0 = not filled
@@ -119,5 +131,9 @@ std::array<int, 3> order_levels(const std::array<int, 3>& named, const std::arra
 int list_integer(const workspace::CurrentData& data, int base, int i);
 float list_real(const workspace::CurrentData& data, int base, int i);
 std::string list_name(const workspace::CurrentData& data, int base, int i);
+// Elements of a value list: three words, the number's integer part, its real
+// value (the minus sign included), its mark.
+float list_value(const workspace::CurrentData& data, int base, int i);
+ValueMark list_value_mark(const workspace::CurrentData& data, int base, int i);
 
 }  // namespace language

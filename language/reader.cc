@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <optional>
 
 #include "language/language.h"
 
@@ -28,6 +29,7 @@ struct Symbol {
   std::string name;  // 8 characters for a NAME
   int integer = 0;
   float real = 0.0f;
+  ValueMark mark = ValueMark::none;  // of a number read as a value
 };
 
 Symbol punctuation(SymbolKind kind) {
@@ -40,6 +42,7 @@ bool is_word_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool starts_number(char c) { return is_digit(c) || c == '.'; }
 
 void read_command_line(const Reader& reader) {
   CommandLine& line = reader.line;
@@ -116,7 +119,30 @@ Symbol number_symbol(const Reader& reader) {
   return s;
 }
 
-Symbol next_symbol(const Reader& reader, SymbolKind passed) {
+// A number with its mark, when symbols are read as values: "*" or "+" right
+// before a number (a signed one after "+"), or the number's own minus sign right
+// before a digit or a point. Nothing otherwise.
+std::optional<Symbol> marked_number(const Reader& reader) {
+  CommandLine& line = reader.line;
+  const char c = column(reader, line.scan_position);
+  const char next = column(reader, line.scan_position + 1);
+  ValueMark mark = ValueMark::none;
+  if (c == '*' && starts_number(next)) mark = ValueMark::times;
+  if (c == '+' && (starts_number(next) || (next == '-' && starts_number(column(reader, line.scan_position + 2)))))
+    mark = ValueMark::plus;
+  if (mark != ValueMark::none) {
+    ++line.scan_position;
+  } else if (c == '-' && starts_number(next)) {
+    mark = ValueMark::minus;
+  } else {
+    return std::nullopt;
+  }
+  Symbol s = number_symbol(reader);
+  s.mark = mark;
+  return s;
+}
+
+Symbol next_symbol(const Reader& reader, SymbolKind passed, bool values = false) {
   CommandLine& line = reader.line;
   line.columns[line_columns + 1] = ' ';
   bool read = passed == SymbolKind::end_of_line || line.scan_position > line_columns;
@@ -135,6 +161,8 @@ Symbol next_symbol(const Reader& reader, SymbolKind passed) {
     advance = true;
     const char c = column(reader, line.scan_position);
     if (c == ' ') continue;
+    if (values)
+      if (std::optional<Symbol> s = marked_number(reader)) return *s;
     if (!is_word_character(c)) {
       switch (c) {
         case '&':  // the rest of the line is ignored; the command goes on on the next line
@@ -164,8 +192,8 @@ Symbol next_symbol(const Reader& reader, SymbolKind passed) {
   }
 }
 
-Symbol next_remembered_symbol(const Reader& reader) {
-  Symbol s = next_symbol(reader, reader.line.remembered_kind);
+Symbol next_remembered_symbol(const Reader& reader, bool values = false) {
+  Symbol s = next_symbol(reader, reader.line.remembered_kind, values);
   reader.line.remembered_kind = s.kind;
   return s;
 }
@@ -182,16 +210,21 @@ int take_name(const Reader& reader, const std::string& name) {
   return base;
 }
 
-int take_number(const Reader& reader, const Symbol& s) {
-  const int base = reader.data.take_scratch(2);
+// A number is two words; a value three, its mark last.
+int number_words(bool values) { return values ? 3 : 2; }
+
+int take_number(const Reader& reader, const Symbol& s, bool values = false) {
+  const int base = reader.data.take_scratch(number_words(values));
   reader.data.set_integer(base, s.integer);
   reader.data.set_real(base + 1, s.real);
+  if (values) reader.data.set_integer(base + 2, static_cast<int>(s.mark));
   return base;
 }
 
-Item list_item(const Reader& reader, int remembered_scratch) {
-  Symbol s = next_remembered_symbol(reader);
+Item list_item(const Reader& reader, int remembered_scratch, bool values) {
+  Symbol s = next_remembered_symbol(reader, values);
   if (s.kind == SymbolKind::number) {
+    const int words = number_words(values);
     int count = 0;
     int base = reader.data.scratch_base();
     while (s.kind != SymbolKind::close) {
@@ -200,21 +233,21 @@ Item list_item(const Reader& reader, int remembered_scratch) {
         reader.data.put_back_scratch(remembered_scratch);
         return {ItemType::error_item};
       }
-      base = take_number(reader, s);
+      base = take_number(reader, s, values);
       ++count;
-      s = next_remembered_symbol(reader);
+      s = next_remembered_symbol(reader, values);
     }
     // Taken downward, the first number typed lies highest; turn the list round.
     for (int i = 1; i <= count / 2; ++i) {
-      const int low = base + 2 * (i - 1);
-      const int high = base + 2 * (count - i);
-      for (int w = 0; w < 2; ++w) {
+      const int low = base + words * (i - 1);
+      const int high = base + words * (count - i);
+      for (int w = 0; w < words; ++w) {
         const int keep = reader.data.integer(low + w);
         reader.data.set_integer(low + w, reader.data.integer(high + w));
         reader.data.set_integer(high + w, keep);
       }
     }
-    return {ItemType::number_list, count, base};
+    return {values ? ItemType::value_list : ItemType::number_list, count, base};
   }
   if (s.kind == SymbolKind::name || s.kind == SymbolKind::close) {
     // Name lists stay as taken: the last name typed lies at the base.
@@ -236,13 +269,11 @@ Item list_item(const Reader& reader, int remembered_scratch) {
   return {ItemType::error_item};
 }
 
-}  // namespace
-
-Item next_item(const Reader& reader, ItemType previous) {
+Item next_item_of(const Reader& reader, ItemType previous, bool values) {
   const int remembered_scratch = reader.data.scratch_base();
   if (previous == ItemType::end_item) reader.line.remembered_kind = SymbolKind::end_of_line;
   while (true) {
-    const Symbol s = next_remembered_symbol(reader);
+    const Symbol s = next_remembered_symbol(reader, values);
     switch (s.kind) {
       case SymbolKind::end_of_line:
         return {ItemType::end_item};
@@ -254,15 +285,21 @@ Item next_item(const Reader& reader, ItemType previous) {
         return {static_cast<ItemType>(kind), k};
       }
       case SymbolKind::number:
-        return {ItemType::number_list, 1, take_number(reader, s)};
+        return {values ? ItemType::value_list : ItemType::number_list, 1, take_number(reader, s, values)};
       case SymbolKind::close:
         textio::write_lines(reader.output, imvalid_list);
         return {ItemType::error_item};
       case SymbolKind::open:
-        return list_item(reader, remembered_scratch);
+        return list_item(reader, remembered_scratch, values);
     }
   }
 }
+
+}  // namespace
+
+Item next_item(const Reader& reader, ItemType previous) { return next_item_of(reader, previous, false); }
+
+Item next_value_item(const Reader& reader, ItemType previous) { return next_item_of(reader, previous, true); }
 
 Qualifiers read_level_qualifiers(const Reader& reader, Item first) {
   workspace::Directory& dir = reader.directory;
@@ -324,6 +361,12 @@ int list_integer(const workspace::CurrentData& data, int base, int i) { return d
 float list_real(const workspace::CurrentData& data, int base, int i) { return data.real(base + 2 * (i - 1) + 1); }
 std::string list_name(const workspace::CurrentData& data, int base, int i) {
   return data.name(base + workspace::name_words * (i - 1));
+}
+float list_value(const workspace::CurrentData& data, int base, int i) {
+  return data.real(base + number_words(true) * (i - 1) + 1);
+}
+ValueMark list_value_mark(const workspace::CurrentData& data, int base, int i) {
+  return static_cast<ValueMark>(data.integer(base + number_words(true) * (i - 1) + 2));
 }
 
 }  // namespace language

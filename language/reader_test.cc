@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "language/language.h"
 #include "state/state.h"
@@ -108,6 +109,59 @@ TEST(NextItem, ListsAndTheirOrder) {
   i = r.next(i);
   ASSERT_EQ(ItemType::name_list, i.type);
   EXPECT_EQ(0, i.result1);
+}
+
+// Values read as SET reads them: "*", "+" and a minus sign mark the number they
+// touch; "*" apart from a number is still a name, and "+" still a blank.
+TEST(NextValueItem, MarksTheNumbersTheySignTouch) {
+  using language::ValueMark;
+  struct Value {
+    float number;
+    ValueMark mark;
+  };
+  struct Case {
+    std::string_view line;
+    ItemType type;
+    std::vector<Value> values;
+  };
+  const Case cases[] = {
+      {"*1.15", ItemType::value_list, {{1.15f, ValueMark::times}}},
+      {"*.5", ItemType::value_list, {{0.5f, ValueMark::times}}},
+      {"+2", ItemType::value_list, {{2.0f, ValueMark::plus}}},
+      {"+-.05", ItemType::value_list, {{-0.05f, ValueMark::plus}}},
+      {"-3", ItemType::value_list, {{-3.0f, ValueMark::minus}}},
+      {"-.5", ItemType::value_list, {{-0.5f, ValueMark::minus}}},
+      {"7", ItemType::value_list, {{7.0f, ValueMark::none}}},
+      {"-", ItemType::value_list, {{0.0f, ValueMark::none}}},  // a lone "-" is the number 0
+      {"+ 4", ItemType::value_list, {{4.0f, ValueMark::none}}},  // apart from the number: a blank
+      {"(*1.15 +2 -3 4)",
+       ItemType::value_list,
+       {{1.15f, ValueMark::times}, {2.0f, ValueMark::plus}, {-3.0f, ValueMark::minus}, {4.0f, ValueMark::none}}},
+      {"* 2", ItemType::name_list, {}},
+      {"-*", ItemType::name_list, {}},
+  };
+  for (const Case& c : cases) {
+    Reader r(std::string(c.line) + "\n");
+    const Item i = language::next_value_item(r.run.reader, ItemType::end_item);
+    ASSERT_EQ(c.type, i.type) << c.line;
+    if (c.type != ItemType::value_list) continue;
+    ASSERT_EQ(static_cast<int>(c.values.size()), i.result1) << c.line;
+    for (std::size_t v = 0; v < c.values.size(); ++v) {
+      const int element = static_cast<int>(v) + 1;
+      EXPECT_FLOAT_EQ(c.values[v].number, language::list_value(r.run.data, i.result2, element)) << c.line;
+      EXPECT_EQ(c.values[v].mark, language::list_value_mark(r.run.data, i.result2, element)) << c.line;
+    }
+  }
+  // Elsewhere the signs keep their old meaning: "+" is passed over, "*" is a name.
+  Reader r("+2 *1.15\n");
+  Item i = r.first();
+  ASSERT_EQ(ItemType::number_list, i.type);
+  EXPECT_EQ(2.0f, r.real(i));
+  EXPECT_EQ(ItemType::name_list, r.next(i).type);
+  // A "*" in a list of values that marks no number is no number.
+  Reader list("(*1.15 * 2)\n");
+  EXPECT_EQ(ItemType::error_item, language::next_value_item(list.run.reader, ItemType::end_item).type);
+  EXPECT_EQ("\n*** Invalid NUMBER LIST format - REENTER.\n", list.shown());
 }
 
 TEST(NextItem, ListErrorsGiveTheirMessages) {

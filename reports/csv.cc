@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view csv_header =
     "'command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind'";
 constexpr std::string_view hourly_header =
-    "'command,run_name,day,precinct,hour,tour,calls,service_minutes,load,cars,effective_cars,percent_delayed,"
+    "'command,run_name,day,precinct,hour,clock_hour,tour,calls,service_minutes,load,cars,effective_cars,"
+    "percent_delayed,"
     "queue_delay,travel_minutes,mark'";
 constexpr std::string_view csv_line = "A";
 constexpr std::string_view total_name = "TOTAL";
@@ -194,7 +195,8 @@ void write_hourly_csv(state::Run& run, int precinct, int day, const HourlyFigure
                            csv_field(run, precinct_name_of(run, precinct)) + ",";
   for (int h = 1; h <= day_hours; ++h) {
     const std::size_t i = static_cast<std::size_t>(h);
-    std::string line = head + std::to_string(h) + ",";
+    // The clock hour at which the hour begins: the DATABASE's day may begin at another than midnight.
+    std::string line = head + std::to_string(h) + "," + std::to_string((run.directory.clock_hour + h - 1) % 24) + ",";
     if (!f.known[i]) {
       line += ",,,,,,,,," + std::string(not_loaded_mark);
     } else {

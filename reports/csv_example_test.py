@@ -21,7 +21,7 @@ import tempfile
 
 HEADER = ["command", "table", "day", "tour", "precinct", "row", "measure", "unit", "value", "mark", "run_name",
           "command_text", "row_kind"]
-HOURLY = ["command", "run_name", "day", "precinct", "hour", "tour", "calls", "service_minutes", "load", "cars",
+HOURLY = ["command", "run_name", "day", "precinct", "hour", "clock_hour", "tour", "calls", "service_minutes", "load", "cars",
           "effective_cars", "percent_delayed", "queue_delay", "travel_minutes", "mark"]
 UNITS = {"cars", "car hours", "calls", "per cent", "minutes", "hours"}
 # The measures of each table, in the order the report prints its columns.
@@ -134,6 +134,9 @@ def check_hours(hourly, page, commands):
     check(set(days) == set(disp_charts), "hourly precinct-days %r, charted %r" % (sorted(days), sorted(disp_charts)))
     for key, rows in days.items():
         check([int(r["hour"]) for r in rows] == list(range(1, 25)), "%r: hours %r" % (key, [r["hour"] for r in rows]))
+        # The example's day begins at midnight: hour h begins at h-1:00.
+        check([int(r["clock_hour"]) for r in rows] == list(range(0, 24)),
+              "%r: clock hours %r" % (key, [r["clock_hour"] for r in rows]))
         chart = disp_charts.get(key)
         if chart is None or len(rows) != 24:
             continue

@@ -280,6 +280,18 @@ void print_row(TablePrinter& printer, int level, char mark, std::string_view nam
   }
 }
 
+// The group a TOTAL line closes, as a notice names it (PRECINCT HARBOR on DAY
+// MON, DAY MON, TOUR DAY), in the words of WRITE's notices: GRAND for the whole table.
+std::string group_place(const state::Run& run, const RowLabels& labels) {
+  std::string place;
+  if (!labels.precinct.empty())
+    place = name_text(run.keywords.level_word(workspace::precinct_level)) + " " + labels.precinct;
+  if (!labels.day.empty()) place += (place.empty() ? "DAY " : " on DAY ") + labels.day;
+  if (!labels.tour.empty())
+    place += (place.empty() ? "" : ", ") + name_text(run.keywords.level_word(workspace::tour_level)) + " " + labels.tour;
+  return place.empty() ? "GRAND" : place;
+}
+
 void end_group(TablePrinter& printer, int level, int count, int roll, const RowLabels& labels) {
   if (count < 1) return;
   ColumnMatrices& m = printer.matrices;
@@ -308,6 +320,11 @@ void end_group(TablePrinter& printer, int level, int count, int roll, const RowL
     textio::write_lines(printer.run.output, total_calls_delayed, {cars, car_hours});
   else
     textio::write_lines(printer.run.output, total_cars_and_hours, {cars, car_hours});
+  // The TOTAL line keeps its columns; a total too wide for them follows in full.
+  const std::array<float, 3> totals = {cars, car_hours, officer_hours};
+  for (int m = 1; m <= (t == 2 ? 3 : 2); ++m)
+    textio::note_wide_figure(printer.run.output, "F6.1", totals[static_cast<std::size_t>(m - 1)],
+                             "TOTAL " + std::string(table_column(t, m).heading), group_place(printer.run, labels));
   write_csv_total(printer, labels, {cars, car_hours, officer_hours});
   if (page_wanted(printer.run)) {
     // Under NO. CARS, CAR HOURS and (table 2) OFFICER HOURS, in the TOTAL line's F6.1.

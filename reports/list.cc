@@ -20,11 +20,14 @@ namespace tr = workspace::tr;
 
 constexpr std::string_view run_name_line = "/,' Run Name: ',A60";
 constexpr std::string_view file_name_line = "' File Name: ',A60";
+// A DATABASE whose day begins at another hour than midnight says so: its hours
+// are counted from that clock hour.
+constexpr std::string_view clock_hour_line = "' Hour 1 begins at ',I1,I1,':00.'";
 constexpr std::string_view precinct_line =
     "/,' ',A8,': ',A8,'; Area=',F5.1,'; Street Miles=',F5.1,'; B2=',F5.3,'; B1=',F5.3";
-constexpr std::string_view day_block =
-    "/,'   DAY: ',A8,'; Call Rate Param=',F5.2,'; Service Time Param=',F5.2,/,/,"
-    "21X,' Avg.              Avg.  Avg.  Frac.  Frac.  Frac.',/,"
+constexpr std::string_view day_line = "/,'   DAY: ',A8,'; Call Rate Param=',F5.2,'; Service Time Param=',F5.2";
+constexpr std::string_view tour_heading_lines =
+    "/,21X,' Avg.              Avg.  Avg.  Frac.  Frac.  Frac.',/,"
     "16X,'Act.  Eff.    Speed     Serv  Call  of P1  of P2  of P3',/,"
     "6X,A8,2X,'Cars  Cars  Resp  Ptl.  Time  Rate  Calls  Calls  Calls'";
 constexpr std::string_view overlay_row = "6X,A8,2X,F4.1";
@@ -38,7 +41,7 @@ constexpr std::array<std::string_view, 9> tour_headings = {
 // One tour row: the cars, speeds and priority fractions as loaded, with the
 // tour's average service time, call rate and effective cars. Returns the row's
 // figures as printed, for the page.
-PageRow list_tour(state::Run& run, int day, int record, int t) {
+PageRow list_tour(state::Run& run, int day, int record, int t, const std::string& day_place) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
   const workspace::Hours hours = workspace::tour_hours(data, dir, t);
@@ -57,6 +60,9 @@ PageRow list_tour(state::Run& run, int day, int record, int t) {
                        data.get(record, tr::response_speed), data.get(record, tr::patrol_speed), service_minutes,
                        call_rate, data.get(record, tr::p1_fraction), data.get(record, tr::p2_fraction),
                        data.get(record, tr::p3_fraction)});
+  textio::note_wide_figure(run.output, "F4.1", call_rate, "Avg. Call Rate",
+                           day_place + ", " + name_text(run.keywords.level_word(workspace::tour_level)) + " " +
+                               name_text(data.name(dir.tour_names, t)));
   PageRow row{PageRow::Kind::row, ' ', name_text(data.name(dir.tour_names, t)), {}};
   for (const float v : {data.get(record, tr::actual_cars), cars / n, data.get(record, tr::response_speed),
                         data.get(record, tr::patrol_speed), service_minutes, call_rate})
@@ -73,9 +79,13 @@ void list_day(state::Run& run, int precinct, int day, double cars_extent) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
   const int d = data.at(dir.loaded_day, workspace::day_position(dir, precinct, day));
-  textio::write_lines(run.output, day_block,
-                      {data.name(dir.day_names, d), data.get(day, dr::call_rate), data.get(day, dr::service_time),
-                       run.keywords.level_word(workspace::tour_level)});
+  textio::write_lines(run.output, day_line,
+                      {data.name(dir.day_names, d), data.get(day, dr::call_rate), data.get(day, dr::service_time)});
+  const std::string place = name_text(run.keywords.level_word(workspace::precinct_level)) + " " +
+                            name_text(data.name(precinct + pr::name)) + " on DAY " +
+                            name_text(data.name(dir.day_names, d));
+  textio::note_wide_figure(run.output, "F5.2", data.get(day, dr::call_rate), "Call Rate Param", place);
+  textio::write_lines(run.output, tour_heading_lines, {run.keywords.level_word(workspace::tour_level)});
   PageTable table{"DAY: " + name_text(data.name(dir.day_names, d)) +
                       "; Call Rate Param=" + printed_text("F5.2", data.get(day, dr::call_rate)) +
                       "; Service Time Param=" + printed_text("F5.2", data.get(day, dr::service_time)),
@@ -93,7 +103,7 @@ void list_day(state::Run& run, int precinct, int day, double cars_extent) {
       table.rows.push_back(std::move(row));
       break;
     }
-    table.rows.push_back(list_tour(run, day, step.record, step.tour));
+    table.rows.push_back(list_tour(run, day, step.record, step.tour, place));
   }
   if (!page_wanted(run)) return;
   add_page_table(run, table);
@@ -108,6 +118,8 @@ void list_command(state::Run& run) {
   if (run.run_name_set == 1) textio::write_lines(run.output, run_name_line, {run.run_name});
   if (run.directory.database_title_set == 1)
     textio::write_lines(run.output, file_name_line, {run.directory.database_title});
+  if (const int clock = run.directory.clock_hour; clock != 0)
+    textio::write_lines(run.output, clock_hour_line, {clock / 10, clock % 10});
   const language::Qualifiers qualifiers =
       language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::command_item));
   if (qualifiers.end.type == language::ItemType::error_item ||

@@ -50,9 +50,11 @@ bool open_csv(state::Run& run, const std::string& path);
 // Opens the hourly export of DISP on a new file and writes its header line (false,
 // leaving the file alone, when it exists or cannot be made). Once open, every DISP
 // that prints a table writes a line for each hour of each precinct-day it shows:
-//   command,run_name,day,precinct,hour,tour,calls,service_minutes,load,cars,
-//   effective_cars,percent_delayed,queue_delay,travel_minutes,mark
-// tour the ordinary tour whose period holds the hour; the hour's calls, the
+//   command,run_name,day,precinct,hour,clock_hour,tour,calls,service_minutes,load,
+//   cars,effective_cars,percent_delayed,queue_delay,travel_minutes,mark
+// hour the DATABASE's hour (1-24), clock_hour the clock hour it begins at (0-23:
+// hour 1 begins at the DATABASE's clock hour); tour the ordinary tour whose
+// period holds the hour; the hour's calls, the
 // minutes a car spends on one, the load in busy cars, the cars on duty and the
 // effective cars, the per cent of its calls that find all cars busy, a call's mean
 // minutes of queue delay and of travel. mark is saturated where the queue delay

@@ -14,6 +14,7 @@
 
 #include "model/test_support.h"
 #include "reports/example_report.h"
+#include "testing/area.h"
 #include "testing/session.h"
 
 namespace {
@@ -725,7 +726,7 @@ TEST(HourlyCsvSession, EveryHourIsTheQueueOfItsToursCars) {
   EXPECT_EQ(session("flat.db", commands).report, s.report);
   const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
   ASSERT_EQ(1u + 2 * 24, lines.size());
-  EXPECT_EQ("command,run_name,day,precinct,hour,tour,calls,service_minutes,load,cars,effective_cars,"
+  EXPECT_EQ("command,run_name,day,precinct,hour,clock_hour,tour,calls,service_minutes,load,cars,effective_cars,"
             "percent_delayed,queue_delay,travel_minutes,mark",
             lines[0]);
   const std::map<std::pair<std::string, std::string>, Queue> queues = {
@@ -734,18 +735,19 @@ TEST(HourlyCsvSession, EveryHourIsTheQueueOfItsToursCars) {
     // The run's name holds a comma: it is quoted.
     ASSERT_TRUE(lines[i].starts_with("3,\"FLAT, AS READ\",MON,")) << lines[i];
     const std::vector<std::string> f = csv_fields(lines[i].substr(std::string("3,\"FLAT, AS READ\",").size()));
-    ASSERT_EQ(13u, f.size()) << lines[i];
+    ASSERT_EQ(14u, f.size()) << lines[i];
     const std::string precinct = f[1];
     const int hour = std::stoi(f[2]);
     EXPECT_EQ(precinct == "F1" ? i : i - 24, static_cast<std::size_t>(hour)) << "the hours in order";
+    EXPECT_EQ(std::to_string(hour - 1), f[3]) << "hour 1 begins at midnight";
     const std::string tour = hour <= 12 ? "DAY" : "NIGHT";
-    EXPECT_EQ(tour, f[3]);
+    EXPECT_EQ(tour, f[4]);
     const Queue& q = queues.at({precinct, tour});
     const std::vector<double> expected = {q.calls,      90, q.load(),         double(q.cars), double(q.cars),
                                           100 * q.erlang(), q.all_calls_wait(), q.travel()};
     for (std::size_t m = 0; m < expected.size(); ++m)
-      EXPECT_NEAR(expected[m], std::stod(f[4 + m]), 1e-3) << lines[i] << " field " << m;
-    EXPECT_EQ("", f[12]) << lines[i];
+      EXPECT_NEAR(expected[m], std::stod(f[5 + m]), 1e-3) << lines[i] << " field " << m;
+    EXPECT_EQ("", f[13]) << lines[i];
   }
 }
 
@@ -763,9 +765,9 @@ TEST(HourlyCsvSession, SaturatedAndUnloadedHoursAreMarked) {
     if (f.back() != "saturated") continue;
     ++saturated;
     EXPECT_TRUE(line.starts_with("6,METRO CITY: THE PRESENT DEPLOYMENT,SAT,AIRPORT,")) << line;
-    EXPECT_EQ("EVENING", f[5]) << line;
-    EXPECT_EQ("", f[12]) << line;
-    EXPECT_EQ("100", f[11]) << "all cars are busy: " << line;
+    EXPECT_EQ("EVENING", f[6]) << line;
+    EXPECT_EQ("", f[13]) << line;
+    EXPECT_EQ("100", f[12]) << "all cars are busy: " << line;
   }
   EXPECT_GE(saturated, 1);
 
@@ -776,8 +778,48 @@ TEST(HourlyCsvSession, SaturatedAndUnloadedHoursAreMarked) {
   ASSERT_EQ(1u + 24, lines.size());
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const int hour = std::stoi(csv_fields(lines[i])[4]);
-    if (hour > 12) EXPECT_TRUE(lines[i].ends_with("," + std::to_string(hour) + ",,,,,,,,,,not_loaded")) << lines[i];
+    if (hour > 12)
+      EXPECT_TRUE(lines[i].ends_with("," + std::to_string(hour) + "," + std::to_string(hour - 1) + ",,,,,,,,,,not_loaded"))
+          << lines[i];
     else EXPECT_TRUE(lines[i].ends_with(",")) << lines[i];
+  }
+}
+
+// Totals too wide for their columns: the line stays as it is, and the total
+// follows in full. P1's Monday with 500 cars in each 8-hour tour (12000 car
+// hours) and 100 times its 2 calls an hour: LIST's call rates, 200 an hour, and
+// the day's TOTAL of table 2 (officer hours = car hours without extra officers).
+TEST(DispSession, TotalsTooWideForTheirColumnsFollowInFull) {
+  const Session s = run_session({truv_testing::Area().text(), "READ PRECINCT P1 DAY MON\nMEET C 6 500\nSET P 3 *100\n"
+                                                              "LIST\nDISP T 2\n"});
+  const std::string notice = ": too wide for its column, printed as ";
+  EXPECT_TRUE(contains(s.report, "\n   DAY: MON     ; Call Rate Param=*****; Service Time Param=30.00\n"
+                                 " *** Call Rate Param of PRECINCT P1 on DAY MON is 200.00" + notice + "*****.\n\n"))
+      << s.report;
+  EXPECT_TRUE(contains(s.report, "\n      EVE       ****  ****  20.0  10.0  30.0  ****   .200   .300   .500\n"
+                                 " *** Avg. Call Rate of PRECINCT P1 on DAY MON, TOUR EVE is 200.0" + notice + "****.\n"))
+      << s.report;
+  EXPECT_TRUE(contains(s.report, "\n  TOTAL      1500.0    ******    ******\n"
+                                 " *** TOTAL CAR HOURS of PRECINCT P1 on DAY MON is 12000.0" + notice + "******.\n"
+                                 " *** TOTAL OFFICER HOURS of PRECINCT P1 on DAY MON is 12000.0" + notice + "******.\n"))
+      << s.report;
+}
+
+// A DATABASE whose day begins at 07:00: LIST says so under its headings, and the
+// hourly export gives each hour the clock hour it begins at, from 7 round to 6.
+TEST(HourlyCsvSession, HoursAreGivenTheirClockHours) {
+  truv_testing::Area area;
+  area.clock_hour = 7;
+  area.precincts = {{"P1", "D1"}};
+  const std::string path = truv_testing::new_directory() + "/hours.csv";
+  const Session s = run_session({area.text(), "READ DAY MON\nLIST\nDISP T 1\n", {}, {"--hourly-csv", path}});
+  EXPECT_TRUE(contains(s.report, command("LIST") + " Hour 1 begins at 07:00.\n\n PRECINCT: P1 ")) << s.report;
+  const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
+  ASSERT_EQ(1u + 24, lines.size());
+  for (int hour = 1; hour <= 24; ++hour) {
+    const std::vector<std::string> f = csv_fields(lines[static_cast<std::size_t>(hour)]);
+    EXPECT_EQ(std::to_string(hour), f[4]);
+    EXPECT_EQ(std::to_string(hour <= 17 ? hour + 6 : hour - 18), f[5]) << lines[static_cast<std::size_t>(hour)];
   }
 }
 

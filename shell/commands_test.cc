@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -93,7 +97,11 @@ TEST(WholeOrNothing, RefusedAndAbandonedCommandsLeaveTheLoadedDataAsTheyWere) {
   const Case cases[] = {
       {"SET P 8 15", "\n *** Parameter ' 8' value must lie in 0 to 1 - REENTER.\n"},
       {"SET P 8 1.5", "\n *** Parameter ' 8' value must lie in 0 to 1 - REENTER.\n"},
-      {"SET P 9 -0.2", "\n *** Parameter ' 9' value must lie in 0 to 1 - REENTER.\n"},
+      // Against the values they change: .45 - .5 on HARBOR's first tour, with the
+      // cars raised by 1 first, which are then not raised either.
+      {"SET P (5 9) (+1 -.5)",
+       "\n *** Parameter ' 9' of PRECINCT HARBOR on DAY MON, TOUR MIDNIGHT would be -.05:\n"
+       "     the value must lie in 0 to 1 - REENTER.\n"},
       {"SET P (8 9) (.6 .6)", fractions},
       {"ALOC 800 F 3 DAY FRI DIVISION CENTRAL",
        "\n *** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
@@ -234,6 +242,110 @@ TEST(Undo, GoesBackTwentySteps) {
   expect_same_lines(std::string(undone) + "7, SET P 6 16\n", reply(s.report, "UNDO", 20));
   expect_same_lines(std::string(nothing_to_undo), reply(s.report, "UNDO", 21));
   EXPECT_TRUE(contains(reply(s.report, "LIST"), "  15.0  11.0")) << reply(s.report, "LIST");
+}
+
+// The call-rate parameter of every precinct and day of a DATABASE text, as its
+// day parameter records hold them, found by counting the records.
+struct DayRate {
+  std::string precinct;
+  std::string day;
+  float rate = 0.0f;
+};
+std::vector<DayRate> call_rates(const std::string& database) {
+  const std::vector<std::string> records = truv_testing::lines_of(database);
+  const std::string& header = records[0];
+  const int precincts = std::stoi(header.substr(31, 4));
+  const int days = std::stoi(header.substr(36, 3));
+  const int tours = std::stoi(header.substr(43, 2));
+  std::size_t r = header[52] == '0' ? 1 : 2;
+  std::vector<std::string> day_names;
+  for (int d = 0; d < days; ++d) {
+    if (d > 0 && d % 10 == 0) ++r;
+    day_names.push_back(records[r].substr(static_cast<std::size_t>(8 * (d % 10)), 8));
+  }
+  r += 2 + static_cast<std::size_t>(tours);  // the last day-name record, the period map, the tours
+  std::vector<DayRate> rates;
+  for (int p = 0; p < precincts; ++p) {
+    const std::string precinct = records[r++].substr(0, 8);
+    for (int d = 0; d < days; ++d) {
+      rates.push_back({precinct, day_names[static_cast<std::size_t>(d)], std::stof(records[r].substr(0, 5))});
+      r += 4 + static_cast<std::size_t>(tours);
+    }
+  }
+  return rates;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The real value the command language gives a number of digits and a point:
+// the whole part, then each decimal added as digit / 10^i, in single precision.
+float command_language_real(std::string_view text) {
+  float real = 0.0f;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != '.'; ++i) real = real * 10.0f + static_cast<float>(text[i] - '0');
+  float scale = 1.0f;
+  for (++i; i < text.size(); ++i) {
+    scale *= 10.0f;
+    real += static_cast<float>(text[i] - '0') / scale;
+  }
+  return real;
+}
+
+// A number typed as near `value` as the command language reads numbers: the
+// decimals are added one by one, each rounded to single precision, so that not
+// every single-precision value can be typed. Of the texts of one to nine
+// decimals and those with the last decimal moved, the one read nearest (the
+// shortest of equals), which is the value itself where it can be typed.
+std::string typed_as(float value) {
+  std::string best;
+  float best_distance = std::numeric_limits<float>::infinity();
+  for (int places = 1; places <= 9; ++places) {
+    std::array<char, 64> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), double(value),
+                                       std::chars_format::fixed, places);
+    const std::string text(digits.data(), written.ptr);
+    for (char last = '0'; last <= '9'; ++last) {
+      const std::string nudged = text.substr(0, text.size() - 1) + last;
+      const float distance = std::fabs(command_language_real(nudged) - value);
+      if (distance < best_distance) {
+        best = nudged;
+        best_distance = distance;
+      }
+    }
+  }
+  return best;
+}
+
+// The planner's what-if of 15 per cent more calls: one relative SET stands for an
+// absolute SET of every precinct's every day, 1.15 times its call-rate parameter,
+// as LIST, the five tables and WRITE show; and one UNDO takes it all back.
+TEST(RelativeSet, OneCommandIsTheAbsoluteSetsOfEveryPrecinctAndDayAndOneUndoTakesItBack) {
+  const Looks relative = look_around("SET P 3 *1.15");
+  EXPECT_EQ(0, relative.session.status);
+  EXPECT_GT(relative.after.size(), 100000u) << "LIST and the five tables of the whole area";
+  EXPECT_NE(relative.before, relative.after);
+
+  const std::vector<DayRate> rates = call_rates(example_area());
+  ASSERT_EQ(70u, rates.size());
+  std::string absolute = "READ\n";
+  for (const DayRate& d : rates) {
+    absolute += "SET P 3 " + typed_as(d.rate * 1.15f) + " DAY " + trimmed(d.day) + " PRECINCT " + trimmed(d.precinct) + "\n";
+  }
+  const std::string files = truv_testing::new_directory();
+  const Session s = run_session({example_area(), absolute + std::string(look) + "END\n", files + "/absolute.db\n\n"});
+  EXPECT_EQ(0, s.status);
+  expect_same_lines(relative.after, between(s.report, "LIST", 1, "END"));
+  EXPECT_EQ(relative.written_after, read_file(files + "/absolute.db"));
+
+  const Session undone_session = run_session(
+      {example_area(), "READ\nSET P 3 *1.15\nUNDO\n" + std::string(look) + "END\n", files + "/undone.db\n\n"});
+  EXPECT_EQ(0, undone_session.status);
+  expect_same_lines(std::string(undone) + "2, SET P 3 *1.15\n", reply(undone_session.report, "UNDO"));
+  expect_same_lines(relative.before, between(undone_session.report, "LIST", 1, "END"));
+  EXPECT_EQ(relative.written_before, read_file(files + "/undone.db"));
 }
 
 // The command words of HELP and UNDO are refused as level words, as every other.

@@ -29,10 +29,12 @@ constexpr std::array<std::string_view, 3> aloc_notes = {
     "queueing delay, F 3 the response time; F (2 p) or F (3 p) of priority p only.",
     "* is the car hours deployed now; -* takes them off the budget.",
 };
-constexpr std::array<std::string_view, 3> set_notes = {
+constexpr std::array<std::string_view, 5> set_notes = {
     "Parameters: 1 B1, 2 B2, 3 call rate, 4 service time, 5 cars, 6 response",
     "speed, 7 patrol speed, 8 and 9 the priority-1 and priority-2 fractions,",
     "10 extra officers, 11 smoothing. The qualifiers choose where it applies.",
+    "A value *f multiplies what stands, +d adds and -d subtracts (SET P 3 *1.15);",
+    "for B1 and the extra officers, which may be below 0, -d is the value itself.",
 };
 constexpr std::array<std::string_view, 2> disp_notes = {
     "T: tables by tour, A: over all tours. Tables 1 to 5; the qualifiers DAY,",

@@ -38,7 +38,7 @@ std::string Area::text() const {
        integer(division_limit, 2) + integer(count, 4) + " " + integer(static_cast<int>(days.size()), 3) + " " +
        integer(static_cast<int>(period_ends.size()), 2) + " " + integer(static_cast<int>(tours.size()), 2) + " " +
        integer(overlay, 1) + " " + integer(error_checking, 1) + " " + integer(smoothing, 1) + " " +
-       integer(title.empty() ? 0 : 1, 1));
+       integer(title.empty() ? 0 : 1, 1) + (clock_hour != 0 ? " " + integer(clock_hour, 2) : ""));
   if (!title.empty()) line(title);
   std::string names;
   for (std::size_t d = 0; d < days.size(); ++d) {

@@ -51,6 +51,7 @@ struct Area {
   int overlay = 0;
   int error_checking = 0;
   int smoothing = 0;
+  int clock_hour = 0;  // written in columns 55-56 when not 0
   std::string title;  // none when empty
   std::vector<std::string> days = {"MON", "TUE"};
   std::vector<int> period_ends = {8, 16, 24};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,41 @@ TEST(WriteLines, IntegersRightAlignOrTurnToAsterisks) {
   EXPECT_EQ("   42", format_line("I5", {42}));
   EXPECT_EQ("  7", format_line("I3", {7.9f}));  // a real in an integer field is truncated
   EXPECT_EQ("record 12.", format_line("'record ',I0,'.'", {12}));  // I0 takes the width it needs
+}
+
+// A total too wide for its column: the notice gives it in full, with the column's
+// decimals; a total the column holds gives none.
+TEST(WideFigureNotice, FollowsOnlyAFigureItsColumnCannotHold) {
+  struct Case {
+    std::string_view item;
+    double value;
+    std::string_view notice;  // empty: none
+  };
+  const Case cases[] = {
+      {"I4", 9999, ""},
+      {"I4", 11896, " *** TOTAL of GRAND is 11896: too wide for its column, printed as ****."},
+      {"I4", -1000, " *** TOTAL of GRAND is -1000: too wide for its column, printed as ****."},
+      {"I4", 3.0e9, " *** TOTAL of GRAND is 3000000000: too wide for its column, printed as ****."},
+      {"F6.1", 9999.94, ""},
+      // Rounds to 10000.0, which is too wide.
+      {"F6.1", 9999.96, " *** TOTAL of GRAND is 10000.0: too wide for its column, printed as ******."},
+      {"F5.2", 123.456, " *** TOTAL of GRAND is 123.46: too wide for its column, printed as *****."},
+      {"F6.1", 123456.7, " *** TOTAL of GRAND is 123456.7: too wide for its column, printed as ******."},
+      {"F6.1", std::nan(""), " *** TOTAL of GRAND is not a finite number: too wide for its column, printed as ******."},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in;
+    std::ostringstream out;
+    {
+      textio::Console console(in, out);
+      textio::Channel channel(11);
+      channel.attach_console(console);
+      EXPECT_EQ(!c.notice.empty(), textio::note_wide_figure(channel, c.item, c.value, "TOTAL", "GRAND"))
+          << c.item << " " << c.value;
+    }
+    EXPECT_EQ(c.notice.empty() ? std::string() : std::string(c.notice.substr(1)) + "\n", out.str())
+        << c.item << " " << c.value;
+  }
 }
 
 TEST(WriteLines, TextsFillTheirFieldFromTheLeft) {

@@ -244,6 +244,18 @@ void write_lines(Channel& channel, std::string_view layout, std::initializer_lis
 void write_lines(Channel& channel, std::string_view layout, std::span<const Value> values);
 void write_lines(Console& console, std::string_view layout, std::initializer_list<Value> values = {});
 
+// A total too wide for its fixed column prints as asterisks there. The line
+// stays as it is, and this notice follows it with the figure in full, in the
+// form of WRITE's notices of wide values:
+//    *** Car Hours allocated of the selection is 11896: too wide for its column, printed as ****.
+// `item` is the column's Iw or Fw.d; the figure in full has the item's decimals
+// (none for Iw, whose value is cut to its whole part). Writes nothing, and
+// returns false, when the column holds the value.
+bool note_wide_figure(Channel& channel, std::string_view item, double value, std::string_view what,
+                      std::string_view place);
+// A value as a notice gives it in full: with the decimals of the item, or "not a finite number".
+std::string full_figure(std::string_view item, double value);
+
 // Writes the message and stops the run with a non-zero status.
 [[noreturn]] void fatal(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
 // Writes the message and abandons the command (CommandAbandoned): the command

@@ -214,6 +214,7 @@ struct Directory {
   bool values_refused = false;  // this READ met a value the model cannot work with
   int database_title_set = 0;
   std::string database_title = std::string(60, ' ');
+  int clock_hour = 0;  // the clock hour at which hour 1 of the DATABASE's day begins, 0-23
 
   bool operator==(const Directory&) const = default;
 };
