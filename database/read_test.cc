@@ -110,7 +110,9 @@ TEST(Read, QualifiersSelectToursDivisionsAndPrecincts) {
   EXPECT_EQ((std::array<int, 3>{2, 3, 1}), dir.level_order);
 }
 
-TEST(Read, FailedSelectionsLeaveNothingLoaded) {
+// A refused READ as the session's first leaves nothing loaded; over data loaded
+// before it, it is not carried out and those data stay as they were.
+TEST(Read, FailedSelectionsKeepTheDataLoadedBefore) {
   Area area;
   struct Case {
     std::string command;
@@ -123,18 +125,28 @@ TEST(Read, FailedSelectionsLeaveNothingLoaded) {
       {"READ PRECINCT (A B C D)", " *** Too many PRECINCTS Specified - REENTER"},
       {"READ PRECINCT ZZZ", " *** No PRECINCT data selected - REENTER."},
       {"READ DAY 5", " *** Invalid DAY      specification - REENTER."},
+      {"READ T PRECINCT P1", " *** Not understood: T PRECINCT P1 - REENTER."},
   };
+  Workbench read(area.text(), "READ DAY MON PRECINCT P1\n");
+  state::Snapshot loaded;
+  state::take_snapshot(read.run, loaded);
   for (const Case& c : cases) {
-    // A good READ first, so that the failed one has data to discard.
-    Workbench w(area.text(), "READ\n" + c.command + "\n");
-    EXPECT_TRUE(has(w.report(), "\n" + c.message.substr(1) + "\n")) << c.command << "\n" << w.report();
-    const ws::Directory& dir = w.run.directory;
-    EXPECT_EQ(0, dir.days_loaded) << c.command;
-    EXPECT_EQ(0, dir.tours_loaded) << c.command;
-    EXPECT_EQ(0, dir.precincts_loaded) << c.command;
-    EXPECT_EQ(w.run.data.data_start(), w.run.data.next_free()) << c.command;
-    EXPECT_FALSE(ws::prepare_selection(w.run.data, w.run.directory, w.run.output)) << c.command;
-    EXPECT_TRUE(has(w.report(), "\n*** No prior READ command - REENTER.\n")) << c.command;
+    SCOPED_TRACE(c.command);
+    Workbench first(area.text(), c.command + "\n");
+    EXPECT_TRUE(has(first.report(), "\n" + c.message.substr(1) + "\n")) << first.report();
+    EXPECT_EQ(0, first.run.directory.days_loaded);
+    EXPECT_EQ(0, first.run.directory.precincts_loaded);
+    EXPECT_EQ(first.run.data.data_start(), first.run.data.next_free());
+    EXPECT_FALSE(ws::prepare_selection(first.run.data, first.run.directory, first.run.output));
+
+    Workbench over(area.text(), "READ DAY MON PRECINCT P1\n" + c.command + "\n");
+    EXPECT_TRUE(has(over.report(), "\n" + c.message.substr(1) +
+                                       "\n\n*** The command was not carried out: the loaded data are as they were "
+                                       "before it.\n"))
+        << over.report();
+    state::Snapshot after;
+    state::take_snapshot(over.run, after);
+    EXPECT_TRUE(state::same_loaded_data(loaded, after));
   }
 }
 
@@ -466,7 +478,8 @@ TEST(Read, AnUnknownDivisionIsAnsweredAndLosesNothing) {
   // Named beside an unknown day, the day is answered first, as READ has always done.
   Workbench day(area.text(), "READ\nREAD DAY XYZ DIVISION D9\n");
   EXPECT_TRUE(has(day.report(), "\n*** DAY      XYZ      Not in data - REENTER\n")) << day.report();
-  EXPECT_EQ(0, day.run.directory.precincts_loaded);
+  EXPECT_FALSE(has(day.report(), "D9       Not in data")) << day.report();
+  EXPECT_EQ(3, day.run.directory.precincts_loaded);
 }
 
 }  // namespace

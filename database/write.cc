@@ -443,7 +443,7 @@ void write_command(state::Run& run) {
 
   const language::Qualifiers qualifiers =
       language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::number_list));
-  if (qualifiers.end.type == language::ItemType::error_item) return;
+  if (!language::qualifiers_end_line(run.reader, qualifiers.end)) return;
   if (!ws::prepare_selection(run.data, run.directory, run.output)) return;
   if (!ws::check_overlay_selection(run.data, run.directory, run.output)) return;
   const Counts counts = count_selection(run);

@@ -85,8 +85,9 @@ TEST(ListSession, LoadedInputsWithASinglePeriodTourAndTheOverlayRow) {
                         command(list) + file_name + "\n *** No prior READ command - REENTER.\n" +
                         std::string(after_list) + command("HEADR SINGLE SECTOR PLAN") + command("READ") +
                         command(list) + run_name + file_name + sector + days + std::string(after_list) +
-                        // A day that is not in the DATABASE selects no day: the sector line alone.
-                        command("LIST DAY SUN") + run_name + file_name + sector + std::string(after_list) +
+                        // A day that is not loaded selects nothing, and is said.
+                        command("LIST DAY SUN") + run_name + file_name +
+                        "\n *** No DAY      loaded is named SUN - REENTER.\n" + std::string(after_list) +
                         // The headings come before the line is examined.
                         command("LIST 5") + run_name + file_name + "\n *** Invalid qualifier - REENTER\n" +
                         std::string(after_list) + std::string(end_of_input),

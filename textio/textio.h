@@ -8,6 +8,8 @@
 // ends start a new line and the layout again from its first item.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -36,6 +38,29 @@ struct RunStopped {
 // (the opening of the DATABASE) it stops the run, as any fatal condition does.
 struct CommandAbandoned : RunStopped {};
 [[noreturn]] void abandon_command();
+
+// Ctrl-C at the keyboard. While an InterruptCatcher lives (commands typed at the
+// keyboard), SIGINT only notes that it came, and the command under way ends at
+// its next safe point, its data put back, rather than the program: the console's
+// reads end (or ask again at the command prompt), and long work asks
+// abandon_if_interrupted between its steps. Without a catcher SIGINT ends the
+// program, as it always has.
+class InterruptCatcher {
+ public:
+  InterruptCatcher();
+  ~InterruptCatcher();
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+ private:
+  struct sigaction before_ {};
+  bool installed_ = false;
+};
+// Whether Ctrl-C has come since the note was last cleared.
+bool interrupt_pending();
+void clear_interrupt();
+// A safe point of long work: after Ctrl-C the command is abandoned (CommandAbandoned).
+void abandon_if_interrupted();
 
 // One value of a layout: an integer, a single-precision real or a text.
 class Value {
@@ -101,12 +126,19 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   void write_line(std::string_view text, bool open);
+  // A line typed, none at the end of the input. Ctrl-C (while an InterruptCatcher
+  // lives) ends the read too, with the line typed so far gone and
+  // interrupt_pending() true; at the command prompt it asks again instead.
   std::optional<std::string> read_line();
+  // Whether Ctrl-C during a read clears the line and shows the open line before
+  // it again (the command prompt) rather than ending the read.
+  void set_interrupt_asks_again(bool on) { interrupt_asks_again_ = on; }
   // Ends an unfinished screen line, so the shell prompt starts on its own line.
   void finish();
 
  private:
   void emit_pending();
+  std::optional<std::string> read_once();
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
@@ -114,6 +146,8 @@ class Console {
   bool in_line_ = false;        // the cursor stands after the text of a line
   bool open_ = false;           // that line was left open
   std::string pending_prompt_;  // an open line held back for the line editor
+  std::string last_open_;       // the text of the open line written last, shown again after Ctrl-C
+  bool interrupt_asks_again_ = false;
 };
 
 // A numbered channel: the console, or a named file for reading or writing.
