@@ -43,6 +43,7 @@ constexpr std::string_view file_answer = "A";
 // The words of the start-up questions, whose stop this is too.
 constexpr std::string_view no_answer =
     "/,' *** The keyboard input ended while a question was asked - EXECUTION TERMINATED'";
+constexpr std::string_view no_answer_typed = "/,' *** The keyboard input ended at a question of WRITE: no file is written.'";
 
 constexpr std::string_view nothing_selected = "/,' *** No ',8A1,' selected for the new DATABASE - REENTER.'";
 constexpr std::string_view too_wide =
@@ -79,12 +80,16 @@ std::optional<int> unit_number(state::Run& run) {
   return n;
 }
 
-// A line typed at the keyboard for one of WRITE's questions. The keyboard's end
-// stops the run, as during the start-up questions, with its message on the screen
-// and in the report.
+// A line typed at the keyboard for one of WRITE's questions. While commands are
+// typed there, Ctrl-C or the keyboard's end abandons the WRITE, which writes no
+// file, and the session goes on; with commands from a file the keyboard's end
+// stops the run, as during the start-up questions, with its message on the
+// screen and in the report.
 std::string keyboard_answer(state::Run& run, std::string_view layout) {
   const textio::Record answer = textio::read_record(run.keyboard, layout);
   if (answer.status != textio::Record::Status::ok) {
+    if (textio::interrupt_pending()) textio::abandon_command();
+    if (run.keyboard_input == 1) textio::abandon_command(run.output, no_answer_typed);
     textio::write_lines(run.console, no_answer);
     // A report file says why the run stopped too; on the screen it is said once.
     if (!run.output.is_console()) textio::write_lines(run.output, no_answer);
@@ -395,8 +400,9 @@ extern "C" void remove_staged_file(int signal_number) {
 
 // While WRITE asks its questions and writes, SIGINT, SIGTERM and SIGHUP remove the
 // staged temporary file before they end the program: the channel's own clean-up
-// runs only when the program ends normally. A signal the program ignores stays
-// ignored; the actions before are put back when the guard ends.
+// runs only when the program ends normally. A signal the program ignores, or
+// catches itself (Ctrl-C at the keyboard ends the command, and the channel's
+// clean-up runs), is left to it; the actions before are put back when the guard ends.
 class StagedFileGuard {
  public:
   explicit StagedFileGuard(const std::string& path) {
@@ -407,7 +413,8 @@ class StagedFileGuard {
       action.sa_handler = remove_staged_file;
       sigemptyset(&action.sa_mask);
       action.sa_flags = SA_RESETHAND;
-      installed_[i] = ::sigaction(signals_[i], nullptr, &before_[i]) == 0 && before_[i].sa_handler != SIG_IGN &&
+      installed_[i] = ::sigaction(signals_[i], nullptr, &before_[i]) == 0 &&
+                      (before_[i].sa_flags & SA_SIGINFO) == 0 && before_[i].sa_handler == SIG_DFL &&
                       ::sigaction(signals_[i], &action, nullptr) == 0;
     }
   }

@@ -196,6 +196,8 @@ std::string_view run_command(state::Run& run) {
     return read_and_dispatch(run, before);
   } catch (const textio::CommandAbandoned&) {
     run.console.set_interrupt_asks_again(false);
+    // A progress line the command showed goes, as when its work ends.
+    run.evaluator.progress().end();
     state::restore_snapshot(run, before);
     run.data.put_back_scratch(remembered_scratch);
     if (textio::interrupt_pending()) textio::write_lines(run.output, interrupted);

@@ -100,12 +100,13 @@ std::optional<std::string> read_terminal_line() {
 
 }  // namespace
 
-Console::Console(std::istream& in, std::ostream& out, bool interactive)
+Console::Console(std::istream& in, std::ostream& out, bool interactive, bool line_editing)
     : in_(in), out_(out), interactive_(interactive) {
 #ifdef TRUV_HAVE_LIBEDIT
   // The line editor reads the process's own keyboard, never another stream.
-  line_editor_ = interactive && &in == &std::cin && line_editor() != nullptr;
+  line_editor_ = line_editing && interactive && &in == &std::cin && line_editor() != nullptr;
 #else
+  (void)line_editing;
   line_editor_ = false;
 #endif
 }
@@ -189,7 +190,8 @@ std::optional<std::string> Console::read_once() {
     const std::string prompt = std::move(pending_prompt_);
     pending_prompt_.clear();
     char* typed = line_editor()->readline(prompt.c_str());
-    in_line_ = false;
+    // At the keyboard's end the cursor stays on the line of the question.
+    in_line_ = typed == nullptr;
     open_ = false;
     if (typed == nullptr) return std::nullopt;
     line = typed;
@@ -202,7 +204,7 @@ std::optional<std::string> Console::read_once() {
   out_.flush();
   if (interactive_ && &in_ == &std::cin) {
     std::optional<std::string> typed = read_terminal_line();
-    in_line_ = false;
+    in_line_ = !typed;
     open_ = false;
     if (typed && !typed->empty() && typed->back() == '\r') typed->pop_back();
     return typed;

@@ -119,8 +119,9 @@ std::optional<int> read_integer_field(std::string_view field, bool quick);
 class Console {
  public:
   // interactive: the input is a terminal, so typed lines end the screen line
-  // themselves; line editing is used when that terminal is the standard input.
-  Console(std::istream& in, std::ostream& out, bool interactive = false);
+  // themselves; line editing is used when that terminal is the standard input
+  // (and line_editing allows it).
+  Console(std::istream& in, std::ostream& out, bool interactive = false, bool line_editing = true);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
