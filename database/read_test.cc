@@ -617,3 +617,57 @@ TEST(Read, FiguresBeyondCountingCarsAreRefusedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// READ over data that commands have worked on, on DATABASEs made for its
+// failures: the overlay tour without the tour it bridges to, a day that fails
+// the checks, a record that holds no number. Each READ is not carried out, the
+// data worked on stay as they were (the two LISTs agree, SET's cars in them),
+// and the session goes on to END.
+TEST(Read, AFailedReadOverWorkedDataKeepsThem) {
+  Area bad_day;
+  bad_day.day = [](int p, int d) {
+    truv_testing::DayRow row;
+    if (p == 1 && d == 1) row.call_rate = 0.0f;  // P2 on TUE
+    return row;
+  };
+  std::string bad_record = Area{}.text();
+  const std::size_t third = bad_record.find("P3 ");
+  ASSERT_NE(std::string::npos, third);
+  // A response speed of P3's, in a block that a READ of P1 and P2 skips unread.
+  bad_record.replace(bad_record.find("20.0", third), 4, "2x.0");
+  struct Case {
+    std::string what;
+    std::string database;
+    std::string first;     // the READ that loads what the commands work on
+    std::string failing;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"overlay", overlay_area().text(), "READ", "READ TOUR (DAY OVL)",
+       " *** BLOCK 2 FOR OVERLAY TOUR     NOT FOUND - EXECUTION TERMINATED\n"},
+      {"checks", bad_day.text(), "READ DAY MON", "READ",
+       " *** Call rate in PRECINCT P2       is <= 0 for day TUE     \n"},
+      {"record", bad_record, "READ PRECINCT (P1 P2)", "READ PRECINCT P3", " *** DATA BASE ERROR: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const truv_testing::Session s =
+        run_session({c.database, c.first + "\nSET P 5 7\nLIST\n" + c.failing + "\nLIST\nEND\n"});
+    EXPECT_EQ(0, s.status) << s.report;
+    const std::size_t failing = s.report.find(echo(c.failing));
+    const std::size_t second_list = s.report.find(echo("LIST"), failing);
+    ASSERT_NE(std::string::npos, second_list) << s.report;
+    const std::string reply = s.report.substr(failing, second_list - failing);
+    EXPECT_TRUE(has(reply, "\n" + c.message)) << reply;
+    EXPECT_TRUE(has(reply, truv_testing::not_carried_out)) << reply;
+    const std::size_t first_list = s.report.find(echo("LIST"));
+    const std::string listed = s.report.substr(first_list, failing - first_list);
+    EXPECT_TRUE(has(listed, "   7.0")) << listed;
+    const std::size_t end = s.report.find(echo("END"));
+    truv_testing::expect_same_lines(listed, s.report.substr(second_list, end - second_list));
+  }
+}
+
+}  // namespace
