@@ -185,7 +185,7 @@ struct Refusal {
   std::string read_back;
   std::string_view why;
 };
-constexpr std::string_view becomes_zero = "a value that is not 0 would read back as 0";
+constexpr std::string_view becomes_zero = "and a value that is not 0 must not read back as 0";
 constexpr std::string_view read_refuses = "which READ would refuse";
 
 // A number written in a form that reads back other than it stands (too wide for

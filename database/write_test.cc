@@ -432,7 +432,7 @@ TEST(WriteHandRun, AValueReadWouldRefuseRefusesTheFile) {
     std::string message;
   };
   const std::string refused = ",\n    which READ would refuse. No file is written - REENTER.\n";
-  const std::string zero = ",\n    a value that is not 0 would read back as 0. No file is written - REENTER.\n";
+  const std::string zero = ",\n    and a value that is not 0 must not read back as 0. No file is written - REENTER.\n";
   const Case cases[] = {
       // SET P 6 0.0001 on S1's NIGHT: F5.1 ".0".
       {[](HandRun& h) { h.run.data.set(h.tour(1, 1, 1), ws::tr::response_speed, 0.0001f); },
