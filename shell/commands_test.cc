@@ -263,13 +263,15 @@ constexpr std::string_view nothing_to_undo = "\n *** Nothing to undo - REENTER.\
 
 TEST(Undo, TakesBackSetAndAlocOneAtATimeAndThenTheRead) {
   const std::string look_twice = "LIST\nDISP T (1 3)\n";
-  const std::string commands = "READ DIVISION CENTRAL\n" + look_twice + "SET P 5 12 DAY MON TOUR (DAY)\nSET P 8 15\n" +
+  // The SET goes on on a second line: UNDO names it with both.
+  const std::string commands = "READ DIVISION CENTRAL\n" + look_twice +
+                               "SET P 5 12 DAY (MON &\n  TUE)   TOUR (DAY)\nSET P 8 15\n" +
                                look_twice + "ALOC 800 DAY FRI F 3\n" + look_twice + "UNDO\n" + look_twice + "UNDO\n" +
                                look_twice + "UNDO\nLIST\nUNDO\nEND\n";
   const Session s = run_session({example_area(), commands});
   EXPECT_EQ(0, s.status);
   const std::string& r = s.report;
-  const std::string after_read = between(r, "LIST", 1, "SET P 5 12 DAY MON TOUR (DAY)");
+  const std::string after_read = between(r, "LIST", 1, "SET P 5 12 DAY (MON &");
   const std::string after_set = between(r, "LIST", 2, "ALOC 800 DAY FRI F 3");
   const std::string after_aloc = between(r, "LIST", 3, "UNDO");
   EXPECT_NE(after_read, after_set);
@@ -278,7 +280,7 @@ TEST(Undo, TakesBackSetAndAlocOneAtATimeAndThenTheRead) {
   expect_same_lines(std::string(undone) + "8, ALOC 800 DAY FRI F 3\n", reply(r, "UNDO", 1));
   expect_same_lines(after_set, between(r, "LIST", 4, "UNDO"));
   // Twice in a row: then the SET, and LIST and DISP are as after the READ.
-  expect_same_lines(std::string(undone) + "4, SET P 5 12 DAY MON TOUR (DAY)\n", reply(r, "UNDO", 2));
+  expect_same_lines(std::string(undone) + "4, SET P 5 12 DAY (MON & TUE)   TOUR (DAY)\n", reply(r, "UNDO", 2));
   expect_same_lines(after_read, between(r, "LIST", 5, "UNDO"));
   expect_same_lines(std::string(undone) + "1, READ DIVISION CENTRAL\n", reply(r, "UNDO", 3));
   EXPECT_TRUE(contains(reply(r, "LIST", 6), "\n *** No prior READ command - REENTER.\n"));
@@ -360,6 +362,29 @@ TEST(Help, AgreesWithTheCommandReference) {
           for (const std::string_view f : other.forms) shown = shown || f == form;
       EXPECT_TRUE(shown) << form;
     }
+}
+
+// Where the DATABASE calls its levels SHIFT, BOROUGH and SECTOR, HELP shows
+// the forms the commands take there; the words within other words stay.
+TEST(Help, SpeaksTheDatabasesWords) {
+  const Session s = run_session({source_file("database/testdata/overlay.db"), "HELP\nHELP SET\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  const std::string list = reply(s.report, "HELP");
+  EXPECT_TRUE(contains(list, "\n   READ [DAY names] [SHIFT names] [BOROUGH names] [SECTOR names]\n")) << list;
+  EXPECT_FALSE(contains(list, "PRECINCT")) << list;
+  expect_same_lines(R"(
+ SET: change parameters of the loaded data for a what-if
+
+   SET P parameters values [DAY names] [SHIFT names] [BOROUGH names] [SECTOR names]
+
+ Parameters: 1 B1, 2 B2, 3 call rate, 4 service time, 5 cars, 6 response
+ speed, 7 patrol speed, 8 and 9 the priority-1 and priority-2 fractions,
+ 10 extra officers, 11 smoothing. The qualifiers choose where it applies.
+
+ Example: SET P 5 12 DAY MON SHIFT (DAY)
+ More: docs/commands.md, section "SET".
+)",
+                    reply(s.report, "HELP SET"));
 }
 
 TEST(Help, ListsEveryCommandAndShowsEach) {
