@@ -422,6 +422,21 @@ TEST(WriteHandRun, TheValuesAsTheyNowStandAreWritten) {
   EXPECT_EQ(2, truv_testing::occurrences(h.report(), "***"));
 }
 
+// READ of overlay.db, a change of the loaded data, and a WRITE that the change
+// refuses before the title question, leaving no file: what the run reported.
+std::string refused_write(const std::function<void(HandRun&)>& change) {
+  std::istringstream keyboard;
+  HandRun h(overlay_db(), keyboard);
+  h.command("READ");
+  change(h);
+  keyboard.str(h.folder + "/new.db\n\n");
+  h.command("WRITE 21");
+  const std::string report = h.report();
+  EXPECT_FALSE(truv_testing::contains(report, title_question)) << "refused before the title question";
+  EXPECT_EQ((std::set<std::string>{"area.db", "command.txt"}), names_in(h.folder));
+  return report;
+}
+
 // A value READ would not read back as it stands refuses the whole file, before
 // the title question: one that would read back as 0, or past READ's checks (on
 // in overlay.db), with what and where it is, what it would be written as and
@@ -468,15 +483,8 @@ TEST(WriteHandRun, AValueReadWouldRefuseRefusesTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    std::istringstream keyboard;
-    HandRun h(overlay_db(), keyboard);
-    h.command("READ");
-    c.change(h);
-    keyboard.str(h.folder + "/new.db\n\n");
-    h.command("WRITE 21");
-    EXPECT_TRUE(truv_testing::contains(h.report(), "\n\n" + c.message)) << h.report();
-    EXPECT_FALSE(truv_testing::contains(h.report(), title_question)) << "refused before the title question";
-    EXPECT_EQ((std::set<std::string>{"area.db", "command.txt"}), names_in(h.folder));
+    const std::string report = refused_write(c.change);
+    EXPECT_TRUE(truv_testing::contains(report, "\n\n" + c.message)) << report;
   }
 }
 
@@ -597,18 +605,11 @@ TEST(WriteHandRun, AValueNoFormHoldsRefusesTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    std::istringstream keyboard;
-    HandRun h(overlay_db(), keyboard);
-    h.command("READ");
-    c.change(h);
-    keyboard.str(h.folder + "/new.db\n\n");
-    h.command("WRITE 21");
-    EXPECT_TRUE(truv_testing::contains(h.report(), "\n\n" + c.message.substr(1) +
-                                                       "\n    no form of its DATABASE field holds it. No file is "
-                                                       "written - REENTER.\n"))
-        << h.report();
-    EXPECT_FALSE(truv_testing::contains(h.report(), title_question)) << "refused before the title question";
-    EXPECT_EQ((std::set<std::string>{"area.db", "command.txt"}), names_in(h.folder));
+    const std::string report = refused_write(c.change);
+    EXPECT_TRUE(truv_testing::contains(report, "\n\n" + c.message.substr(1) +
+                                                   "\n    no form of its DATABASE field holds it. No file is "
+                                                   "written - REENTER.\n"))
+        << report;
   }
 }
 
