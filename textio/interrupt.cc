@@ -24,7 +24,9 @@ InterruptCatcher::InterruptCatcher() {
   // in a way that the signal ends all the same.
   action.sa_flags = SA_RESTART;
   interrupt_note = 0;
-  installed_ = ::sigaction(SIGINT, &action, &before_) == 0;
+  // A SIGINT the program was started to ignore stays ignored.
+  if (::sigaction(SIGINT, nullptr, &before_) != 0 || before_.sa_handler == SIG_IGN) return;
+  installed_ = ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
 InterruptCatcher::~InterruptCatcher() {
