@@ -6,6 +6,7 @@
 // run with a DATA BASE ERROR message naming the file, the record and the field.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "textio/textio.h"
@@ -19,7 +20,10 @@ namespace database {
 void open_database(state::Run& run);
 
 // READ: discards the loaded data and loads the selected days, tours, divisions
-// and precincts. Stops the run after its check messages when a check fails.
+// and precincts. A READ that fails (a refused qualifier, a failed check, a DATA
+// BASE ERROR) over data loaded before it is not carried out: the command loop
+// puts those data back. The first READ's fatal failures stop the run, its
+// refusals leave no data loaded.
 void read_command(state::Run& run);
 
 // WRITE: saves the selected loaded data, as they now stand, as a new DATABASE
@@ -31,5 +35,9 @@ textio::Record read_database_record(state::Run& run, std::string_view layout, st
 // Reads and discards n records.
 void skip_records(state::Run& run, int n, std::string_view what);
 [[noreturn]] void database_error(state::Run& run, int record, std::string_view problem);
+// The message of a DATABASE that cannot be read on, then the end of the run, or
+// of the READ alone when data were loaded before it.
+[[noreturn]] void database_stop(state::Run& run, std::string_view layout,
+                                std::initializer_list<textio::Value> values = {});
 
 }  // namespace database

@@ -69,8 +69,11 @@ constexpr std::string_view speed_check =
 
 constexpr std::string_view trailing_records = "records follow the last precinct block: the header counts do not match the records";
 
-// The data of a READ that ends with a REENTER message are gone: nothing stays loaded.
-void abandon(state::Run& run) {
+// A READ that ends with a REENTER message (its message is out) keeps the data
+// loaded before it: the command is not carried out, and the command loop puts
+// them back. Without data before it nothing stays loaded.
+void refuse(state::Run& run) {
+  if (state::data_were_loaded(run)) textio::abandon_command();
   ws::Directory& dir = run.directory;
   dir.division_count = 0;
   dir.precincts_loaded = 0;
@@ -137,12 +140,12 @@ void find_bridged_tours(state::Run& run) {
   const int k1 = ws::find_word(data, data.at(dir.tour_first_period, dir.tour_count), dir.tour_last_period.base,
                                dir.tour_count);
   if (k1 == 0 || data.at(dir.tour_slot, k1) == 0)
-    textio::fatal(run.output, block_not_found, {1, run.keywords.level_word(ws::tour_level)});
+    database_stop(run, block_not_found, {1, run.keywords.level_word(ws::tour_level)});
   dir.overlap_tour_1 = data.at(dir.tour_slot, k1);
   const int k2 = ws::find_word(data, data.at(dir.tour_last_period, dir.tour_count), dir.tour_first_period.base,
                                dir.tour_count);
   if (k2 == 0 || data.at(dir.tour_slot, k2) == 0)
-    textio::fatal(run.output, block_not_found, {2, run.keywords.level_word(ws::tour_level)});
+    database_stop(run, block_not_found, {2, run.keywords.level_word(ws::tour_level)});
   dir.overlap_tour_2 = data.at(dir.tour_slot, k2);
 }
 
@@ -177,7 +180,7 @@ int division_number(state::Run& run, const std::string& division) {
   const int k = ws::find_name(run.data, division, dir.division_names.base, dir.division_count);
   if (k != 0) return k;
   if (dir.division_count + 1 > dir.division_limit)
-    textio::fatal(run.output, too_many_divisions, {run.keywords.level_word(ws::division_level)});
+    database_stop(run, too_many_divisions, {run.keywords.level_word(ws::division_level)});
   run.data.set_name(dir.division_names.entry(++dir.division_count), division);
   return dir.division_count;
 }
@@ -187,7 +190,7 @@ bool checks_on(const state::Run& run) { return run.directory.error_checking <= 0
 void check_failed(state::Run& run) { run.directory.error_checking = -1; }
 // The values the model cannot work with are refused whatever the digit says; their
 // failure has a flag of its own, so that it never switches the checks on.
-void refuse(state::Run& run) { run.directory.values_refused = true; }
+void refuse_values(state::Run& run) { run.directory.values_refused = true; }
 bool read_failed(const state::Run& run) { return run.directory.error_checking < 0 || run.directory.values_refused; }
 
 void check_precinct(state::Run& run, const PrecinctBuffer& p) {
@@ -211,14 +214,14 @@ void check_precinct(state::Run& run, const PrecinctBuffer& p) {
   // (s - 1) / (s - 2) needs s above 2, and the effective cars must grow as cars are added.
   if (!street_miles_refused && !(p.area > 0.0f && p.street_miles / p.area > 2.0f)) {
     textio::write_lines(run.output, travel_geometry_check, {word, p.name});
-    refuse(run);
+    refuse_values(run);
   } else if (!street_miles_refused && !model::travel_figures_finite(p.area, p.street_miles)) {
     textio::write_lines(run.output, too_large_check, {"The area and street miles", word, p.name, ""});
-    refuse(run);
+    refuse_values(run);
   }
   if (!unavailability_refused && !(p.b2 < 1.0f)) {
     textio::write_lines(run.output, b2_check, {word, p.name});
-    refuse(run);
+    refuse_values(run);
   }
 }
 
@@ -270,13 +273,13 @@ void read_hours(state::Run& run, DayContext& c) {
   }
   if (first_bad_service != 0) {
     textio::write_lines(run.output, service_time_check, {word, c.precinct_name, c.day_name, first_bad_service});
-    refuse(run);
+    refuse_values(run);
   }
   if (first_too_large != 0) {
     textio::write_lines(run.output, too_large_check,
                         {"The calls and service time", word, c.precinct_name,
                          textio::format_line(on_day_from_hour, {c.day_name, first_too_large})});
-    refuse(run);
+    refuse_values(run);
   }
 }
 
@@ -355,7 +358,7 @@ void read_tour(state::Run& run, DayContext& c, int t) {
     textio::write_lines(run.output, speed_check,
                         {run.keywords.level_word(ws::precinct_level), c.precinct_name,
                          run.keywords.level_word(ws::tour_level), data.name(dir.tour_names, t), c.day_name});
-    refuse(run);
+    refuse_values(run);
   } else if (data.get(tour, ws::tr::status) != ws::tr::not_worked &&
              !model::tour_figures_finite(data.get(tour, ws::tr::actual_cars), data.get(tour, ws::tr::extra),
                                          data.get(tour, ws::tr::response_speed),
@@ -365,7 +368,7 @@ void read_tour(state::Run& run, DayContext& c, int t) {
                          c.precinct_name,
                          textio::format_line(for_tour_on_day, {run.keywords.level_word(ws::tour_level),
                                                                data.name(dir.tour_names, t), c.day_name})});
-    refuse(run);
+    refuse_values(run);
   }
 }
 
@@ -406,7 +409,7 @@ void read_day(state::Run& run, DayContext& c) {
                         {run.keywords.level_word(ws::precinct_level), c.precinct_name,
                          textio::format_line(for_tour_on_day, {run.keywords.level_word(ws::tour_level),
                                                                data.name(dir.tour_names, t), c.day_name})});
-    refuse(run);
+    refuse_values(run);
   }
   if (!read_failed(run)) model::prepare_day(run.preparation(), c.precinct, c.day, 1);
 }
@@ -506,9 +509,6 @@ bool listed_divisions_are_in_data(state::Run& run) {
 void read_command(state::Run& run) {
   ws::CurrentData& data = run.data;
   ws::Directory& dir = run.directory;
-  // The data loaded before, should the command name a division the DATABASE does not have.
-  const ws::Directory before = dir;
-  const int loaded_up_to = data.next_free();
   data.discard_data();
   dir.division_count = 0;
   dir.precincts_loaded = 0;
@@ -518,40 +518,26 @@ void read_command(state::Run& run) {
   dir.values_refused = false;
 
   const language::Qualifiers q = language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::command_item));
-  if (q.end.type == language::ItemType::error_item) return;
-  if (!listed_divisions_are_in_data(run)) {
-    // A mistyped name costs nothing: the data loaded before stay, unless the
-    // command's lists have reached into them.
-    if (data.scratch_base() >= loaded_up_to) {
-      const std::array<int, 5> selection_list = dir.selection_list, selection_count = dir.selection_count;
-      dir = before;
-      dir.selection_list = selection_list;
-      dir.selection_count = selection_count;
-      data.restore_data(loaded_up_to);
-    }
-    return;
-  }
+  if (q.end.type == language::ItemType::error_item || !language::qualifiers_end_line(run.reader, q.end) ||
+      !listed_divisions_are_in_data(run))
+    return refuse(run);
   dir.level_order = language::order_levels(q.order, {3, 2, 1});
 
   if (!select_level(run, ws::day_level, dir.day_count, dir.day_names, dir.day_slot, dir.loaded_day,
                     dir.days_loaded) ||
       !select_level(run, ws::tour_level, dir.tour_count, dir.tour_names, dir.tour_slot, dir.loaded_tour,
-                    dir.tours_loaded)) {
-    abandon(run);
-    return;
-  }
+                    dir.tours_loaded))
+    return refuse(run);
   const int listed_divisions = dir.selection_count[ws::division_level];
   if (listed_divisions > dir.division_limit) {
     textio::write_lines(run.output, too_many, {run.keywords.level_word(ws::division_level)});
-    abandon(run);
-    return;
+    return refuse(run);
   }
   ws::copy_words(data, dir.selection_list[ws::division_level], dir.division_names.base,
                  ws::name_words * listed_divisions);
   if (dir.selection_count[ws::precinct_level] > dir.precinct_count) {
     textio::write_lines(run.output, too_many, {run.keywords.level_word(ws::precinct_level)});
-    abandon(run);
-    return;
+    return refuse(run);
   }
 
   number_period_records(run);
@@ -566,11 +552,14 @@ void read_command(state::Run& run) {
                "the head records");
   read_precinct_blocks(run, listed_divisions);
 
-  if (read_failed(run)) textio::stop_run(1);
+  // The check messages have told why.
+  if (read_failed(run)) {
+    if (state::data_were_loaded(run)) textio::abandon_command();
+    textio::stop_run(1);
+  }
   if (dir.precincts_loaded == 0) {
     textio::write_lines(run.output, nothing_selected, {run.keywords.level_word(ws::precinct_level)});
-    abandon(run);
-    return;
+    return refuse(run);
   }
   dir.division_selected.base = data.allocate(dir.division_count);
 }

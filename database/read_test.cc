@@ -110,7 +110,9 @@ TEST(Read, QualifiersSelectToursDivisionsAndPrecincts) {
   EXPECT_EQ((std::array<int, 3>{2, 3, 1}), dir.level_order);
 }
 
-TEST(Read, FailedSelectionsLeaveNothingLoaded) {
+// A refused READ as the session's first leaves nothing loaded; over data loaded
+// before it, it is not carried out and those data stay as they were.
+TEST(Read, FailedSelectionsKeepTheDataLoadedBefore) {
   Area area;
   struct Case {
     std::string command;
@@ -123,18 +125,28 @@ TEST(Read, FailedSelectionsLeaveNothingLoaded) {
       {"READ PRECINCT (A B C D)", " *** Too many PRECINCTS Specified - REENTER"},
       {"READ PRECINCT ZZZ", " *** No PRECINCT data selected - REENTER."},
       {"READ DAY 5", " *** Invalid DAY      specification - REENTER."},
+      {"READ T PRECINCT P1", " *** Not understood: T PRECINCT P1 - REENTER."},
   };
+  Workbench read(area.text(), "READ DAY MON PRECINCT P1\n");
+  state::Snapshot loaded;
+  state::take_snapshot(read.run, loaded);
   for (const Case& c : cases) {
-    // A good READ first, so that the failed one has data to discard.
-    Workbench w(area.text(), "READ\n" + c.command + "\n");
-    EXPECT_TRUE(has(w.report(), "\n" + c.message.substr(1) + "\n")) << c.command << "\n" << w.report();
-    const ws::Directory& dir = w.run.directory;
-    EXPECT_EQ(0, dir.days_loaded) << c.command;
-    EXPECT_EQ(0, dir.tours_loaded) << c.command;
-    EXPECT_EQ(0, dir.precincts_loaded) << c.command;
-    EXPECT_EQ(w.run.data.data_start(), w.run.data.next_free()) << c.command;
-    EXPECT_FALSE(ws::prepare_selection(w.run.data, w.run.directory, w.run.output)) << c.command;
-    EXPECT_TRUE(has(w.report(), "\n*** No prior READ command - REENTER.\n")) << c.command;
+    SCOPED_TRACE(c.command);
+    Workbench first(area.text(), c.command + "\n");
+    EXPECT_TRUE(has(first.report(), "\n" + c.message.substr(1) + "\n")) << first.report();
+    EXPECT_EQ(0, first.run.directory.days_loaded);
+    EXPECT_EQ(0, first.run.directory.precincts_loaded);
+    EXPECT_EQ(first.run.data.data_start(), first.run.data.next_free());
+    EXPECT_FALSE(ws::prepare_selection(first.run.data, first.run.directory, first.run.output));
+
+    Workbench over(area.text(), "READ DAY MON PRECINCT P1\n" + c.command + "\n");
+    EXPECT_TRUE(has(over.report(), "\n" + c.message.substr(1) +
+                                       "\n\n*** The command was not carried out: the loaded data are as they were "
+                                       "before it.\n"))
+        << over.report();
+    state::Snapshot after;
+    state::take_snapshot(over.run, after);
+    EXPECT_TRUE(state::same_loaded_data(loaded, after));
   }
 }
 
@@ -469,7 +481,8 @@ TEST(Read, AnUnknownDivisionIsAnsweredAndLosesNothing) {
   // Named beside an unknown day, the day is answered first, as READ has always done.
   Workbench day(area.text(), "READ\nREAD DAY XYZ DIVISION D9\n");
   EXPECT_TRUE(has(day.report(), "\n*** DAY      XYZ      Not in data - REENTER\n")) << day.report();
-  EXPECT_EQ(0, day.run.directory.precincts_loaded);
+  EXPECT_FALSE(has(day.report(), "D9       Not in data")) << day.report();
+  EXPECT_EQ(3, day.run.directory.precincts_loaded);
 }
 
 }  // namespace
@@ -603,6 +616,60 @@ TEST(Read, FiguresBeyondCountingCarsAreRefusedAtOnce) {
             "     need a million cars or more, more than the model can count.\n"
             "     PROGRAM WILL STOP AFTER ERROR CHECKS.\n",
         s.report);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// READ over data that commands have worked on, on DATABASEs made for its
+// failures: the overlay tour without the tour it bridges to, a day that fails
+// the checks, a record that holds no number. Each READ is not carried out, the
+// data worked on stay as they were (the two LISTs agree, SET's cars in them),
+// and the session goes on to END.
+TEST(Read, AFailedReadOverWorkedDataKeepsThem) {
+  Area bad_day;
+  bad_day.day = [](int p, int d) {
+    truv_testing::DayRow row;
+    if (p == 1 && d == 1) row.call_rate = 0.0f;  // P2 on TUE
+    return row;
+  };
+  std::string bad_record = Area{}.text();
+  const std::size_t third = bad_record.find("P3 ");
+  ASSERT_NE(std::string::npos, third);
+  // A response speed of P3's, in a block that a READ of P1 and P2 skips unread.
+  bad_record.replace(bad_record.find("20.0", third), 4, "2x.0");
+  struct Case {
+    std::string what;
+    std::string database;
+    std::string first;     // the READ that loads what the commands work on
+    std::string failing;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"overlay", overlay_area().text(), "READ", "READ TOUR (DAY OVL)",
+       " *** BLOCK 2 FOR OVERLAY TOUR     NOT FOUND - EXECUTION TERMINATED\n"},
+      {"checks", bad_day.text(), "READ DAY MON", "READ",
+       " *** Call rate in PRECINCT P2       is <= 0 for day TUE     \n"},
+      {"record", bad_record, "READ PRECINCT (P1 P2)", "READ PRECINCT P3", " *** DATA BASE ERROR: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const truv_testing::Session s =
+        run_session({c.database, c.first + "\nSET P 5 7\nLIST\n" + c.failing + "\nLIST\nEND\n"});
+    EXPECT_EQ(0, s.status) << s.report;
+    const std::size_t failing = s.report.find(echo(c.failing));
+    const std::size_t second_list = s.report.find(echo("LIST"), failing);
+    ASSERT_NE(std::string::npos, second_list) << s.report;
+    const std::string reply = s.report.substr(failing, second_list - failing);
+    EXPECT_TRUE(has(reply, "\n" + c.message)) << reply;
+    EXPECT_TRUE(has(reply, truv_testing::not_carried_out)) << reply;
+    const std::size_t first_list = s.report.find(echo("LIST"));
+    const std::string listed = s.report.substr(first_list, failing - first_list);
+    EXPECT_TRUE(has(listed, "   7.0")) << listed;
+    const std::size_t end = s.report.find(echo("END"));
+    truv_testing::expect_same_lines(listed, s.report.substr(second_list, end - second_list));
   }
 }
 

@@ -25,9 +25,9 @@ textio::Record read_database_record(state::Run& run, std::string_view layout, st
   // The channel's own buffer, reused for each record.
   const std::string* const line = run.database.next_line();
   if (!line && run.database.line_too_long())
-    textio::fatal(run.output, too_long,
+    database_stop(run, too_long,
                   {run.database.name(), run.database.records_read() + 1, what, static_cast<int>(textio::longest_line)});
-  if (!line) textio::fatal(run.output, ended_early, {run.database.name(), run.database.records_read() + 1, what});
+  if (!line) database_stop(run, ended_early, {run.database.name(), run.database.records_read() + 1, what});
   // A tab would shift every column after it: the fields would be read from the wrong columns.
   if (const std::size_t tab = line->find('\t'); tab != std::string::npos)
     database_error(run, run.database.records_read(),
@@ -39,9 +39,9 @@ textio::Record read_database_record(state::Run& run, std::string_view layout, st
     case textio::Record::Status::ok:
       break;
     case textio::Record::Status::end_of_file:
-      textio::fatal(run.output, ended_early, {run.database.name(), record.record_number, what});
+      database_stop(run, ended_early, {run.database.name(), record.record_number, what});
     case textio::Record::Status::bad_field:
-      textio::fatal(run.output, bad_field,
+      database_stop(run, bad_field,
                     {run.database.name(), record.record_number, what, record.bad_field, record.bad_column,
                      record.bad_text});
   }
@@ -53,7 +53,12 @@ void skip_records(state::Run& run, int n, std::string_view what) {
 }
 
 void database_error(state::Run& run, int record, std::string_view problem) {
-  textio::fatal(run.output, record_error, {run.database.name(), record, problem});
+  database_stop(run, record_error, {run.database.name(), record, problem});
+}
+
+void database_stop(state::Run& run, std::string_view layout, std::initializer_list<textio::Value> values) {
+  if (state::data_were_loaded(run)) textio::abandon_command(run.output, layout, values);
+  textio::fatal(run.output, layout, values);
 }
 
 }  // namespace database

@@ -40,6 +40,7 @@ constexpr std::string_view file_answer = "A";
 // The words of the start-up questions, whose stop this is too.
 constexpr std::string_view no_answer =
     "/,' *** The keyboard input ended while a question was asked - EXECUTION TERMINATED'";
+constexpr std::string_view no_answer_typed = "/,' *** The keyboard input ended at a question of WRITE: no file is written.'";
 
 constexpr std::string_view nothing_selected = "/,' *** No ',8A1,' selected for the new DATABASE - REENTER.'";
 constexpr std::string_view too_wide =
@@ -47,9 +48,13 @@ constexpr std::string_view too_wide =
     "'     no form of its DATABASE field holds it. No file is written - REENTER.'";
 // A value too wide for its field's own item, written with the most decimals the field holds.
 constexpr std::string_view first_wide_value =
-    "/,' *** ',A,' of ',A,' is ',A,': too wide for its field, written as ',A,', which reads back as ',A,'.'";
+    "/,' *** ',A,' of ',A,' is ',A,': ',A,', written as ',A,', which reads back as ',A,'.'";
 constexpr std::string_view wide_value =
-    "' *** ',A,' of ',A,' is ',A,': too wide for its field, written as ',A,', which reads back as ',A,'.'";
+    "' *** ',A,' of ',A,' is ',A,': ',A,', written as ',A,', which reads back as ',A,'.'";
+// A value READ would not read back as it stands.
+constexpr std::string_view not_read_back =
+    "/,' *** ',A,' of ',A,' is ',A,': written as ',A,', it reads back as ',A,',',/,"
+    "'     ',A,'. No file is written - REENTER.'";
 constexpr std::string_view not_written =
     "/,' *** The new DATABASE ',A,' could not be written: ',A,'.',/,'     No file is written - REENTER.'";
 constexpr std::string_view name_taken =
@@ -76,12 +81,16 @@ std::optional<int> unit_number(state::Run& run) {
   return n;
 }
 
-// A line typed at the keyboard for one of WRITE's questions. The keyboard's end
-// stops the run, as during the start-up questions, with its message on the screen
-// and in the report.
+// A line typed at the keyboard for one of WRITE's questions. While commands are
+// typed there, Ctrl-C or the keyboard's end abandons the WRITE, which writes no
+// file, and the session goes on; with commands from a file the keyboard's end
+// stops the run, as during the start-up questions, with its message on the
+// screen and in the report.
 std::string keyboard_answer(state::Run& run, std::string_view layout) {
   const textio::Record answer = textio::read_record(run.keyboard, layout);
   if (answer.status != textio::Record::Status::ok) {
+    if (textio::interrupt_pending()) textio::abandon_command();
+    if (run.keyboard_input == 1) textio::abandon_command(run.output, no_answer_typed);
     textio::write_lines(run.console, no_answer);
     // A report file says why the run stopped too; on the screen it is said once.
     if (!run.output.is_console()) textio::write_lines(run.output, no_answer);
@@ -143,10 +152,16 @@ bool selects_every_level(state::Run& run, const Counts& counts) {
   return true;
 }
 
-// A value as the message about it shows it.
+// A value as the message about it shows it: with three decimals, or with as
+// many more (up to nine) as it takes to show the value as it is held.
 std::string shown(double value) {
   if (!std::isfinite(value)) return "not a finite number";
-  const std::string text = textio::format_line("F50.3", {value});
+  std::string text;
+  for (int d = 3; d <= 9; ++d) {
+    text = textio::format_line("F50." + std::to_string(d), {value});
+    const textio::Record back = textio::parse_records("F50.0", std::span<const std::string>(&text, 1));
+    if (back.status == textio::Record::Status::ok && back.values[0].real() == static_cast<float>(value)) break;
+  }
   return text.substr(text.find_first_not_of(' '));
 }
 
@@ -157,12 +172,27 @@ struct Misfit {
   std::string value;
 };
 
-// A number too wide for its own item, written in another form: what it is, where,
-// its value, what was written and what READ takes that for.
+// A number READ would not read back as it stands: what it is, where, its value,
+// what would be written, what READ takes that for, and why that cannot be.
+struct Refusal {
+  std::string what;
+  std::string place;
+  std::string value;
+  std::string written;
+  std::string read_back;
+  std::string_view why;
+};
+constexpr std::string_view becomes_zero = "and a value that is not 0 must not read back as 0";
+constexpr std::string_view read_refuses = "which READ would refuse";
+
+// A number written in a form that reads back other than it stands (too wide for
+// its own item, or with more decimals than its field holds): what it is, where,
+// its value, why, what was written and what READ takes that for.
 struct WideValue {
   std::string what;
   std::string place;
   std::string value;
+  std::string_view why;
   std::string written;
   std::string read_back;
 };
@@ -173,35 +203,59 @@ std::string trimmed_left(const std::string& text) {
 }
 
 // What READ's layout for a field of `width` columns with `read_decimals` implied
-// decimals takes a written text for.
-std::string read_back(const std::string& text, int width, int read_decimals) {
+// decimals takes a written text for; nothing for a text it cannot read.
+std::optional<float> read_back(const std::string& text, int width, int read_decimals) {
   const textio::Record back = textio::parse_records(
       "F" + std::to_string(width) + "." + std::to_string(read_decimals), std::span<const std::string>(&text, 1));
-  return back.status == textio::Record::Status::ok ? shown(back.values[0].real()) : trimmed_left(text);
+  if (back.status != textio::Record::Status::ok) return std::nullopt;
+  return back.values[0].real();
 }
 
+// Whether a value read back has kept its digits: within the rounding of single
+// precision, which the computed shares of a day carry.
+bool kept(float value, float back) { return std::fabs(back - value) <= 1.0e-5f * std::fabs(value); }
+
+// A value as formed for its field: its text, and what READ takes it for.
+struct Formed {
+  std::string named;
+  float value = 0;
+  std::string text;
+  float back = 0;
+};
+
 // Forms the records of the new DATABASE. Without a channel it only checks: it
-// forms every number and keeps the first that no form of its field holds. With
-// the new file's channel it writes every record on it.
+// forms every number, keeps the first that no form of its field holds, and the
+// first that READ would not take back as it stands. With the new file's channel
+// it writes every record on it, and keeps the numbers that read back otherwise.
 class RecordWriter {
  public:
   explicit RecordWriter(textio::Channel* file) : file_(file) {}
 
   bool writing() const { return file_ != nullptr; }
   const std::optional<Misfit>& misfit() const { return misfit_; }
+  const std::optional<Refusal>& refusal() const { return refusal_; }
   // Where the numbers that follow belong.
   void set_place(std::string place) { place_ = std::move(place); }
 
   void record(std::string_view layout, const std::vector<textio::Value>& values = {}) {
     if (file_ != nullptr) textio::write_lines(*file_, layout, values);
   }
-  // The numbers written in another form than their own item's, in the order written.
+  // The numbers written in a form that reads back otherwise, in the order written.
   const std::vector<WideValue>& wide_values() const { return wide_values_; }
   std::string real(float value, format::Number form, std::string_view what, int index = 0) {
     return checked(format::number_text(value, form), form.width, form.read_decimals, value, what, index);
   }
   std::string share(float value, std::string_view what, int index) {
     return checked(format::share_text(value), 3, format::wide_share.read_decimals, value, what, index);
+  }
+  // The number formed last, for a rule of READ that takes several of them.
+  const Formed& last() const { return last_; }
+  // A rule of READ on numbers as they read back: `ok` false refuses the file,
+  // naming the number that breaks it.
+  void require(bool ok, const Formed& formed) {
+    if (!ok && !refusal_ && !writing())
+      refusal_ = Refusal{formed.named, place_, shown(formed.value), trimmed_left(formed.text), shown(formed.back),
+                         read_refuses};
   }
   int integer(int value, int width, std::string_view what) {
     if (!format::fits(textio::format_line("I" + std::to_string(width), {value})) && !misfit_)
@@ -213,20 +267,28 @@ class RecordWriter {
   std::string checked(const std::optional<format::Formed>& formed, int width, int read_decimals, float value,
                       std::string_view what, int index) {
     const std::string named = std::string(what) + (index > 0 ? " " + std::to_string(index) : "");
-    if (formed) {
-      if (!formed->own && file_ != nullptr)
-        wide_values_.push_back(
-            {named, place_, shown(value), trimmed_left(formed->text), read_back(formed->text, width, read_decimals)});
-      return formed->text;
+    if (!formed) {
+      if (!misfit_) misfit_ = Misfit{named, place_, shown(value)};
+      last_ = Formed{named, value, std::string(static_cast<std::size_t>(width), ' '), value};
+      return last_.text;
     }
-    if (!misfit_) misfit_ = Misfit{named, place_, shown(value)};
-    return std::string(static_cast<std::size_t>(width), ' ');
+    const std::optional<float> back = read_back(formed->text, width, read_decimals);
+    last_ = Formed{named, value, formed->text, back.value_or(value)};
+    if (!writing() && value != 0.0f && last_.back == 0.0f && !refusal_)
+      refusal_ = Refusal{named, place_, shown(value), trimmed_left(formed->text), shown(0.0), becomes_zero};
+    if (writing() && (!formed->own || !kept(value, last_.back)))
+      wide_values_.push_back({named, place_, shown(value),
+                              formed->own ? "more decimals than its field holds" : "too wide for its field",
+                              trimmed_left(formed->text), back ? shown(*back) : trimmed_left(formed->text)});
+    return formed->text;
   }
 
   textio::Channel* file_;
   std::string place_;
   std::optional<Misfit> misfit_;
+  std::optional<Refusal> refusal_;
   std::vector<WideValue> wide_values_;
+  Formed last_;
 };
 
 // The fields of a tour data record, in order: what each holds, and its form.
@@ -305,6 +367,45 @@ void write_head(state::Run& run, RecordWriter& w, const Counts& counts, int buff
   }
 }
 
+// READ's checks, on the values as they read back. Those of READ's own checks
+// apply only where the new file switches them on, as its DATABASE did.
+bool checks_on(const state::Run& run) { return run.directory.error_checking <= 0; }
+
+void check_precinct(const state::Run& run, RecordWriter& w, const Formed& area, const Formed& street_miles,
+                    const Formed& b1, const Formed& b2) {
+  const float ratio = street_miles.back / area.back;
+  if (checks_on(run)) {
+    w.require(b1.back >= -0.999f && b1.back <= 0.999f, b1);
+    w.require(b2.back >= 0.0f && b2.back <= 0.999f, b2);
+    w.require(area.back == 0.0f || ratio > 3.0f, street_miles);
+  }
+  w.require(area.back > 0.0f, area);
+  w.require(!(area.back > 0.0f) || ratio > 2.0f, street_miles);
+  w.require(b2.back < 1.0f, b2);
+}
+
+// The hours READ makes of a day's parameters and patterns.
+void check_hours(const state::Run& run, RecordWriter& w, const Formed& call_rate, const Formed& service_time,
+                 const std::vector<Formed>& shares, const std::vector<Formed>& factors) {
+  const auto service = [&](std::size_t h) { return factors[h].back * service_time.back / 60.0f; };
+  for (std::size_t h = 0; h < shares.size(); ++h) {
+    if (checks_on(run)) {
+      w.require(call_rate.back * shares[h].back > 0.0f, call_rate.back > 0.0f ? shares[h] : call_rate);
+      w.require(h == 0 || (service(h) >= service(0) / 3.0f && service(h) <= service(0) * 3.0f), factors[h]);
+    }
+    w.require(service(h) > 0.0f, service_time.back > 0.0f ? factors[h] : service_time);
+  }
+}
+
+// A tour's speeds, and the share of each priority's calls that one car answers.
+void check_tour(const state::Run& run, RecordWriter& w, const std::vector<Formed>& fields) {
+  w.require(fields[1].back > 0.0f, fields[1]);
+  w.require(fields[2].back > 0.0f, fields[2]);
+  if (!checks_on(run)) return;
+  for (std::size_t p = 0; p < 3; ++p)
+    w.require(1.0f - (fields[6 + 2 * p].back + fields[7 + 2 * p].back) >= -0.0001f, fields[6 + 2 * p]);
+}
+
 void write_day(state::Run& run, RecordWriter& w, const Counts& counts, int buffer, int day,
                const std::string& place) {
   ws::CurrentData& data = run.data;
@@ -312,10 +413,12 @@ void write_day(state::Run& run, RecordWriter& w, const Counts& counts, int buffe
   w.set_place(place);
   const float call_rate = data.get(day, ws::dr::call_rate);
   const float service_time = data.get(day, ws::dr::service_time);
+  const std::string rate_text = w.real(call_rate, format::call_rate, "Call rate parameter");
+  const Formed rate = w.last();
+  const std::string time_text = w.real(service_time, format::service_time, "Service time parameter");
+  const Formed time = w.last();
   w.record(format::day_parameters_write,
-           {w.real(call_rate, format::call_rate, "Call rate parameter"),
-            w.real(service_time, format::service_time, "Service time parameter"),
-            w.integer(data.get(day, ws::dr::overlay_day), 1, "Overlay digit")});
+           {rate_text, time_text, w.integer(data.get(day, ws::dr::overlay_day), 1, "Overlay digit")});
 
   // A parameter of 0 leaves nothing to divide by: its shares are written as 0, which
   // READ turns back into the hourly values of 0 that such a day holds.
@@ -326,19 +429,30 @@ void write_day(state::Run& run, RecordWriter& w, const Counts& counts, int buffe
                   service_hours != 0.0f ? data.get(day, ws::dr::hourly_service(h)) / service_hours : 0.0f);
   }
   std::vector<textio::Value> patterns;
-  for (int h = 1; h <= 24; ++h) patterns.emplace_back(w.share(data.real(buffer + h - 1), "Call share of hour", h));
-  for (int h = 1; h <= 24; ++h)
+  std::vector<Formed> shares, factors;
+  for (int h = 1; h <= 24; ++h) {
+    patterns.emplace_back(w.share(data.real(buffer + h - 1), "Call share of hour", h));
+    shares.push_back(w.last());
+  }
+  for (int h = 1; h <= 24; ++h) {
     patterns.emplace_back(w.share(data.real(buffer + 24 + h - 1), "Service factor of hour", h));
+    factors.push_back(w.last());
+  }
   w.record(format::patterns_write, patterns);
+  check_hours(run, w, rate, time, shares, factors);
 
   const std::string tour_word = trimmed(run.keywords.level_word(ws::tour_level));
   for (const ws::TourStep step : ws::tours(data, dir, day)) {
     w.set_place(place + ", " + tour_word + " " + trimmed(data.name(dir.tour_names, step.tour)));
     const std::array<float, 12> values = tour_values(data, step.record);
     std::vector<textio::Value> fields;
-    for (std::size_t f = 0; f < tour_fields.size(); ++f)
+    std::vector<Formed> formed;
+    for (std::size_t f = 0; f < tour_fields.size(); ++f) {
       fields.emplace_back(w.real(values[f], tour_fields[f].form, tour_fields[f].what));
+      formed.push_back(w.last());
+    }
     w.record(format::tour_data_write, fields);
+    check_tour(run, w, formed);
   }
   // The overlay tour, written but not working this day: a blank record in its place,
   // so that every day block holds a record for every written tour.
@@ -365,12 +479,20 @@ void write_records(state::Run& run, RecordWriter& w, const Counts& counts, int b
     const std::string name = data.name(precinct + ws::pr::name);
     const std::string place = precinct_word + " " + trimmed(name);
     w.set_place(place);
-    w.record(format::precinct_write,
-             {name, data.name(dir.division_names, data.get(precinct, ws::pr::division)),
-              w.real(data.get(precinct, ws::pr::area), format::area, "Area"),
-              w.real(data.get(precinct, ws::pr::street_miles), format::street_miles, "Street miles"),
-              w.real(data.get(precinct, ws::pr::b1), format::unavailability, "B1"),
-              w.real(data.get(precinct, ws::pr::b2), format::unavailability, "B2")});
+    std::vector<textio::Value> fields = {name, data.name(dir.division_names, data.get(precinct, ws::pr::division))};
+    std::vector<Formed> formed;
+    const std::array<std::pair<ws::Field<float>, std::pair<format::Number, std::string_view>>, 4> values = {{
+        {ws::pr::area, {format::area, "Area"}},
+        {ws::pr::street_miles, {format::street_miles, "Street miles"}},
+        {ws::pr::b1, {format::unavailability, "B1"}},
+        {ws::pr::b2, {format::unavailability, "B2"}},
+    }};
+    for (const auto& [field, form] : values) {
+      fields.emplace_back(w.real(data.get(precinct, field), form.first, form.second));
+      formed.push_back(w.last());
+    }
+    w.record(format::precinct_write, fields);
+    check_precinct(run, w, formed[0], formed[1], formed[2], formed[3]);
     for (const int day : ws::days(data, dir, precinct)) {
       const int d = data.at(dir.loaded_day, ws::day_position(dir, precinct, day));
       write_day(run, w, counts, buffer, day, place + " on DAY " + trimmed(data.name(dir.day_names, d)));
@@ -393,7 +515,7 @@ void write_command(state::Run& run) {
 
   const language::Qualifiers qualifiers =
       language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::number_list));
-  if (qualifiers.end.type == language::ItemType::error_item) return;
+  if (!language::qualifiers_end_line(run.reader, qualifiers.end)) return;
   if (!ws::prepare_selection(run.data, run.directory, run.output)) return;
   if (!ws::check_overlay_selection(run.data, run.directory, run.output)) return;
   const Counts counts = count_selection(run);
@@ -408,6 +530,12 @@ void write_command(state::Run& run) {
     textio::write_lines(run.output, too_wide, {misfit->what, misfit->place, misfit->value});
     return;
   }
+  if (const std::optional<Refusal>& refusal = check.refusal()) {
+    textio::write_lines(run.output, not_read_back,
+                        {refusal->what, refusal->place, refusal->value, refusal->written, refusal->read_back,
+                         refusal->why});
+    return;
+  }
   RecordWriter writer(&file);
   write_records(run, writer, counts, buffer);
 
@@ -419,7 +547,7 @@ void write_command(state::Run& run) {
       for (std::size_t i = 0; i < writer.wide_values().size(); ++i) {
         const WideValue& v = writer.wide_values()[i];
         textio::write_lines(run.output, i == 0 ? first_wide_value : wide_value,
-                            {v.what, v.place, v.value, v.written, v.read_back});
+                            {v.what, v.place, v.value, v.why, v.written, v.read_back});
       }
       return;
     case textio::Channel::Commit::write_failed:

@@ -409,39 +409,98 @@ TEST(WriteHandRun, TheValuesAsTheyNowStandAreWritten) {
   h.command("READ");
   ws::CurrentData& data = h.run.data;
   // S1 MON, call rate 2: 0.092 calls in hour 1 is a share of 0.046, written
-  // (0.046 + 0.005) x 100 = 5.1, truncated 5; -0.092 in hour 2 is -0.046, written
-  // (-0.046 + 0.005) x 100 = -4.1, truncated toward zero -4. Hour 9's service of
-  // 0.5 hours on a parameter of 30 minutes is a factor of 1.0, written 100.
+  // (0.046 + 0.005) x 100 = 5.1, truncated 5. Hour 9's service of 0.5 hours on a
+  // parameter of 30 minutes is a factor of 1.0, written 100.
   data.set(h.day(1, 1), ws::dr::hourly_calls(1), 0.092f);
-  data.set(h.day(1, 1), ws::dr::hourly_calls(2), -0.092f);
   data.set(h.day(1, 1), ws::dr::hourly_service(9), 0.5f);
   // Cars as ALOC leaves them: 6.25 rounds to 6.3 (6.25 is exact in binary: F5.1 may
   // take either side of a tie, so the test uses 6.26).
   data.set(h.tour(2, 2, 2), ws::tr::actual_cars, 6.26f);
-  // SET P 3 0 on S3 TUE leaves a call rate of 0 and no calls; SET P 4 0 on S3 MON a
-  // service time of 0 and no service. There is nothing to divide by: the shares are 0.
-  data.set(h.day(3, 2), ws::dr::call_rate, 0.0f);
-  data.set(h.day(3, 1), ws::dr::service_time, 0.0f);
-  for (int hour = 1; hour <= 24; ++hour) {
-    data.set(h.day(3, 2), ws::dr::hourly_calls(hour), 0.0f);
-    data.set(h.day(3, 1), ws::dr::hourly_service(hour), 0.0f);
-  }
   keyboard.str(h.folder + "/new.db\n\n");
   h.command("WRITE 21");
-  const std::string zeros = "  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0\n";
   std::vector<std::string> expected = lines_of(overlay_db());
   auto line = [&expected](int n) -> std::string& { return expected[static_cast<std::size_t>(n - 1)]; };
-  line(day_record(1, 1) + 1).replace(0, 6, "  5 -4");
+  line(day_record(1, 1) + 1).replace(0, 3, "  5");
   line(day_record(1, 1) + 2).replace(24, 3, "100");
   line(day_record(2, 2) + offset::day).replace(0, 5, "  6.3");
-  line(day_record(3, 1)) = " 2.50   .00 1";
-  line(day_record(3, 1) + 2) = zeros.substr(0, 72);
-  line(day_record(3, 2)) = "  .00 32.50 0";
-  line(day_record(3, 2) + 1) = zeros.substr(0, 72);
   std::string text;
   for (const std::string& l : expected) text += l + "\n";
   expect_same_lines(text, read_file(h.folder + "/new.db"));
-  EXPECT_FALSE(truv_testing::contains(h.report(), "***")) << h.report();
+  // The two values that lose digits say so; the factor of 1.0 loses none.
+  EXPECT_TRUE(truv_testing::contains(
+      h.report(),
+      "\n\n*** Call share of hour 1 of SECTOR S1 on DAY MON is .046: more decimals than its field holds, written as "
+      "5, which reads back as .050.\n"
+      "*** Actual cars of SECTOR S2 on DAY TUE, SHIFT DAY is 6.260: more decimals than its field holds, written as "
+      "6.3, which reads back as 6.300.\n"))
+      << h.report();
+  EXPECT_EQ(2, truv_testing::occurrences(h.report(), "***"));
+}
+
+// READ of overlay.db, a change of the loaded data, and a WRITE that the change
+// refuses before the title question, leaving no file: what the run reported.
+std::string refused_write(const std::function<void(HandRun&)>& change) {
+  std::istringstream keyboard;
+  HandRun h(overlay_db(), keyboard);
+  h.command("READ");
+  change(h);
+  keyboard.str(h.folder + "/new.db\n\n");
+  h.command("WRITE 21");
+  const std::string report = h.report();
+  EXPECT_FALSE(truv_testing::contains(report, title_question)) << "refused before the title question";
+  EXPECT_EQ((std::set<std::string>{"area.db", "command.txt"}), names_in(h.folder));
+  return report;
+}
+
+// A value READ would not read back as it stands refuses the whole file, before
+// the title question: one that would read back as 0, or past READ's checks (on
+// in overlay.db), with what and where it is, what it would be written as and
+// what READ would take that for.
+TEST(WriteHandRun, AValueReadWouldRefuseRefusesTheFile) {
+  struct Case {
+    std::function<void(HandRun&)> change;
+    std::string message;
+  };
+  const std::string refused = ",\n    which READ would refuse. No file is written - REENTER.\n";
+  const std::string zero = ",\n    and a value that is not 0 must not read back as 0. No file is written - REENTER.\n";
+  const Case cases[] = {
+      // SET P 6 0.0001 on S1's NIGHT: F5.1 ".0".
+      {[](HandRun& h) { h.run.data.set(h.tour(1, 1, 1), ws::tr::response_speed, 0.0001f); },
+       "*** Response speed of SECTOR S1 on DAY MON, SHIFT NIGHT is .0001: written as .0, it reads back as .000" + zero},
+      // SET P 3 0.0000001 on S2's Monday: the hours rescaled with the rate.
+      {[](HandRun& h) {
+         const float ratio = 0.0000001f / h.run.data.get(h.day(2, 1), ws::dr::call_rate);
+         h.run.data.set(h.day(2, 1), ws::dr::call_rate, 0.0000001f);
+         for (int hour = 1; hour <= 24; ++hour)
+           h.run.data.set(h.day(2, 1), ws::dr::hourly_calls(hour),
+                          h.run.data.get(h.day(2, 1), ws::dr::hourly_calls(hour)) * ratio);
+       },
+       "*** Call rate parameter of SECTOR S2 on DAY MON is .0000001: written as .00, it reads back as .000" + zero},
+      // -0.092 calls in hour 2 on a rate of 2: a share of -0.046, written
+      // (-0.046 + 0.005) x 100 = -4.1, truncated toward zero -4: calls below 0.
+      {[](HandRun& h) { h.run.data.set(h.day(1, 1), ws::dr::hourly_calls(2), -0.092f); },
+       "*** Call share of hour 2 of SECTOR S1 on DAY MON is -.046: written as -4, it reads back as -.040" + refused},
+      // A call rate of 0 leaves nothing to divide by: its shares are written as 0,
+      // and with the checks on READ refuses the calls of 0.
+      {[](HandRun& h) {
+         h.run.data.set(h.day(3, 2), ws::dr::call_rate, 0.0f);
+         for (int hour = 1; hour <= 24; ++hour) h.run.data.set(h.day(3, 2), ws::dr::hourly_calls(hour), 0.0f);
+       },
+       "*** Call rate parameter of SECTOR S3 on DAY TUE is .000: written as .00, it reads back as .000" + refused},
+      {[](HandRun& h) {
+         h.run.data.set(h.day(3, 1), ws::dr::service_time, 0.0f);
+         for (int hour = 1; hour <= 24; ++hour) h.run.data.set(h.day(3, 1), ws::dr::hourly_service(hour), 0.0f);
+       },
+       "*** Service time parameter of SECTOR S3 on DAY MON is .000: written as .00, it reads back as .000" + refused},
+      // A B2 that READ takes with the checks off rounds to 1.
+      {[](HandRun& h) { h.run.data.set(h.sector(2), ws::pr::b2, 0.9996f); },
+       "*** B2 of SECTOR S2 is .9996: written as 1.000, it reads back as 1.000" + refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string report = refused_write(c.change);
+    EXPECT_TRUE(truv_testing::contains(report, "\n\n" + c.message)) << report;
+  }
 }
 
 // A value too wide for its own item is written in a form the reader takes back to
@@ -497,16 +556,16 @@ TEST(WriteHandRun, AValueTooWideForItsItemTakesAFormThatReadsBack) {
        {note("Fraction of priority-1 calls answered by 2 cars of SECTOR S1 on DAY MON, SHIFT NIGHT", "-12.500",
              "-12.5", "-12.500")}},
       // A share of 12 (24 calls on a rate of 2) is 1200 hundredths, four digits: "12."
-      // with its point. A share of -2.25 is -224.5 hundredths: F3.1 "-2.3" does not fit, "-2." does.
+      // with its point. A share of 45.6 is 4560 hundredths: F3.1 "45.6" does not fit, "46." does.
       {"wide shares",
        [](HandRun& h) {
          h.run.data.set(h.day(1, 1), ws::dr::hourly_calls(2), 24.0f);
-         h.run.data.set(h.day(1, 1), ws::dr::hourly_calls(3), -4.5f);
+         h.run.data.set(h.day(1, 1), ws::dr::hourly_calls(3), 91.2f);
        },
-       day_record(1, 1) + 1, " 6012.-2. 60 80 80 80 80100100100100120120120120140140140140100100100100",
+       day_record(1, 1) + 1, " 6012.46. 60 80 80 80 80100100100100120120120120140140140140100100100100",
        format::pattern_read, 1, 12.0f,
        {note("Call share of hour 2 of SECTOR S1 on DAY MON", "12.000", "12.", "12.000"),
-        note("Call share of hour 3 of SECTOR S1 on DAY MON", "-2.250", "-2.", "-2.000")}},
+        note("Call share of hour 3 of SECTOR S1 on DAY MON", "45.600", "46.", "46.000")}},
       // A period value of 12.5: F3.1 "12.5" needs 4 columns, and 125 without a point reads 12.5.
       {"period value",
        [](HandRun& h) {
@@ -561,18 +620,11 @@ TEST(WriteHandRun, AValueNoFormHoldsRefusesTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    std::istringstream keyboard;
-    HandRun h(overlay_db(), keyboard);
-    h.command("READ");
-    c.change(h);
-    keyboard.str(h.folder + "/new.db\n\n");
-    h.command("WRITE 21");
-    EXPECT_TRUE(truv_testing::contains(h.report(), "\n\n" + c.message.substr(1) +
-                                                       "\n    no form of its DATABASE field holds it. No file is "
-                                                       "written - REENTER.\n"))
-        << h.report();
-    EXPECT_FALSE(truv_testing::contains(h.report(), title_question)) << "refused before the title question";
-    EXPECT_EQ((std::set<std::string>{"area.db", "command.txt"}), names_in(h.folder));
+    const std::string report = refused_write(c.change);
+    EXPECT_TRUE(truv_testing::contains(report, "\n\n" + c.message.substr(1) +
+                                                   "\n    no form of its DATABASE field holds it. No file is "
+                                                   "written - REENTER.\n"))
+        << report;
   }
 }
 
@@ -697,6 +749,62 @@ TEST(WriteRoundTrip, TheExampleAreaReadsBackAsItWasWritten) {
   EXPECT_TRUE(truv_testing::contains(listed, "TABLE 5.")) << listed;
   expect_same_lines(listed, between(second.session.report, "LIST", "WRITE 21"));
   expect_same_lines(first.file(), second.file());
+}
+
+// Values near the limits of every field, as SET leaves them (and as READ loads
+// them with its checks off): every file WRITE commits is read back by READ with
+// its checks as the file sets them, without a refusal or a stop; a value that
+// would read back as 0, or that READ would refuse, makes no file.
+TEST(WriteRoundTrip, ValuesNearEveryFieldsLimitsReadBackOrMakeNoFile) {
+  struct Case {
+    std::string database;
+    std::string set;  // between READ and WRITE
+    bool written;
+  };
+  Area unchecked;
+  unchecked.error_checking = 1;
+  Area b2_near_1 = unchecked;
+  b2_near_1.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.1f, 0.9996f}};
+  Area b1_near_1 = unchecked;
+  b1_near_1.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.9996f, 0.1f}};
+  Area area_rounding = unchecked;  // 40 / 13.333 is above 3; 40 / 13.34 is not quite, and the checks are off
+  area_rounding.precincts = {{"P1", "D1", 13.333f, 40.0f, 0.1f, 0.1f}};
+  const std::string overlay = overlay_db();
+  const Case cases[] = {
+      {overlay, "SET P 1 .9994", true},             // B1 .999
+      {overlay, "SET P 1 -.9994", true},            // -.999
+      {overlay, "SET P 1 .0004", false},            // .000
+      {overlay, "SET P 2 .999", true},
+      {overlay, "SET P 2 .0004", false},
+      {overlay, "SET P 3 .004", false},             // the call rate .00
+      {overlay, "SET P 3 .006", true},              // .01
+      {overlay, "SET P 3 9.996", true},             // 10.00
+      {overlay, "SET P 4 .004", false},             // the service time .00
+      {overlay, "SET P 4 .006", true},              // .01
+      {overlay, "SET P 5 12.345", true},            // 12.3
+      {overlay, "SET P 5 .04 SHIFT OVL", false},    // .0: the overlay tour takes what it is given
+      {overlay, "SET P 6 .04", false},              // a speed of .0
+      {overlay, "SET P 6 .05", true},               // .1
+      {overlay, "SET P 7 9999.94", true},           // 10000, without its point
+      {overlay, "SET P 8 .0004", false},            // a fraction of .000
+      {overlay, "SET P (9 8) (0 .9996)", true},     // 1.000 and .000
+      {overlay, "SET P 10 -99.94", true},           // -99.9
+      {overlay, "SET P 10 .04", false},
+      {overlay, "SET P 11 9", true},                // the smoothing digit
+      {b2_near_1.text(), "", false},                // B2 1.000
+      {b1_near_1.text(), "", true},                 // B1 1.000: READ's checks are off
+      {area_rounding.text(), "", true},             // 13.33: READ's checks are off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set.empty() ? c.database.substr(0, 60) : c.set);
+    Written first;
+    first.run(c.database, "READ\n" + c.set + (c.set.empty() ? "" : "\n") + "WRITE 21\n");
+    EXPECT_EQ(c.written, first.made()) << first.session.report;
+    if (!first.made()) continue;
+    const Session second = run_session({first.file(), "READ\nEND\n"});
+    EXPECT_EQ(0, second.status) << second.report;
+    EXPECT_FALSE(truv_testing::contains(second.report, "REENTER")) << second.report;
+  }
 }
 
 // A city of three divisions, three days and an overlay tour that works on TUE only,

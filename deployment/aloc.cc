@@ -34,6 +34,10 @@ constexpr std::string_view car_hours_allocated = "/,' *** ',I5,' Car Hours alloc
 // command would work on the whole loaded area.
 constexpr std::string_view words_after_objective =
     "/,' *** Nothing may follow the objective: level qualifiers go before F - REENTER'";
+// A budget typed that no deployment could be: said of the number itself.
+constexpr std::string_view implausible_budget = "/,' *** The budget ',A,' ',A,' - REENTER.'";
+constexpr std::string_view budget_below_0 = "is below 0: a budget is 0 car hours or more";
+constexpr std::string_view budget_beyond_a_word = "is more than a word holds: a budget is at most 2147483647 car hours";
 // The minimum rule divides by 1 - B2: with B2 of 1 or more no number of cars is enough.
 constexpr std::string_view no_car_free = "/,' *** B2 of ',A8,1X,A8,' leaves no car free for calls - REENTER'";
 
@@ -41,6 +45,17 @@ constexpr int function_calls_delayed = 1;
 constexpr int last_function = 3;
 // The objective function's number among the table letters: F.
 constexpr int objective_letter = 4;
+
+// Whether the budget typed (the item read last) is one a deployment could have;
+// otherwise its message.
+bool plausible_budget(state::Run& run, const language::Item& item) {
+  const float typed = language::list_real(run.data, item.result2, 1);
+  // 2^31 is exact in single precision: below it the integer part fits a word.
+  const std::string_view why = typed < 0.0f ? budget_below_0 : !(typed < 2147483648.0f) ? budget_beyond_a_word : "";
+  if (why.empty()) return true;
+  textio::write_lines(run.output, implausible_budget, {language::item_text(run.reader), why});
+  return false;
+}
 
 bool begins_with(const std::string& name, std::string_view start) { return name.compare(0, start.size(), start) == 0; }
 
@@ -70,6 +85,7 @@ std::optional<AlocArguments> read_aloc_arguments(state::Run& run) {
   using Sign = BudgetSign;
   language::Item item = language::next_item(run.reader, ItemType::command_item);
   if (item.type == ItemType::number_list) {
+    if (!plausible_budget(run, item)) return std::nullopt;
     request.budget = language::list_integer(run.data, item.result2, 1);
     item = language::next_item(run.reader, item.type);
     if (item.type == ItemType::name_list) {

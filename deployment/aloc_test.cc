@@ -100,10 +100,15 @@ TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
       {"ALOC 48 F 1", "", 2, 3, 1},
       {"ALOC 72 F 1", "", 3, 5, 1},  // 24 spare: EVE, DAY, EVE
       {"ALOC 79 F 1", "", 3, 5, 1},  // 7 left over: NIGHT next, and it costs 8
-      {"ALOC -5 F 1", m4_48, 2, 3, 1},
+      // A budget below 0, or beyond a word, is no budget: said of the number.
+      {"ALOC -5 F 1", "\n *** The budget -5 is below 0: a budget is 0 car hours or more - REENTER.\n", 4, 4, 4},
+      {"ALOC 99999999999 F 1",
+       "\n *** The budget 99999999999 is more than a word holds: a budget is at most 2147483647 car hours"
+       " - REENTER.\n",
+       4, 4, 4},
       // ADD keeps the DATABASE's 4 cars a tour; nothing to add is no change.
       {"ADD 0 F 1", "", 4, 4, 4},
-      {"ADD -5 F 1", "", 4, 4, 4},
+      {"ADD -.5 F 1", "\n *** The budget -.5 is below 0: a budget is 0 car hours or more - REENTER.\n", 4, 4, 4},
       {"ADD 16 F 1", "", 4, 6, 4},  // EVE 4->5 .2284, then EVE 5->6 .0834 over DAY 4->5 .0166
       // "*" is the 96 car hours deployed now: 48 spare, six passes.
       {"ALOC * F 1", "", 4, 6, 2},
@@ -146,8 +151,8 @@ TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
       // A selection without tours spends nothing.
       {"ALOC 100 PRECINCT NONE F 1", no_shifts, 4, 4, 4},
       {"ADD 8 DAY SUN F 1", no_shifts, 4, 4, 4},
-      // The budget is clamped to the most negative whole number; less 96 it no longer fits.
-      {"ADD -9999999999 -* F 1", too_large, 4, 4, 4},
+      {"ADD -9999999999 -* F 1",
+       "\n *** The budget -9999999999 is below 0: a budget is 0 car hours or more - REENTER.\n", 4, 4, 4},
   };
   for (const Case& c : cases) {
     const Session s = run_session({flat_area().text(), "READ\n" + std::string(c.command) + "\nLIST\n"});

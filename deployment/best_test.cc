@@ -388,7 +388,7 @@ TEST(BestSession, TakesAlocsFormsAndAnswersItsMistakesChangingNothing) {
       // The cheapest deployment that meets the minimums costs 48 car hours.
       {"BEST 47 F 1", "\n*** BEST needs at least    48 Car Hours - REENTER\n"},
       {"BEST * -49 F 1", "\n*** BEST needs at least    48 Car Hours - REENTER\n"},
-      {"BEST -5 F 2", "\n*** BEST needs at least    48 Car Hours - REENTER\n"},
+      {"BEST 5 F 2", "\n*** BEST needs at least    48 Car Hours - REENTER\n"},
   };
   for (const Case& c : cases) {
     Workbench w(flat_area().text(), "READ\n");

@@ -26,6 +26,18 @@ constexpr std::string_view invalid_constraint_values = "/,' *** Invalid constrai
 constexpr std::string_view values_do_not_match =
     "/,' *** Number of VALUES does not match number of CONS','TRAINTS - REENTER'";
 constexpr std::string_view car_hours_allocated = "/,'  ',I4,' Car Hours allocated.'";
+// Standards no deployment the model can evaluate meets, said of the standard.
+constexpr std::string_view value_below_0 =
+    "/,' *** Constraint ',I2,' cannot be met: its value ',A,' is below 0, and its figure never is - REENTER'";
+constexpr std::string_view cars_beyond_the_limit =
+    "/,' *** Constraint ',I2,' value ',A,' needs ',A,' effective cars in ',A,',',/,"
+    "'     and the model evaluates fewer than ',I0,' (--car-limit raises the limit) - REENTER'";
+constexpr std::string_view unmet_below_the_limit =
+    "/,' *** Constraint ',I2,' value ',A,' is not met in ',A,' with fewer than ',I0,' effective cars,',/,"
+    "'     the most the model evaluates (--car-limit raises the limit).'";
+constexpr std::string_view met_beyond_the_limit =
+    "/,' *** The constraints give ',A,' effective cars in ',A,',',/,"
+    "'     and the model evaluates fewer than ',I0,' (--car-limit raises the limit).'";
 
 // The two lists of the command line, in scratch storage: constraint i is the
 // integer part of element i of the first, its value the real part of element i
@@ -67,8 +79,81 @@ std::optional<Standards> read_standards(state::Run& run, language::Item& item) {
     return std::nullopt;
   }
   standards.values = item.result2;
+  // The figures of every standard but 3 (cars free beyond the load, which may be
+  // fewer) and 4 (none) are never below 0: such a value no count of cars meets.
+  for (int i = 1; i <= standards.count; ++i) {
+    const int c = language::list_integer(run.data, standards.constraints, i);
+    const float v = language::list_real(run.data, standards.values, i);
+    if (v < 0.0f && c != 3 && c != passed_over_constraint) {
+      textio::write_lines(run.output, value_below_0, {c, language::shown_number(v)});
+      return std::nullopt;
+    }
+  }
   item = language::next_item(run.reader, item.type);
   return standards;
+}
+
+// Where a message puts a period: "PRECINCT HARBOR on DAY MON".
+std::string place_of(const state::Run& run, int precinct, int day) {
+  const ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  const auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
+  const int d = data.at(dir.loaded_day, ws::day_position(dir, precinct, day));
+  return trimmed(run.keywords.level_word(ws::precinct_level)) + " " + trimmed(data.name(precinct + ws::pr::name)) +
+         " on DAY " + trimmed(data.name(dir.day_names, d));
+}
+
+std::string shown_cars(float cars) {
+  const std::string text = textio::format_line("F40.1", {cars});
+  return text.substr(text.find_first_not_of(' '));
+}
+
+// Every period the standards are tested in, in the order MEET meets them: the
+// periods of the selected working tours of the selected days, the overlay
+// tour's excepted (its periods are the bridged tours').
+template <class Visit>
+void for_each_met_period(const state::Run& run, Visit visit) {
+  const ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  for (const int precinct : ws::precincts(data, dir))
+    for (const int day : ws::days(data, dir, precinct))
+      for (const ws::TourStep step : ws::tours(data, dir, day)) {
+        if (data.get(step.record, ws::tr::status) == ws::tr::overlay) break;
+        for (const int q : ws::tour_periods(data, dir, step.tour))
+          visit(PeriodPlace{precinct, day, step.record, ws::period_record(data, dir, day, q), q});
+      }
+}
+
+// Standard 6 sets the cars themselves: cars whose free cars the model cannot
+// evaluate are refused before any car changes.
+bool cars_within_the_limit(state::Run& run, const Standards& standards) {
+  const ws::CurrentData& data = run.data;
+  for (int i = 1; i <= standards.count; ++i) {
+    if (language::list_integer(data, standards.constraints, i) != cars_constraint) continue;
+    const float v = language::list_real(data, standards.values, i);
+    bool within = true;
+    for_each_met_period(run, [&](const PeriodPlace& place) {
+      if (!within) return;
+      const float e = allocation::effective_cars(v, data.get(place.precinct, ws::pr::b1),
+                                                 data.get(place.precinct, ws::pr::b2),
+                                                 data.get(place.period, ws::pd::busy_cars));
+      if (run.evaluator.can_evaluate(e)) return;
+      within = false;
+      textio::write_lines(run.output, cars_beyond_the_limit,
+                          {cars_constraint, language::shown_number(v), shown_cars(e),
+                           place_of(run, place.precinct, place.day), run.evaluator.car_limit()});
+    });
+    if (!within) return false;
+  }
+  return true;
+}
+
+// A standard that no count of cars below the car limit meets: the command is not
+// carried out (the command loop puts the cars back).
+[[noreturn]] void unmet_below_limit(state::Run& run, const PeriodPlace& place, int c, float v) {
+  textio::abandon_command(run.output, unmet_below_the_limit,
+                          {c, language::shown_number(v), place_of(run, place.precinct, place.day),
+                           run.evaluator.car_limit()});
 }
 
 // A search this long first tries its last count; a shorter one goes count by count.
@@ -93,18 +178,13 @@ void search_standard(state::Run& run, const PeriodPlace& place, int c, float v, 
       allocation::cars_below(n, b1, b2, busy, static_cast<float>(evaluator.car_limit()), most_search_steps);
   if (below.steps > long_search &&
       !constraint_met(evaluator, data, run.directory, place, c, v, below.last,
-                      allocation::effective_cars(below.last, b1, b2, busy))) {
-    evaluator.stop_at_car_limit();
-    return;
-  }
+                      allocation::effective_cars(below.last, b1, b2, busy)))
+    unmet_below_limit(run, place, c, v);
   for (int step = 1;; ++step) {
     n = n + 1.0f;
     e = allocation::effective_cars(n, b1, b2, busy);
     // The steps bound the search too, should single precision stop a car from counting.
-    if (!evaluator.can_evaluate(e) || step > below.steps + 1) {
-      evaluator.stop_at_car_limit();
-      return;
-    }
+    if (!evaluator.can_evaluate(e) || step > below.steps + 1) unmet_below_limit(run, place, c, v);
     if (constraint_met(evaluator, data, run.directory, place, c, v, n, e)) return;
   }
 }
@@ -159,6 +239,15 @@ float meet_day(state::Run& run, const Standards& standards, int precinct, int da
   const float hours = set_minimum_tour_cars(data, dir, day);
   allocation::rebuild_period_cars(data, dir, day);
   allocation::rebuild_effective_cars(data, dir, precinct, day);
+  // A period covered by the overlay tour as well adds its cars to the bridged
+  // tour's: cars the model could not evaluate in any later command are not kept.
+  for (const ws::TourStep step : ws::tours(data, dir, day))
+    for (const int q : ws::tour_periods(data, dir, step.tour)) {
+      const float e = data.get(ws::period_record(data, dir, day, q), ws::pd::effective_cars);
+      if (!run.evaluator.can_evaluate(e))
+        textio::abandon_command(run.output, met_beyond_the_limit,
+                                {shown_cars(e), place_of(run, precinct, day), run.evaluator.car_limit()});
+    }
   return hours;
 }
 
@@ -180,9 +269,11 @@ void meet_command(state::Run& run) {
   const std::optional<Standards> standards = read_standards(run, item);
   if (!standards) return;
   const language::Qualifiers qualifiers = language::read_level_qualifiers(run.reader, item);
-  if (qualifiers.end.type == language::ItemType::error_item) return;
+  if (!language::qualifiers_end_line(run.reader, qualifiers.end)) return;
   if (!ws::prepare_selection(run.data, run.directory, run.output)) return;
+  if (!language::selection_matches(run.reader)) return;
   if (!ws::check_overlay_selection(run.data, run.directory, run.output)) return;
+  if (!cars_within_the_limit(run, *standards)) return;
 
   // Summed day by day as the whole car hours of each day.
   double total = 0.0;

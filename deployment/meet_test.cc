@@ -132,13 +132,15 @@ TEST(MeetSession, StandardsRaiseThePeriodsAndTheCarHoursAreReported) {
       // From 1 car, below every period's load: without a free car there is no patrol
       // interval and cars are added, until 240 / (e - L) <= 60: L + 4, so 5, 7 and 6.
       {"patrol interval from too few cars", "MEET C (6 5) (1 60)\n", meet("MEET C (6 5) (1 60)", " 144")},
-      // 1000 cars, 24000 car hours, and a total far beyond a word: too wide for I4,
-      // and given in full. 10^11 cars are 99 999 997 952 in single precision, and
-      // the day's three tours of 8 hours 2 399 999 950 848 car hours, which the
-      // day's single-precision sum holds as the nearest, 9 155 273 x 2^18.
-      {"too wide", "MEET C 6 1000\nMEET C 6 100000000000\n",
-       meet("MEET C 6 1000", "****") + too_wide_total("24000") + meet("MEET C 6 100000000000", "****") +
-           too_wide_total("2399999885312")},
+      // Cars whose free cars the model cannot evaluate are refused before any changes.
+      {"beyond the car limit", "MEET C 6 29\nMEET C (7 6) (10 100000000000)\nLIST\n",
+       command("MEET C 6 29") +
+           "\n *** Constraint  6 value 29 needs 29.0 effective cars in PRECINCT P1 on DAY MON,\n"
+           "     and the model evaluates fewer than 29 (--car-limit raises the limit) - REENTER\n" +
+           command("MEET C (7 6) (10 100000000000)") +
+           "\n *** Constraint  6 value 99999997952 needs 99999997952.0 effective cars in PRECINCT P1 on DAY MON,\n"
+           "     and the model evaluates fewer than 29 (--car-limit raises the limit) - REENTER\n" +
+           listing(6, 6, 6)},
       // No calls at NIGHT: no call waits, so the delay and response standards hold
       // at the minimum of 1 car, even at 0 minutes.
       {"no calls", "MEET C (7 10 13) (0 0 0) TOUR NIGHT\n", meet("MEET C (7 10 13) (0 0 0) TOUR NIGHT", "   8"),
@@ -237,16 +239,43 @@ TEST(MeetSession, TheOverlayTourTakesWhatTheBridgedToursCannotCarry) {
 }
 
 // A standard that no number of cars meets (a share of busy time, a travel time or
-// a patrol interval of 0 or less) or that needs more cars than the model can take
-// (100 free cars) ends at the car limit with its message, and is not carried out.
+// a patrol interval of 0) or that needs more cars than the model can take (100
+// free cars) stops at the car limit, which its message names, and is not carried
+// out. A value below 0, which no figure of the standard ever is, is refused at once.
 TEST(MeetSearch, AStandardNoCarsCanMeetStopsAtTheCarLimit) {
-  for (const std::string line : {"MEET C 1 0", "MEET C 2 0", "MEET C 5 0", "MEET C 5 -1", "MEET C 3 100"}) {
-    SCOPED_TRACE(line);
-    const truv_testing::Session s = deployment_test::session(queue_area().text(), "READ\n" + line + "\n");
-    expect_same_lines(command("READ") + command(line) + smoothing_car_limit_stop() +
-                          std::string(truv_testing::not_carried_out) + std::string(end_of_input),
+  const auto unmet = [](int c, std::string_view v) {
+    return "\n *** Constraint " + std::string(c < 10 ? " " : "") + std::to_string(c) + " value " + std::string(v) +
+           " is not met in PRECINCT P1 on DAY MON with fewer than 29 effective cars,\n"
+           "     the most the model evaluates (--car-limit raises the limit).\n" +
+           std::string(truv_testing::not_carried_out);
+  };
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"MEET C 1 0", unmet(1, "0")},
+      {"MEET C 2 0", unmet(2, "0")},
+      {"MEET C 5 0", unmet(5, "0")},
+      {"MEET C 3 100", unmet(3, "100")},
+      {"MEET C 5 -1", "\n *** Constraint  5 cannot be met: its value -1 is below 0, and its figure never is - REENTER\n"},
+      {"MEET C (3 7) (-1 -.5)",
+       "\n *** Constraint  7 cannot be met: its value -.5 is below 0, and its figure never is - REENTER\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const truv_testing::Session s = deployment_test::session(queue_area().text(), "READ\n" + c.line + "\n");
+    expect_same_lines(command("READ") + command(c.line) + c.message + std::string(end_of_input),
                       from_first_command(s.report));
   }
+}
+
+// With a car limit of 1000, 500 cars in every hour are 12000 car hours, too wide
+// for the total's four columns.
+TEST(MeetSession, ATotalTooWideForItsColumnShowsAsterisks) {
+  const truv_testing::Session s =
+      truv_testing::run_session({queue_area().text(), "READ\nMEET C 6 500\nEND\n", {}, {"--car-limit", "1000"}});
+  EXPECT_TRUE(truv_testing::contains(s.report, meet("MEET C 6 500", "****"))) << s.report;
 }
 
 // The car limit bounds the effective cars, as the evaluation does, not the cars
@@ -292,14 +321,15 @@ TEST(MeetSearch, TheCarLimitBoundsTheEffectiveCarsNotTheCarsOnDuty) {
 // A long search knows an unmet standard before it adds the cars: with B2 = 0.7 the
 // first period (1 busy car) starts from CEILING(2 / 0.3) = 7 cars, and 96 cars on
 // duty are the most below 29 effective, some 89 counts away. No count meets an
-// average delay of -1 minutes: the standard is tried with the 7 cars and with the
-// 96 of the last count, 8 hours each, and the run stops at the car limit without
-// the counts between.
+// average response time of 0 minutes, whose travel alone takes longer: the
+// standard is tried with the 7 cars and with the 96 of the last count, 8 hours
+// each, and the command stops at the car limit without the counts between.
 TEST(MeetSearch, AnUnmetStandardIsKnownFromTheLastCountOfALongSearch) {
   Area area = queue_area();
   area.precincts = {{"P1", "D1", 4.0f, 40.0f, 0.0f, 0.7f}};
-  Workbench w(area.text(), "READ\nMEET C 10 -1\n");
-  EXPECT_TRUE(truv_testing::contains(w.report(), "You have exceeded the limit")) << w.report();
+  Workbench w(area.text(), "READ\nMEET C 13 0\n");
+  EXPECT_TRUE(truv_testing::contains(w.report(), "Constraint 13 value 0 is not met in PRECINCT P1 on DAY MON"))
+      << w.report();
   EXPECT_EQ(2 * 8, w.run.evaluator.cache().evaluations);
 }
 

@@ -36,6 +36,9 @@ constexpr std::string_view priorities_differ =
 // names the first word refused, where it lies and what it would have been.
 constexpr std::string_view refused_relative_value =
     "/,' *** Parameter ''',I2,''' of ',A,' would be ',A,':',/,'     the value ',A,' - REENTER.'";
+constexpr std::string_view cars_beyond_the_limit =
+    "/,' *** Parameter '' 5'' value ',A,' gives ',A,' effective cars in',2(1X,A),' on DAY ',A,',',/,"
+    "'     and the model evaluates fewer than ',I0,' (--car-limit raises the limit) - REENTER.'";
 constexpr std::string_view zero_day_parameter =
     "/,' *** Parameter ''',I2,''' of',1X,A8,1X,A8,' on DAY ',A8,' is 0:',/,"
     "'     its hourly values cannot be rescaled - REENTER.'";
@@ -497,6 +500,55 @@ bool countable_after(state::Run& run, const Changes& changes, const state::Snaps
   return false;
 }
 
+// The cars a SET gives its tours: the periods they cover must keep fewer free
+// cars than the car limit, or no later command could evaluate them. Found once
+// the model is prepared again (the effective cars follow the cars, the load and
+// B1 and B2 as they now are); then the data are put back as they were.
+std::optional<std::string> cars_set(const ws::CurrentData& data, const Changes& changes) {
+  std::optional<std::string> typed;
+  for (int i = 1; i <= changes.count; ++i) {
+    if (changes.parameter(data, i) != actual_cars_parameter) continue;
+    const std::string number = language::shown_number(changes.number(data, i));
+    switch (language::list_value_mark(data, changes.values, i)) {
+      case language::ValueMark::times:
+        typed = "*" + number;
+        break;
+      case language::ValueMark::plus:
+        typed = "+" + number;
+        break;
+      default:  // a subtraction shows its own minus sign
+        typed = number;
+    }
+  }
+  return typed;
+}
+
+bool cars_within_the_limit(state::Run& run, const Changes& changes, const state::Snapshot& before) {
+  const std::optional<std::string> cars = cars_set(run.data, changes);
+  if (!cars) return true;
+  const ws::CurrentData& data = run.data;
+  const ws::Directory& dir = run.directory;
+  const auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
+  for (const int precinct : ws::precincts(data, dir))
+    for (const int day : ws::days(data, dir, precinct))
+      for (const ws::TourStep step : ws::tours(data, dir, day))
+        for (const int q : ws::tour_periods(data, dir, step.tour)) {
+          const float e = data.get(ws::period_record(data, dir, day, q), ws::pd::effective_cars);
+          if (run.evaluator.can_evaluate(e)) continue;
+          const std::string shown = textio::format_line("F40.1", {e});
+          const std::string precinct_name = trimmed(data.name(precinct + ws::pr::name));
+          const std::string day_name =
+              trimmed(data.name(dir.day_names, data.at(dir.loaded_day, ws::day_position(dir, precinct, day))));
+          const std::string level = trimmed(run.keywords.level_word(ws::precinct_level));
+          state::restore_snapshot(run, before);
+          textio::write_lines(run.output, cars_beyond_the_limit,
+                              {*cars, shown.substr(shown.find_first_not_of(' ')), level,
+                               precinct_name, day_name, run.evaluator.car_limit()});
+          return false;
+        }
+  return true;
+}
+
 bool changes_smoothing(const ws::CurrentData& data, const Changes& changes) {
   for (int i = 1; i <= changes.count; ++i)
     if (changes.parameter(data, i) == smoothing_parameter) return true;
@@ -510,8 +562,9 @@ void set_command(state::Run& run) {
   const std::optional<Changes> changes = read_changes(run, item);
   if (!changes) return;
   const language::Qualifiers qualifiers = language::read_level_qualifiers(run.reader, item);
-  if (qualifiers.end.type == language::ItemType::error_item) return;
+  if (!language::qualifiers_end_line(run.reader, qualifiers.end)) return;
   if (!ws::prepare_selection(run.data, run.directory, run.output)) return;
+  if (!language::selection_matches(run.reader)) return;
   if (!values_accepted(run, *changes)) return;
 
   state::Snapshot before;
@@ -527,9 +580,10 @@ void set_command(state::Run& run) {
   if (changed && changes_smoothing(run.data, *changes)) {
     for (int p = 1; p <= run.directory.precincts_loaded; ++p)
       prepare_precinct(run, run.directory.precinct_base + (p - 1) * run.directory.precinct_stride);
-    return;
+  } else {
+    for (const int precinct : ws::precincts(run.data, run.directory)) prepare_precinct(run, precinct);
   }
-  for (const int precinct : ws::precincts(run.data, run.directory)) prepare_precinct(run, precinct);
+  cars_within_the_limit(run, *changes, before);
 }
 
 }  // namespace deployment

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -85,7 +87,12 @@ inline constexpr int line_columns = 80;
 struct CommandLine {
   std::array<char, line_columns + 2> columns{};  // columns 1..80 of the line last read; 81 always blank
   int scan_position = line_columns + 1;
-  SymbolKind remembered_kind = SymbolKind::end_of_line;
+  // The column where the item read last begins on the line last read; 0 when it
+  // began on a line before it (a list continued with "&").
+  int item_column = 0;
+  // The lines of the command being read, each as typed (without the blanks
+  // around it), joined by a blank.
+  std::string command_text;
 };
 
 // What the reader works on: the command channel and the report it echoes to,
@@ -106,6 +113,9 @@ void build_keyword_texts(KeywordTable& keywords);
 void set_keyword_kinds(KeywordTable& keywords, textio::Channel& out);
 
 // previous = end_item starts a new command line; anything else continues it.
+// A line ends at column 80: a command goes on on the next line only after "&".
+// A line with text beyond column 80 ends the command (a CommandAbandoned, after
+// its message), and so does Ctrl-C at the keyboard while a continued line is read.
 Item next_item(const Reader& reader, ItemType previous);
 
 // How a value of a value list is given: as it stands, or against the value it
@@ -125,6 +135,31 @@ struct Qualifiers {
 };
 Qualifiers read_level_qualifiers(const Reader& reader, Item first);
 std::array<int, 3> order_levels(const std::array<int, 3>& named, const std::array<int, 3>& fallback);
+
+// What a command line holds after the last item a command reads, given `next`,
+// the item after it (read already): the end of the line, or one of the words the
+// command accepts there (a name or a keyword, by its first 8 characters), which
+// the end of the line must follow. Returns 0 for the end of the line, k for
+// accepted word k; nothing after a message that names the rest of the line, which
+// the command would otherwise pass over.
+std::optional<int> line_end(const Reader& reader, Item next, std::span<const std::string_view> accepted = {});
+// The end of a line after its level qualifiers, given `end`, the item that ended
+// them: the end of the line, or a table letter alone at the end of it, which is
+// passed over. False after the message that names what follows (or when `end` is
+// an error, whose message is out already).
+bool qualifiers_end_line(const Reader& reader, Item end);
+
+// Whether every level the command's qualifiers name has a loaded day, tour,
+// division or precinct among its names; false after a REENTER message that names
+// the first level and its names that match nothing. For after PREPARE-SELECTION.
+bool selection_matches(const Reader& reader);
+
+// The item read last as typed, on the line last read (a list continued on
+// another line: its part on this one), for a message about it.
+std::string item_text(const Reader& reader);
+// A number of a command line as a message shows it: at most four decimals,
+// without the zeros after the last digit (-5, .0001, 12.345).
+std::string shown_number(double value);
 
 // List elements, counted from the list's base word: a number is two words
 // (integer part, real value), a name eight.

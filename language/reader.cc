@@ -5,6 +5,7 @@
 #include <cctype>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "language/language.h"
 
@@ -23,12 +24,16 @@ constexpr std::string_view invalid_number_list = "/,' *** Invalid NUMBER LIST fo
 constexpr std::string_view invalid_name_list = "/,' *** Invalid NAME LIST element - REENTER.'";
 constexpr std::string_view invalid_specification = "/,' *** Invalid ',8A1,' specification - REENTER.'";
 constexpr std::string_view invalid_qualifier = "/,' *** Invalid qualifier - REENTER'";
+// Text that a command would pass over: the rest of its line, named.
+constexpr std::string_view not_understood = "/,' *** Not understood: ',A,' - REENTER.'";
+constexpr std::string_view beyond_column_80 = "/,' *** Text beyond column 80 is not read: ',A,' - REENTER.'";
 
 struct Symbol {
   SymbolKind kind = SymbolKind::end_of_line;
   std::string name;  // 8 characters for a NAME
   int integer = 0;
   float real = 0.0f;
+  int column = 0;  // where it begins on the line
   ValueMark mark = ValueMark::none;  // of a number read as a value
 };
 
@@ -38,24 +43,48 @@ Symbol punctuation(SymbolKind kind) {
   return s;
 }
 
+Symbol at_column(Symbol s, int column) {
+  s.column = column;
+  return s;
+}
+
 bool is_word_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool starts_number(char c) { return is_digit(c) || c == '.'; }
 
-void read_command_line(const Reader& reader) {
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// The first line of a command, or a line that continues it after "&". The whole
+// line is read, so that text beyond column 80, which a command line cannot hold,
+// is refused rather than dropped.
+void read_command_line(const Reader& reader, bool continued) {
   CommandLine& line = reader.line;
-  const textio::Record record = textio::read_record(reader.input, "80A1");
+  const textio::Record record = textio::read_record(reader.input, "A");
   // Not read whole: a command file of one endless line would fill the memory.
   if (record.status != textio::Record::Status::ok && reader.input.line_too_long())
     textio::fatal(reader.output, too_long_command,
                   {reader.input.records_read() + 1, static_cast<int>(textio::longest_line)});
-  if (record.status != textio::Record::Status::ok) textio::fatal(reader.output, end_of_commands);
-  const std::string& text = record.values[0].text();
+  if (record.status != textio::Record::Status::ok) {
+    // Ctrl-C at the keyboard while a command's lines are read ends the command.
+    if (textio::interrupt_pending()) textio::abandon_command();
+    textio::fatal(reader.output, end_of_commands);
+  }
+  std::string text = record.values[0].text();
+  const std::string beyond = text.size() > line_columns ? trimmed(std::string_view(text).substr(line_columns)) : "";
+  text.resize(line_columns, ' ');
   for (int c = 1; c <= line_columns; ++c) line.columns[static_cast<std::size_t>(c)] = text[static_cast<std::size_t>(c - 1)];
   if (reader.console_ends != 2) textio::write_lines(reader.output, echo_line, {text});
   line.scan_position = 0;
+  line.item_column = 0;
+  const std::string typed = trimmed(text);
+  line.command_text = !continued ? typed : typed.empty() ? line.command_text : line.command_text + " " + typed;
+  if (!beyond.empty()) textio::abandon_command(reader.output, beyond_column_80, {beyond});
 }
 
 char column(const Reader& reader, int c) {
@@ -142,14 +171,19 @@ std::optional<Symbol> marked_number(const Reader& reader) {
   return s;
 }
 
-Symbol next_symbol(const Reader& reader, SymbolKind passed, bool values = false) {
+// new_command: the first symbol of a command, on a new line. Otherwise the line
+// goes on where the last symbol ended, and a line used up (its last symbol may
+// end in column 80) is at its end: only "&" takes a command to the next line.
+Symbol next_symbol(const Reader& reader, bool new_command, bool values = false) {
   CommandLine& line = reader.line;
   line.columns[line_columns + 1] = ' ';
-  bool read = passed == SymbolKind::end_of_line || line.scan_position > line_columns;
+  if (!new_command && line.scan_position > line_columns) return {};
+  bool read = new_command;
+  bool continued = false;
   bool advance = read;
   while (true) {
     if (read) {
-      read_command_line(reader);
+      read_command_line(reader, continued);
       read = false;
     }
     if (advance) {
@@ -161,41 +195,35 @@ Symbol next_symbol(const Reader& reader, SymbolKind passed, bool values = false)
     advance = true;
     const char c = column(reader, line.scan_position);
     if (c == ' ') continue;
-    if (values)
-      if (std::optional<Symbol> s = marked_number(reader)) return *s;
+    if (values) {
+      const int start = line.scan_position;
+      if (std::optional<Symbol> s = marked_number(reader)) return at_column(*s, start);
+    }
     if (!is_word_character(c)) {
       switch (c) {
         case '&':  // the rest of the line is ignored; the command goes on on the next line
           read = true;
+          continued = true;
           continue;
         case ')':
-          ++line.scan_position;
-          return punctuation(SymbolKind::close);
+          return at_column(punctuation(SymbolKind::close), line.scan_position++);
         case '(':
-          ++line.scan_position;
-          return punctuation(SymbolKind::open);
+          return at_column(punctuation(SymbolKind::open), line.scan_position++);
         case '*':
-          ++line.scan_position;
-          return name_symbol("*");
+          return at_column(name_symbol("*"), line.scan_position++);
         default:  // lower-case letters and every other character are ignored like blanks
           continue;
       }
     }
+    const int start = line.scan_position;
     if (c >= 'A' && c <= 'Z') {
-      const int start = line.scan_position;
       while (is_word_character(column(reader, line.scan_position))) ++line.scan_position;
       std::string text;
       for (int i = start; i < line.scan_position && i < start + workspace::name_words; ++i) text += column(reader, i);
-      return name_symbol(text);
+      return at_column(name_symbol(text), start);
     }
-    return number_symbol(reader);
+    return at_column(number_symbol(reader), start);
   }
-}
-
-Symbol next_remembered_symbol(const Reader& reader, bool values = false) {
-  Symbol s = next_symbol(reader, reader.line.remembered_kind, values);
-  reader.line.remembered_kind = s.kind;
-  return s;
 }
 
 int find_keyword(const KeywordTable& keywords, const std::string& name) {
@@ -222,7 +250,7 @@ int take_number(const Reader& reader, const Symbol& s, bool values = false) {
 }
 
 Item list_item(const Reader& reader, int remembered_scratch, bool values) {
-  Symbol s = next_remembered_symbol(reader, values);
+  Symbol s = next_symbol(reader, false, values);
   if (s.kind == SymbolKind::number) {
     const int words = number_words(values);
     int count = 0;
@@ -235,7 +263,7 @@ Item list_item(const Reader& reader, int remembered_scratch, bool values) {
       }
       base = take_number(reader, s, values);
       ++count;
-      s = next_remembered_symbol(reader, values);
+      s = next_symbol(reader, false, values);
     }
     // Taken downward, the first number typed lies highest; turn the list round.
     for (int i = 1; i <= count / 2; ++i) {
@@ -261,7 +289,7 @@ Item list_item(const Reader& reader, int remembered_scratch, bool values) {
       }
       base = take_name(reader, s.name);
       ++count;
-      s = next_remembered_symbol(reader);
+      s = next_symbol(reader, false);
     }
     return {ItemType::name_list, count, base};
   }
@@ -271,9 +299,10 @@ Item list_item(const Reader& reader, int remembered_scratch, bool values) {
 
 Item next_item_of(const Reader& reader, ItemType previous, bool values) {
   const int remembered_scratch = reader.data.scratch_base();
-  if (previous == ItemType::end_item) reader.line.remembered_kind = SymbolKind::end_of_line;
+  bool new_command = previous == ItemType::end_item;
   while (true) {
-    const Symbol s = next_remembered_symbol(reader, values);
+    const Symbol s = next_symbol(reader, std::exchange(new_command, false), values);
+    if (s.kind != SymbolKind::end_of_line) reader.line.item_column = s.column;
     switch (s.kind) {
       case SymbolKind::end_of_line:
         return {ItemType::end_item};
@@ -334,6 +363,77 @@ Qualifiers read_level_qualifiers(const Reader& reader, Item first) {
   textio::write_lines(reader.output, invalid_qualifier);
   q.end = {ItemType::error_item};
   return q;
+}
+
+namespace {
+
+// The rest of the line last read from a column (from column 1 when the item
+// began on a line before it), as typed.
+std::string rest_of_line(const CommandLine& line, int from) {
+  const int first = from >= 1 ? from : 1;
+  return trimmed(std::string_view(line.columns.data() + first, static_cast<std::size_t>(line_columns - first + 1)));
+}
+
+// The text of a keyword, or of a single name, blank-filled to 8 characters.
+std::string item_word(const Reader& reader, const Item& item) {
+  if (item.type == ItemType::name_list && item.result1 == 1) return list_name(reader.data, item.result2, 1);
+  if (item.type == ItemType::level_item || item.type == ItemType::table_item || item.type == ItemType::command_item)
+    return reader.keywords.text[static_cast<std::size_t>(item.result1)];
+  return {};
+}
+
+}  // namespace
+
+std::string item_text(const Reader& reader) {
+  const CommandLine& line = reader.line;
+  const int first = line.item_column >= 1 ? line.item_column : 1;
+  const int last = std::min(line.scan_position - 1, line_columns);
+  if (last < first) return {};
+  return trimmed(std::string_view(line.columns.data() + first, static_cast<std::size_t>(last - first + 1)));
+}
+
+std::string shown_number(double value) {
+  std::string text = trimmed(textio::format_line("F40.4", {value}));
+  if (text.find('*') != std::string::npos) return text;
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.ends_with('.')) text.pop_back();
+  if (text.empty() || text == "-") return "0";
+  return text;
+}
+
+std::optional<int> line_end(const Reader& reader, Item next, std::span<const std::string_view> accepted) {
+  if (next.type == ItemType::end_item) return 0;
+  if (next.type == ItemType::error_item) return std::nullopt;
+  const int from = reader.line.item_column;
+  const std::string word = item_word(reader, next);
+  for (std::size_t k = 0; k < accepted.size() && !word.empty(); ++k) {
+    std::string wanted(accepted[k].substr(0, workspace::name_words));
+    wanted.resize(workspace::name_words, ' ');
+    if (word != wanted) continue;
+    const Item after = next_item(reader, next.type);
+    if (after.type == ItemType::end_item) return static_cast<int>(k + 1);
+    if (after.type == ItemType::error_item) return std::nullopt;
+    textio::write_lines(reader.output, not_understood, {rest_of_line(reader.line, reader.line.item_column)});
+    return std::nullopt;
+  }
+  textio::write_lines(reader.output, not_understood, {rest_of_line(reader.line, from)});
+  return std::nullopt;
+}
+
+bool qualifiers_end_line(const Reader& reader, Item end) {
+  if (end.type == ItemType::end_item) return true;
+  if (end.type != ItemType::table_item) return false;
+  // The letter is passed over when it ends the line; what follows it is named from the letter on.
+  const int from = reader.line.item_column;
+  const int line_read = reader.input.records_read();
+  const Item next = next_item(reader, end.type);
+  if (next.type == ItemType::end_item) return true;
+  if (next.type == ItemType::error_item) return false;
+  // A letter at the end of a line continued with "&": what follows it begins the next.
+  const bool same_line = reader.input.records_read() == line_read;
+  textio::write_lines(reader.output, not_understood,
+                      {rest_of_line(reader.line, same_line ? from : reader.line.item_column)});
+  return false;
 }
 
 std::array<int, 3> order_levels(const std::array<int, 3>& named, const std::array<int, 3>& fallback) {

@@ -185,23 +185,75 @@ TEST(NextItem, ListErrorsGiveTheirMessages) {
   }
 }
 
-TEST(NextSymbol, AmpersandContinuesAndColumnEightyReadsOn) {
-  // The first line's last name ends in column 80: the next request reads a new line.
+// A line ends at column 80, even when its last name ends there: only "&" takes a
+// command on to the next line, so the next command's line is never read as this one's.
+TEST(NextSymbol, AmpersandContinuesAndALineEndsAtColumnEighty) {
   std::string first = "READ";
   first.resize(77, ' ');
   first += "DAY";
-  Reader r(first + "\nMON & ignored\nTUE\nEND\n", 0);
+  std::string open_list = "LIST DAY (MON";
+  open_list.insert(10, 80 - open_list.size(), ' ');
+  Reader r(first + "\nLIST & ignored\nTUE\n" + open_list + "\nTUE)\n", 0);
   Item i = r.first();
   i = r.next(i);
   ASSERT_EQ(ItemType::level_item, i.type);
-  i = r.next(i);
-  EXPECT_EQ("MON     ", r.name(i)) << "read from the next line instead of an end of line";
-  i = r.next(i);
+  EXPECT_EQ(ItemType::end_item, r.next(i).type) << "the line ends in column 80";
+  i = r.next(r.first());
+  ASSERT_EQ(ItemType::name_list, i.type) << "the next line is a command of its own";
   EXPECT_EQ("TUE     ", r.name(i)) << "after & the line goes on on the next one";
   EXPECT_EQ(ItemType::end_item, r.next(i).type);
+  EXPECT_EQ("LIST & ignored TUE", r.run.line.command_text) << "a command's lines, each as typed";
+  // A list still open in column 80 is not continued on the next line.
+  i = r.next(r.first());
+  ASSERT_EQ(ItemType::level_item, i.type);
+  EXPECT_EQ(ItemType::error_item, r.next(i).type);
   const std::string shown = r.shown();
-  EXPECT_NE(std::string::npos, shown.find("MON & ignored")) << "each line read is echoed";
-  EXPECT_NE(std::string::npos, shown.find("TUE"));
+  EXPECT_NE(std::string::npos, shown.find("LIST & ignored")) << "each line read is echoed";
+  EXPECT_NE(std::string::npos, shown.find("\n*** Invalid NAME LIST element - REENTER.\n")) << shown;
+}
+
+// Text beyond column 80 is never dropped: the line is refused, and its command ends.
+TEST(NextSymbol, TextBeyondColumnEightyEndsTheCommand) {
+  std::string line = "SET P 5 12";
+  line.resize(81, ' ');
+  Reader r(line + "PRECINCT HARBOR\n" + std::string(100, ' ') + "\n");
+  EXPECT_THROW(r.first(), textio::CommandAbandoned);
+  EXPECT_EQ("\n*** Text beyond column 80 is not read: PRECINCT HARBOR - REENTER.\n", r.shown());
+  EXPECT_EQ(ItemType::end_item, r.first().type) << "blanks beyond column 80 are no text";
+}
+
+// After its qualifiers a line may end, or end with a table letter alone; whatever
+// else follows is named, from the item where it begins.
+TEST(LineEnd, WhatFollowsTheQualifiersIsNamed) {
+  struct Case {
+    std::string_view line;
+    std::string_view message;  // empty: the line ends as it should
+  };
+  const Case cases[] = {
+      {"DAY MON", ""},
+      {"DAY MON T", ""},
+      {"FOR DAY MON CARS", ""},
+      {"T (DAY) P HARBOR", "T (DAY) P HARBOR"},
+      {"DAY FRI P 3 9", "P 3 9"},
+      {"PRECINCT HARBOR F 3 FOR DAY MON", "F 3 FOR DAY MON"},
+      {"DAY MON T &\nPRECINCT X", "PRECINCT X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Reader r(std::string(c.line) + "\n");
+    const language::Qualifiers q = language::read_level_qualifiers(r.run.reader, r.first());
+    EXPECT_EQ(c.message.empty(), language::qualifiers_end_line(r.run.reader, q.end));
+    EXPECT_EQ(c.message.empty() ? "" : "\n*** Not understood: " + std::string(c.message) + " - REENTER.\n",
+              r.shown());
+  }
+  // A command's own words at the end of its line.
+  const std::array<std::string_view, 1> accepted = {"CURVE"};
+  Reader words("CURVE\nCURVE 5\n5 (A B)\n\n");
+  EXPECT_EQ(1, language::line_end(words.run.reader, words.first(), accepted));
+  EXPECT_EQ(std::nullopt, language::line_end(words.run.reader, words.first(), accepted));
+  EXPECT_EQ(std::nullopt, language::line_end(words.run.reader, words.first(), accepted));
+  EXPECT_EQ(0, language::line_end(words.run.reader, words.first(), accepted));
+  EXPECT_EQ("\n*** Not understood: 5 - REENTER.\n\n*** Not understood: 5 (A B) - REENTER.\n", words.shown());
 }
 
 TEST(LevelQualifiers, ListsOrderAndErrors) {

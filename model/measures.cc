@@ -99,6 +99,8 @@ void set_up_travel(const workspace::CurrentData& data, TravelContext& travel, co
 
 float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContext& travel,
                 const MeasureRange& range) {
+  // Each measure is a safe point for Ctrl-C: the command that asks for it ends there.
+  textio::abandon_if_interrupted();
   set_up_travel(data, travel, range);
   const HourWords hours{data, range};
   const int c = range.priority_class;
@@ -211,6 +213,7 @@ DispatchRows read_dispatch(const workspace::CurrentData& data, int record,
 }  // namespace
 
 float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const MeasureRange& range) {
+  textio::abandon_if_interrupted();
   TravelContext travel;
   set_up_travel(data, travel, range);
   const HourWords hours{data, range};

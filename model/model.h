@@ -5,7 +5,9 @@
 // Every measure evaluates each hour of its range with the queueing model; with
 // smoothing on it also reads and rewrites the day's hourly all-busy companion
 // words. Any evaluation with as many cars as the car limit (29) or more stops
-// the run with the car-limit message on the evaluator's channel.
+// the run with the car-limit message on the evaluator's channel. Each measure,
+// and each step of long work's progress, is a safe point where Ctrl-C at the
+// keyboard ends the command (textio::abandon_if_interrupted).
 #pragma once
 
 #include <array>

@@ -37,6 +37,8 @@ void Progress::begin(std::string_view unit, long long total) {
 }
 
 void Progress::advance(long long done) {
+  // A step of long work is a safe point for Ctrl-C.
+  textio::abandon_if_interrupted();
   if (!working_ || ++calls_ < calls_between_looks) return;
   calls_ = 0;
   const auto t = now();

@@ -508,8 +508,8 @@ void disp_command(state::Run& run) {
   const int table_list_count = item.result1;
   const int table_list = item.result2;
   const language::Qualifiers qualifiers = language::read_level_qualifiers(run.reader, language::next_item(run.reader, item.type));
-  if (qualifiers.end.type == language::ItemType::error_item ||
-      !workspace::prepare_selection(run.data, run.directory, run.output))
+  if (!language::qualifiers_end_line(run.reader, qualifiers.end) ||
+      !workspace::prepare_selection(run.data, run.directory, run.output) || !language::selection_matches(run.reader))
     return;
   // The levels named first decide; then the order the last READ made. Only the
   // first level matters, and a single precinct is always reported precinct first.

@@ -122,8 +122,8 @@ void list_command(state::Run& run) {
     textio::write_lines(run.output, clock_hour_line, {clock / 10, clock % 10});
   const language::Qualifiers qualifiers =
       language::read_level_qualifiers(run.reader, language::next_item(run.reader, language::ItemType::command_item));
-  if (qualifiers.end.type == language::ItemType::error_item ||
-      !workspace::prepare_selection(run.data, run.directory, run.output))
+  if (!language::qualifiers_end_line(run.reader, qualifiers.end) ||
+      !workspace::prepare_selection(run.data, run.directory, run.output) || !language::selection_matches(run.reader))
     return;
   if (page_wanted(run)) start_page_section(run, command);
   const workspace::CurrentData& data = run.data;

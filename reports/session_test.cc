@@ -86,8 +86,9 @@ TEST(ListSession, LoadedInputsWithASinglePeriodTourAndTheOverlayRow) {
                         command(list) + file_name + "\n *** No prior READ command - REENTER.\n" +
                         std::string(after_list) + command("HEADR SINGLE SECTOR PLAN") + command("READ") +
                         command(list) + run_name + file_name + sector + days + std::string(after_list) +
-                        // A day that is not in the DATABASE selects no day: the sector line alone.
-                        command("LIST DAY SUN") + run_name + file_name + sector + std::string(after_list) +
+                        // A day that is not loaded selects nothing, and is said.
+                        command("LIST DAY SUN") + run_name + file_name +
+                        "\n *** No DAY      loaded is named SUN - REENTER.\n" + std::string(after_list) +
                         // The headings come before the line is examined.
                         command("LIST 5") + run_name + file_name + "\n *** Invalid qualifier - REENTER\n" +
                         std::string(after_list) + std::string(end_of_input),
@@ -790,8 +791,12 @@ TEST(HourlyCsvSession, SaturatedAndUnloadedHoursAreMarked) {
 // hours) and 100 times its 2 calls an hour: LIST's call rates, 200 an hour, and
 // the day's TOTAL of table 2 (officer hours = car hours without extra officers).
 TEST(DispSession, TotalsTooWideForTheirColumnsFollowInFull) {
-  const Session s = run_session({truv_testing::Area().text(), "READ PRECINCT P1 DAY MON\nMEET C 6 500\nSET P 3 *100\n"
-                                                              "LIST\nDISP T 2\n"});
+  // The car limit raised past the 500 cars: within the default limit no such
+  // deployment can be made.
+  const Session s = run_session({truv_testing::Area().text(),
+                                 "READ PRECINCT P1 DAY MON\nMEET C 6 500\nSET P 3 *100\nLIST\nDISP T 2\n",
+                                 {},
+                                 {"--car-limit", "600"}});
   const std::string notice = ": too wide for its column, printed as ";
   EXPECT_TRUE(contains(s.report, "\n   DAY: MON     ; Call Rate Param=*****; Service Time Param=30.00\n"
                                  " *** Call Rate Param of PRECINCT P1 on DAY MON is 200.00" + notice + "*****.\n\n"))

@@ -27,18 +27,33 @@ constexpr std::string_view not_carried_out =
 constexpr std::string_view undone = "/,' *** UNDO: the loaded data are as they were before command ',I0,', ',A";
 constexpr std::string_view nothing_to_undo = "/,' *** Nothing to undo - REENTER.'";
 constexpr std::string_view words_after_undo = "/,' *** Nothing may follow UNDO - REENTER.'";
+constexpr std::string_view run_name_too_long =
+    "/,' *** A run name has at most 60 characters: ',A,' does not fit - REENTER.'";
+// After the message of the command Ctrl-C ended.
+constexpr std::string_view interrupted = "/,' *** The command was interrupted (Ctrl-C).'";
 
 // Written on the report after DISP and after LIST, unless both ends are the console.
 constexpr std::string_view after_disp = "/";
 constexpr std::string_view after_list = "' '";
 
+constexpr int run_name_columns = 60;
+
 void headr_command(state::Run& run) {
   // The 60 characters right after the word HEADR, as typed; beyond column 80 blanks.
-  std::string name(60, ' ');
-  for (int i = 0; i < 60; ++i) {
+  std::string name(run_name_columns, ' ');
+  std::string rest;
+  for (int i = 0; run.line.scan_position + i <= language::line_columns; ++i) {
     const int c = run.line.scan_position + i;
-    if (c >= 1 && c <= language::line_columns)
-      name[static_cast<std::size_t>(i)] = run.line.columns[static_cast<std::size_t>(c)];
+    if (c < 1) continue;
+    const char typed = run.line.columns[static_cast<std::size_t>(c)];
+    if (i < run_name_columns) name[static_cast<std::size_t>(i)] = typed;
+    else rest += typed;
+  }
+  // What does not fit would be dropped: the name is refused instead.
+  if (const std::size_t first = rest.find_first_not_of(' '); first != std::string::npos) {
+    rest.erase(rest.find_last_not_of(' ') + 1);
+    textio::write_lines(run.output, run_name_too_long, {rest.substr(first)});
+    return;
   }
   run.run_name = name;
   run.run_name_set = 1;
@@ -111,14 +126,6 @@ constexpr bool table_follows_the_keywords() {
 }
 static_assert(table_follows_the_keywords(), "the command table lists the command keywords in keyword order");
 
-// The command line as typed, without the blanks around it.
-std::string typed_line(const language::CommandLine& line) {
-  std::string text(line.columns.begin() + 1, line.columns.begin() + 1 + language::line_columns);
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A command's lines reach the files when it ends, whole.
 void finish_command(state::Run& run) {
   run.output.flush();
@@ -130,9 +137,11 @@ void finish_command(state::Run& run) {
 // before: the loaded data as they stood when the command began.
 void dispatch(state::Run& run, const Command& command, state::Snapshot& before) {
   const int remembered_scratch = run.data.scratch_base();
-  const std::string line = typed_line(run.line);
   if (command.mode_handler != nullptr) command.mode_handler(run, command.mode);
   else if (command.handler != nullptr) command.handler(run);
+  // Ctrl-C that came while the command changed the data, after its last safe
+  // point: the changes are taken back all the same.
+  if (command.changes_data) textio::abandon_if_interrupted();
   // The lists of a command live exactly as long as the command.
   run.data.put_back_scratch(remembered_scratch);
   reports::note_command(run, command.word);
@@ -141,7 +150,8 @@ void dispatch(state::Run& run, const Command& command, state::Snapshot& before) 
     state::Snapshot after;
     state::take_snapshot(run, after);
     if (!state::same_loaded_data(before, after))
-      state::remember_for_undo(run, {run.command_count, line, std::move(before)});
+      // The command's lines as typed, the ones it continued on included.
+      state::remember_for_undo(run, {run.command_count, run.line.command_text, std::move(before)});
   }
   if (!command.after.empty() && run.console_ends < 2) textio::write_lines(run.output, command.after);
   finish_command(run);
@@ -155,7 +165,10 @@ std::string_view read_and_dispatch(state::Run& run, state::Snapshot& before) {
   if (run.console_ends == 0) textio::write_lines(run.console, running, {run.command_count});
   if (run.keyboard_input == 1) textio::write_lines(run.console, command_prompt);
   if (run.console_ends < 2) textio::write_lines(run.output, command_heading);
+  // Ctrl-C at the prompt clears the line typed and asks again.
+  run.console.set_interrupt_asks_again(true);
   const language::Item item = language::next_item(run.reader, language::ItemType::end_item);
+  run.console.set_interrupt_asks_again(false);
   if (item.type != language::ItemType::command_item) {
     textio::write_lines(run.output, invalid_command);
     run.data.put_back_scratch(remembered_scratch);
@@ -178,11 +191,18 @@ std::string_view run_command(state::Run& run) {
   state::Snapshot& before = run.before_command;
   state::take_snapshot(run, before);
   const int remembered_scratch = run.data.scratch_base();
+  // Ctrl-C between commands ends none.
+  textio::clear_interrupt();
   try {
     return read_and_dispatch(run, before);
   } catch (const textio::CommandAbandoned&) {
+    run.console.set_interrupt_asks_again(false);
+    // A progress line the command showed goes, as when its work ends.
+    run.evaluator.progress().end();
     state::restore_snapshot(run, before);
     run.data.put_back_scratch(remembered_scratch);
+    if (textio::interrupt_pending()) textio::write_lines(run.output, interrupted);
+    textio::clear_interrupt();
     textio::write_lines(run.output, not_carried_out);
     finish_command(run);
   }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,12 +69,13 @@ struct Looks {
   std::string written_before, written_after;  // the two files WRITE made
 };
 
-Looks look_around(std::string_view line, std::vector<std::string> arguments = {}) {
+Looks look_around(std::string_view line, std::vector<std::string> arguments = {}, std::string_view setup = "READ") {
   const std::string files = truv_testing::new_directory();
   const std::string keyboard = files + "/before.db\n\n" + files + "/after.db\n\n";
   Looks l;
   l.session = run_session({example_area(),
-                           "READ\n" + std::string(look) + std::string(line) + "\n" + std::string(look) + "END\n",
+                           std::string(setup) + "\n" + std::string(look) + std::string(line) + "\n" + std::string(look) +
+                               "END\n",
                            keyboard, std::move(arguments)});
   const std::string& report = l.session.report;
   l.before = between(report, "LIST", 1, line);
@@ -123,6 +125,81 @@ TEST(WholeOrNothing, RefusedAndAbandonedCommandsLeaveTheLoadedDataAsTheyWere) {
       EXPECT_TRUE(l.message.ends_with(not_carried_out) || contains(l.message, " - REENTER")) << l.message;
     }
     EXPECT_GT(l.before.size(), 10000u);
+    expect_same_lines(l.before, l.after);
+    EXPECT_FALSE(l.written_before.empty());
+    EXPECT_EQ(l.written_before, l.written_after);
+  }
+}
+
+// The slips a planner makes, each refused with a message that names what was
+// wrong, or not carried out: the loaded data are as before it, LIST, the five
+// tables and WRITE show them the same, and the session ends at END with status 0.
+TEST(WholeOrNothing, SlipsAreRefusedAndChangeNothing) {
+  struct Case {
+    std::string line;
+    std::string message;  // exact
+  };
+  const std::string not_loaded = "\n *** The command was not carried out: the loaded data are as they were before it.\n";
+  const auto not_understood = [](std::string_view rest) {
+    return "\n *** Not understood: " + std::string(rest) + " - REENTER.\n";
+  };
+  const auto beyond_the_limit = [](std::string_view what, std::string_view cars) {
+    return "\n *** " + std::string(what) + " gives " + std::string(cars) +
+           " effective cars in PRECINCT HARBOR on DAY MON,\n"
+           "     and the model evaluates fewer than 29 (--car-limit raises the limit) - REENTER.\n";
+  };
+  // LIST shows its headings before it reads its line; DISP and LIST end with their lines.
+  const std::string file_name =
+      " File Name: " + truv_testing::padded("METRO CITY PATROL AREA, TEN PRECINCTS, EXAMPLE PLAN", 60) + "\n";
+  const std::string after_list(truv_testing::after_list), after_disp(truv_testing::after_disp);
+  std::string past_80 = "SET P 5 12";
+  past_80.resize(81, ' ');
+  std::string cut_list = "SET P 5 12 PRECINCT (MARKET";
+  cut_list.insert(20, 80 - cut_list.size() - 6, ' ');
+  cut_list.resize(80, ' ');
+  cut_list.replace(74, 6, "HARBOR");
+  const Case cases[] = {
+      // Words after the qualifiers: a table letter, a level word out of place.
+      {"SET P 5 12 T (DAY) P HARBOR", not_understood("T (DAY) P HARBOR")},
+      {"SET P 5 12 A PRECINCT HARBOR", not_understood("A PRECINCT HARBOR")},
+      {"SET P 5 12 F 3 PRECINCT HARBOR", not_understood("F 3 PRECINCT HARBOR")},
+      {"SET P 5 12 C DAY MON TUE", not_understood("C DAY MON TUE")},
+      {"SET P 3 8 DAY MON P 3 9", not_understood("P 3 9")},
+      {"MEET C 7 10 F DAY MON", not_understood("F DAY MON")},
+      {"LIST T PRECINCT HARBOR", file_name + not_understood("T PRECINCT HARBOR") + after_list},
+      {"DISP T 1 A PRECINCT HARBOR", not_understood("A PRECINCT HARBOR") + after_disp},
+      {"READ T PRECINCT HARBOR", not_understood("T PRECINCT HARBOR") + not_loaded},
+      {"HELP ALOC 5", not_understood("5")},
+      {"HELP END DAY MON", not_understood("DAY MON")},
+      // Text beyond column 80, and a list still open in it.
+      {past_80 + "PRECINCT HARBOR", "\n *** Text beyond column 80 is not read: PRECINCT HARBOR - REENTER.\n" + not_loaded},
+      {cut_list, "\n *** Invalid NAME LIST element - REENTER.\n\n *** Invalid PRECINCT specification - REENTER.\n"},
+      // Names that match nothing loaded.
+      {"SET P 5 12 PRECINCT HARBR", "\n *** No PRECINCT loaded is named HARBR - REENTER.\n"},
+      {"SET P 3 9 DAY MONDAY", "\n *** No DAY      loaded is named MONDAY - REENTER.\n"},
+      {"MEET C 7 10 DIVISION NORHT", "\n *** No DIVISION loaded is named NORHT - REENTER.\n"},
+      {"LIST DAY (SAT SUNDAY)", file_name + "\n *** No DAY      loaded is named SAT or SUNDAY - REENTER.\n" + after_list},
+      // READ over the loaded data: they stay.
+      {"READ TOUR (DAY OVERLAP)",
+       "\n *** BLOCK 2 FOR OVERLAY TOUR     NOT FOUND - EXECUTION TERMINATED\n" + not_loaded},
+      {"READ DAY (MON XYZ)", "\n *** DAY      XYZ      Not in data - REENTER\n" + not_loaded},
+      // Standards, cars and budgets no deployment the model evaluates can have.
+      {"MEET C 6 33",
+       "\n *** Constraint  6 value 33 needs 30.0 effective cars in PRECINCT HARBOR on DAY MON,\n"
+       "     and the model evaluates fewer than 29 (--car-limit raises the limit) - REENTER\n"},
+      {"SET P 5 45", beyond_the_limit("Parameter ' 5' value 45", "41.0")},
+      {"MEET C 7 -5", "\n *** Constraint  7 cannot be met: its value -5 is below 0, and its figure never is - REENTER\n"},
+      {"ALOC -100 F 3", "\n *** The budget -100 is below 0: a budget is 0 car hours or more - REENTER.\n"},
+      {"ALOC 99999999999 F 3",
+       "\n *** The budget 99999999999 is more than a word holds: a budget is at most 2147483647 car hours - "
+       "REENTER.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Looks l = look_around(c.line, {}, "READ DAY MON PRECINCT (HARBOR MARKET)");
+    EXPECT_EQ(0, l.session.status);
+    expect_same_lines(c.message, l.message);
+    EXPECT_TRUE(contains(l.before, "PRECINCT: HARBOR")) << l.before;
     expect_same_lines(l.before, l.after);
     EXPECT_FALSE(l.written_before.empty());
     EXPECT_EQ(l.written_before, l.written_after);
@@ -195,13 +272,15 @@ constexpr std::string_view nothing_to_undo = "\n *** Nothing to undo - REENTER.\
 
 TEST(Undo, TakesBackSetAndAlocOneAtATimeAndThenTheRead) {
   const std::string look_twice = "LIST\nDISP T (1 3)\n";
-  const std::string commands = "READ DIVISION CENTRAL\n" + look_twice + "SET P 5 12 DAY MON TOUR (DAY)\nSET P 8 15\n" +
+  // The SET goes on on a second line: UNDO names it with both.
+  const std::string commands = "READ DIVISION CENTRAL\n" + look_twice +
+                               "SET P 5 12 DAY (MON &\n  TUE)   TOUR (DAY)\nSET P 8 15\n" +
                                look_twice + "ALOC 800 DAY FRI F 3\n" + look_twice + "UNDO\n" + look_twice + "UNDO\n" +
                                look_twice + "UNDO\nLIST\nUNDO\nEND\n";
   const Session s = run_session({example_area(), commands});
   EXPECT_EQ(0, s.status);
   const std::string& r = s.report;
-  const std::string after_read = between(r, "LIST", 1, "SET P 5 12 DAY MON TOUR (DAY)");
+  const std::string after_read = between(r, "LIST", 1, "SET P 5 12 DAY (MON &");
   const std::string after_set = between(r, "LIST", 2, "ALOC 800 DAY FRI F 3");
   const std::string after_aloc = between(r, "LIST", 3, "UNDO");
   EXPECT_NE(after_read, after_set);
@@ -210,7 +289,7 @@ TEST(Undo, TakesBackSetAndAlocOneAtATimeAndThenTheRead) {
   expect_same_lines(std::string(undone) + "8, ALOC 800 DAY FRI F 3\n", reply(r, "UNDO", 1));
   expect_same_lines(after_set, between(r, "LIST", 4, "UNDO"));
   // Twice in a row: then the SET, and LIST and DISP are as after the READ.
-  expect_same_lines(std::string(undone) + "4, SET P 5 12 DAY MON TOUR (DAY)\n", reply(r, "UNDO", 2));
+  expect_same_lines(std::string(undone) + "4, SET P 5 12 DAY (MON & TUE)   TOUR (DAY)\n", reply(r, "UNDO", 2));
   expect_same_lines(after_read, between(r, "LIST", 5, "UNDO"));
   expect_same_lines(std::string(undone) + "1, READ DIVISION CENTRAL\n", reply(r, "UNDO", 3));
   EXPECT_TRUE(contains(reply(r, "LIST", 6), "\n *** No prior READ command - REENTER.\n"));
@@ -337,7 +416,14 @@ TEST(RelativeSet, OneCommandIsTheAbsoluteSetsOfEveryPrecinctAndDayAndOneUndoTake
   const std::string files = truv_testing::new_directory();
   const Session s = run_session({example_area(), absolute + std::string(look) + "END\n", files + "/absolute.db\n\n"});
   EXPECT_EQ(0, s.status);
-  expect_same_lines(relative.after, between(s.report, "LIST", 1, "END"));
+  // WRITE's notice of a value with more decimals than its field gives the value
+  // as it stands, which a typed number cannot always be to the last digit; what
+  // the field holds is compared in the file written.
+  const auto noticed_as_written = [](const std::string& report) {
+    static const std::regex full_value(" is [-0-9.]+: more decimals than its field holds");
+    return std::regex_replace(report, full_value, " is ...: more decimals than its field holds");
+  };
+  expect_same_lines(noticed_as_written(relative.after), noticed_as_written(between(s.report, "LIST", 1, "END")));
   EXPECT_EQ(relative.written_after, read_file(files + "/absolute.db"));
 
   const Session undone_session = run_session(
@@ -396,6 +482,31 @@ TEST(Help, AgreesWithTheCommandReference) {
           for (const std::string_view f : other.forms) shown = shown || f == form;
       EXPECT_TRUE(shown) << form;
     }
+}
+
+// Where the DATABASE calls its levels SHIFT, BOROUGH and SECTOR, HELP shows
+// the forms the commands take there; the words within other words stay.
+TEST(Help, SpeaksTheDatabasesWords) {
+  const Session s = run_session({source_file("database/testdata/overlay.db"), "HELP\nHELP SET\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  const std::string list = reply(s.report, "HELP");
+  EXPECT_TRUE(contains(list, "\n   READ [DAY names] [SHIFT names] [BOROUGH names] [SECTOR names]\n")) << list;
+  EXPECT_FALSE(contains(list, "PRECINCT")) << list;
+  expect_same_lines(R"(
+ SET: change parameters of the loaded data for a what-if
+
+   SET P parameters values [DAY names] [SHIFT names] [BOROUGH names] [SECTOR names]
+
+ Parameters: 1 B1, 2 B2, 3 call rate, 4 service time, 5 cars, 6 response
+ speed, 7 patrol speed, 8 and 9 the priority-1 and priority-2 fractions,
+ 10 extra officers, 11 smoothing. The qualifiers choose where it applies.
+ A value *f multiplies what stands, +d adds and -d subtracts (SET P 3 *1.15);
+ for B1 and the extra officers, which may be below 0, -d is the value itself.
+
+ Example: SET P 5 12 DAY MON SHIFT (DAY)
+ More: docs/commands.md, section "SET".
+)",
+                    reply(s.report, "HELP SET"));
 }
 
 TEST(Help, ListsEveryCommandAndShowsEach) {

@@ -116,12 +116,41 @@ constexpr bool table_follows_the_keywords() {
 }
 static_assert(table_follows_the_keywords(), "HELP lists the command keywords in keyword order");
 
+bool is_word_character(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+// A text of HELP in the DATABASE's words: its own words for the levels TOUR,
+// DIVISION and PRECINCT (SHIFT, BOROUGH, SECTOR, ...) wherever HELP names them,
+// so that the forms shown are forms the command takes.
+std::string in_database_words(const state::Run& run, std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!is_word_character(text[i]) || (i > 0 && is_word_character(text[i - 1]))) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && is_word_character(text[end])) ++end;
+    std::string word(text.substr(i, end - i));
+    for (const int level : {workspace::tour_level, workspace::division_level, workspace::precinct_level})
+      if (word == language::keyword_texts[static_cast<std::size_t>(level - 1)]) {
+        word = run.keywords.level_word(level);
+        word.erase(word.find_last_not_of(' ') + 1);
+        break;
+      }
+    out += word;
+    i = end;
+  }
+  return out;
+}
+
 void show_command(state::Run& run, const CommandHelp& help) {
-  textio::write_lines(run.output, purpose_line, {help.word, help.purpose});
-  for (const std::string_view form : help.forms) textio::write_lines(run.output, form_line, {form});
+  const auto words = [&run](std::string_view text) { return in_database_words(run, text); };
+  textio::write_lines(run.output, purpose_line, {help.word, words(help.purpose)});
+  for (const std::string_view form : help.forms) textio::write_lines(run.output, form_line, {words(form)});
   for (std::size_t i = 0; i < help.notes.size(); ++i)
-    textio::write_lines(run.output, i == 0 ? first_note_line : note_line, {help.notes[i]});
-  textio::write_lines(run.output, example_line, {help.example});
+    textio::write_lines(run.output, i == 0 ? first_note_line : note_line, {words(help.notes[i])});
+  textio::write_lines(run.output, example_line, {words(help.example)});
   textio::write_lines(run.output, more_line, {help.section});
 }
 
@@ -133,10 +162,12 @@ void help_command(state::Run& run) {
   const language::Item item = language::next_item(run.reader, language::ItemType::command_item);
   if (item.type == language::ItemType::end_item) {
     textio::write_lines(run.output, commands_heading);
-    for (const CommandHelp& help : table) textio::write_lines(run.output, form_line, {help.forms.front()});
+    for (const CommandHelp& help : table)
+      textio::write_lines(run.output, form_line, {in_database_words(run, help.forms.front())});
     return;
   }
   if (item.type == language::ItemType::command_item) {
+    if (!language::line_end(run.reader, language::next_item(run.reader, item.type))) return;
     const int number = item.result1 - run.keywords.kind_start[language::command_kind];
     show_command(run, table[static_cast<std::size_t>(number - 1)]);
     return;

@@ -141,6 +141,10 @@ void start_and_loop(state::Run& run, const Options& options, std::ostream& err) 
     unmade_option_file(run, err, "the hourly CSV file " + *options.hourly_csv + " cannot be created");
   run.data.reset();
   database::open_database(run);
+  // At the keyboard Ctrl-C ends the command under way, or clears the line at the
+  // prompt; with commands from a file it ends the run, as it always has.
+  std::optional<textio::InterruptCatcher> interrupts;
+  if (run.keyboard_input == 1) interrupts.emplace();
   command_loop(run);
 }
 

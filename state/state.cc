@@ -42,6 +42,8 @@ void stop_if_a_file_is_unwritten(Run& run) {
   textio::stop_run(1);
 }
 
+bool data_were_loaded(const Run& run) { return run.before_command.directory.days_loaded > 0; }
+
 void take_snapshot(const Run& run, Snapshot& snapshot) {
   run.data.copy_in_use(snapshot.image);
   snapshot.directory = run.directory;

@@ -147,6 +147,11 @@ struct Run {
   model::Preparation preparation() { return {evaluator, data, directory, keywords, output}; }
 };
 
+// Whether data were loaded when the command under way began, as the command
+// loop's snapshot holds them: a READ that fails over them is not carried out,
+// and they stay loaded.
+bool data_were_loaded(const Run& run);
+
 void take_snapshot(const Run& run, Snapshot& snapshot);
 void restore_snapshot(Run& run, const Snapshot& snapshot);
 // Whether two snapshots hold the same loaded data. The selection marks of the

@@ -1,6 +1,7 @@
 // The console and the file channels. The console shows carriage control; a file
 // keeps the control column as written.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,8 @@ struct LineEditor {
   int (*add_history)(const char*) = nullptr;
 };
 
+int read_key(std::FILE* stream);
+
 const LineEditor* line_editor() {
   static const LineEditor* const loaded = []() -> const LineEditor* {
     void* library = dlopen(TRUV_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
@@ -41,6 +44,10 @@ const LineEditor* line_editor() {
     editor.readline = reinterpret_cast<char* (*)(const char*)>(dlsym(library, "readline"));
     editor.add_history = reinterpret_cast<int (*)(const char*)>(dlsym(library, "add_history"));
     if (editor.readline == nullptr || editor.add_history == nullptr) return nullptr;
+    // The editor reads its keys through read_key, which Ctrl-C ends; an editor
+    // without the hook ends its read on Ctrl-C by itself.
+    using KeyReader = int (*)(std::FILE*);
+    if (auto* hook = reinterpret_cast<KeyReader*>(dlsym(library, "rl_getc_function"))) *hook = read_key;
     return &editor;
   }();
   return loaded;
@@ -87,14 +94,61 @@ bool read_bounded_line(std::streambuf& in, std::string& line, bool& too_long, bo
   return any;
 }
 
+// Waits until the terminal has something to read: poll is ended by a signal
+// whatever SA_RESTART says, so that Ctrl-C's note is seen while the keyboard is
+// waited for. False when Ctrl-C has come.
+bool wait_for_keys(int descriptor) {
+  while (!interrupt_pending()) {
+    pollfd wanted{descriptor, POLLIN, 0};
+    if (::poll(&wanted, 1, -1) >= 0 || errno != EINTR) return !interrupt_pending();
+  }
+  return false;
+}
+
+#ifdef TRUV_HAVE_LIBEDIT
+// One key for the line editor: EOF at the end of the input and after Ctrl-C.
+int read_key(std::FILE* stream) {
+  const int descriptor = ::fileno(stream);
+  while (wait_for_keys(descriptor)) {
+    unsigned char key = 0;
+    const ssize_t n = ::read(descriptor, &key, 1);
+    if (n == 1) return key;
+    if (n == 0 || errno != EINTR) return EOF;
+  }
+  return EOF;
+}
+#endif
+
+// A line typed at the terminal without the line editor, read from the standard
+// input's descriptor (nothing else reads it, so no stream holds keys back).
+// The terminal gives whole lines and drops what was typed when Ctrl-C comes.
+// A line longer than longest_line sets too_long and is not read further.
+std::optional<std::string> read_terminal_line(bool& too_long) {
+  std::string line;
+  while (wait_for_keys(STDIN_FILENO)) {
+    char key = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &key, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
+    if (key == '\n') return line;
+    if (line.size() == longest_line) {
+      too_long = true;
+      return std::nullopt;
+    }
+    line += key;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-Console::Console(std::istream& in, std::ostream& out, bool interactive)
+Console::Console(std::istream& in, std::ostream& out, bool interactive, bool line_editing)
     : in_(in), out_(out), interactive_(interactive) {
 #ifdef TRUV_HAVE_LIBEDIT
   // The line editor reads the process's own keyboard, never another stream.
-  line_editor_ = interactive && &in == &std::cin && line_editor() != nullptr;
+  line_editor_ = line_editing && interactive && &in == &std::cin && line_editor() != nullptr;
 #else
+  (void)line_editing;
   line_editor_ = false;
 #endif
 }
@@ -131,10 +185,12 @@ void Console::write_line(std::string_view text, bool open) {
   // The line editor prints its prompt itself, so an open line is held for it.
   if (line_editor_ && open) {
     pending_prompt_ = std::string(body);
+    last_open_ = pending_prompt_;
     out_.flush();
     return;
   }
 #endif
+  if (open) last_open_ = std::string(body);
   out_ << body;
   // A line written over the one before (a progress line) is meant to be seen now.
   if (open || control == '+') out_.flush();
@@ -147,7 +203,6 @@ void Console::emit_pending() {
 }
 
 std::optional<std::string> Console::read_line() {
-  std::string line;
   too_long_ = false;
   // A question printed as a whole line is answered on the line below it; the
   // new line goes out now, so the same bytes reach a pipe either way.
@@ -155,13 +210,32 @@ std::optional<std::string> Console::read_line() {
     out_ << '\n';
     in_line_ = false;
   }
+  while (true) {
+    std::optional<std::string> line = read_once();
+    if (line || !interrupt_pending()) return line;
+    // Ctrl-C: what was typed is gone, and the screen goes on on a line of its own.
+    out_ << '\n';
+    in_line_ = false;
+    open_ = false;
+    if (!interrupt_asks_again_) {
+      out_.flush();
+      return std::nullopt;
+    }
+    clear_interrupt();
+    write_line(" " + last_open_, true);
+  }
+}
+
+std::optional<std::string> Console::read_once() {
+  std::string line;
 #ifdef TRUV_HAVE_LIBEDIT
   if (line_editor_) {
     out_.flush();
     const std::string prompt = std::move(pending_prompt_);
     pending_prompt_.clear();
     char* typed = line_editor()->readline(prompt.c_str());
-    in_line_ = false;
+    // At the keyboard's end the cursor stays on the line of the question.
+    in_line_ = typed == nullptr;
     open_ = false;
     if (typed == nullptr) return std::nullopt;
     line = typed;
@@ -176,6 +250,13 @@ std::optional<std::string> Console::read_line() {
 #endif
   emit_pending();
   out_.flush();
+  if (interactive_ && &in_ == &std::cin) {
+    std::optional<std::string> typed = read_terminal_line(too_long_);
+    in_line_ = !typed;
+    open_ = false;
+    if (typed && !typed->empty() && typed->back() == '\r') typed->pop_back();
+    return typed;
+  }
   if (in_.rdbuf() == nullptr || !read_bounded_line(*in_.rdbuf(), line, too_long_, false)) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A typed line ends its screen line; a line from a pipe is not shown at all.

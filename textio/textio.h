@@ -8,6 +8,8 @@
 // ends start a new line and the layout again from its first item.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -41,6 +43,29 @@ struct RunStopped {
 // (the opening of the DATABASE) it stops the run, as any fatal condition does.
 struct CommandAbandoned : RunStopped {};
 [[noreturn]] void abandon_command();
+
+// Ctrl-C at the keyboard. While an InterruptCatcher lives (commands typed at the
+// keyboard), SIGINT only notes that it came, and the command under way ends at
+// its next safe point, its data put back, rather than the program: the console's
+// reads end (or ask again at the command prompt), and long work asks
+// abandon_if_interrupted between its steps. Without a catcher SIGINT ends the
+// program, as it always has.
+class InterruptCatcher {
+ public:
+  InterruptCatcher();
+  ~InterruptCatcher();
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+ private:
+  struct sigaction before_ {};
+  bool installed_ = false;
+};
+// Whether Ctrl-C has come since the note was last cleared.
+bool interrupt_pending();
+void clear_interrupt();
+// A safe point of long work: after Ctrl-C the command is abandoned (CommandAbandoned).
+void abandon_if_interrupted();
 
 // One value of a layout: an integer, a single-precision real or a text.
 class Value {
@@ -99,8 +124,9 @@ std::optional<int> read_integer_field(std::string_view field, bool quick);
 class Console {
  public:
   // interactive: the input is a terminal, so typed lines end the screen line
-  // themselves; line editing is used when that terminal is the standard input.
-  Console(std::istream& in, std::ostream& out, bool interactive = false);
+  // themselves; line editing is used when that terminal is the standard input
+  // (and line_editing allows it).
+  Console(std::istream& in, std::ostream& out, bool interactive = false, bool line_editing = true);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -108,15 +134,22 @@ class Console {
   // A control character in the text shows as '?': no text from a DATABASE or a
   // command file can steer the terminal.
   void write_line(std::string_view text, bool open);
-  // None at the end of the input, and for a line longer than longest_line, which
-  // line_too_long then tells (and which is not read whole).
+  // A line typed, none at the end of the input and for a line longer than
+  // longest_line, which line_too_long then tells (and which is not read whole).
+  // Ctrl-C (while an InterruptCatcher lives) ends the read too, with the line
+  // typed so far gone and interrupt_pending() true; at the command prompt it
+  // asks again instead.
   std::optional<std::string> read_line();
   bool line_too_long() const { return too_long_; }
+  // Whether Ctrl-C during a read clears the line and shows the open line before
+  // it again (the command prompt) rather than ending the read.
+  void set_interrupt_asks_again(bool on) { interrupt_asks_again_ = on; }
   // Ends an unfinished screen line, so the shell prompt starts on its own line.
   void finish();
 
  private:
   void emit_pending();
+  std::optional<std::string> read_once();
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
@@ -125,6 +158,8 @@ class Console {
   bool open_ = false;           // that line was left open
   bool too_long_ = false;       // the last line asked for was longer than longest_line
   std::string pending_prompt_;  // an open line held back for the line editor
+  std::string last_open_;       // the text of the open line written last, shown again after Ctrl-C
+  bool interrupt_asks_again_ = false;
 };
 
 // A numbered channel: the console, or a named file for reading or writing.
