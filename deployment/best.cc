@@ -57,52 +57,106 @@ namespace best {
 namespace {
 
 constexpr std::uint16_t no_option = 0xffff;
-// The choices the exact programme may keep, two bytes each.
-constexpr long long most_choices = 100'000'000;
 
-std::optional<Combination> exact(const std::vector<Options>& days, const std::vector<int>& reach) {
+// The states of the programme for the days from i on: the least objective of
+// those days spending exactly r, for r from `low` on, and the first option of
+// day i that gives it.
+struct Window {
+  int low = 0;
+  std::vector<double> least;
+  std::vector<std::uint16_t> choice;
+};
+
+// The states of a window whose reduced cost (its least objective plus `price`
+// times r, less the Lagrangian least of its days) exceeds the slack go: no
+// deployment as good as the one found passes through them. What is left is cut
+// to its first and last state.
+void prune(Window& w, double price, double days_least, double slack) {
+  std::size_t first = w.least.size(), last = 0;
+  for (std::size_t k = 0; k < w.least.size(); ++k) {
+    const double reduced = w.least[k] + price * (w.low + static_cast<double>(k)) - days_least;
+    const double margin = 1e-9 * (std::fabs(w.least[k]) + std::fabs(days_least) + 1);
+    if (!(w.least[k] < infinite) || reduced > slack + margin) {
+      w.least[k] = infinite;
+      continue;
+    }
+    first = std::min(first, k);
+    last = k;
+  }
+  if (first > last) {
+    w.least.clear();
+    w.choice.clear();
+    return;
+  }
+  w.least.erase(w.least.begin() + static_cast<std::ptrdiff_t>(last) + 1, w.least.end());
+  w.choice.erase(w.choice.begin() + static_cast<std::ptrdiff_t>(last) + 1, w.choice.end());
+  w.least.erase(w.least.begin(), w.least.begin() + static_cast<std::ptrdiff_t>(first));
+  w.choice.erase(w.choice.begin(), w.choice.begin() + static_cast<std::ptrdiff_t>(first));
+  w.low += static_cast<int>(first);
+}
+
+// The least total within the capacity, exact among every deployment whose
+// reduced cost is within the slack at the price: backward from the last day,
+// each day's window of spends the states that survive pruning. Nothing when
+// its steps would pass `work_limit`.
+std::optional<Combination> exact(const std::vector<Options>& days, int capacity, double price, double slack,
+                                 long long work_limit) {
   const std::size_t n = days.size();
-  // Backward, from the last precinct-day: least[r] is the least objective of the
-  // days from i on that spend exactly r; chosen[i][r] the first option in the
-  // day's order that gives it.
-  std::vector<double> least(1, 0.0);
-  std::vector<std::vector<std::uint16_t>> chosen(n);
+  std::vector<Window> windows(n + 1);
+  windows[n].least = {0.0};
+  double days_least = 0;
+  long long work = 0;
   for (std::size_t i = n; i-- > 0;) {
-    const int top = reach[i];
-    const int below = reach[i + 1];
-    std::vector<double> here(static_cast<std::size_t>(top) + 1, infinite);
-    std::vector<std::uint16_t>& choice = chosen[i];
-    choice.assign(static_cast<std::size_t>(top) + 1, no_option);
+    const Window& next = windows[i + 1];
+    if (next.least.empty() || days[i].size() >= no_option) return std::nullopt;
+    double day_least = infinite;
+    int low = std::numeric_limits<int>::max(), high = -1;
+    for (const Option& option : days[i]) {
+      day_least = std::min(day_least, option.objective + price * option.cost);
+      if (option.cost + next.low > capacity) continue;
+      low = std::min(low, option.cost + next.low);
+      high = std::max(high, std::min(capacity, option.cost + next.low + static_cast<int>(next.least.size()) - 1));
+    }
+    if (high < low) return std::nullopt;
+    days_least += day_least;
+    Window here;
+    here.low = low;
+    here.least.assign(static_cast<std::size_t>(high - low) + 1, infinite);
+    here.choice.assign(static_cast<std::size_t>(high - low) + 1, no_option);
     for (std::size_t j = 0; j < days[i].size(); ++j) {
       const Option& option = days[i][j];
-      if (option.cost > top) continue;
-      const int last = std::min(top, option.cost + below);
-      for (int r = option.cost; r <= last; ++r) {
-        const double total = option.objective + least[static_cast<std::size_t>(r - option.cost)];
+      const int first = option.cost + next.low;
+      const int count = std::min(static_cast<int>(next.least.size()), capacity - first + 1);
+      work += std::max(count, 0);
+      for (int k = 0; k < count; ++k) {
+        const double total = option.objective + next.least[static_cast<std::size_t>(k)];
+        const auto at = static_cast<std::size_t>(first + k - low);
         // Strictly less: of equal totals the earlier option stays.
-        if (total < here[static_cast<std::size_t>(r)]) {
-          here[static_cast<std::size_t>(r)] = total;
-          choice[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(j);
+        if (total < here.least[at]) {
+          here.least[at] = total;
+          here.choice[at] = static_cast<std::uint16_t>(j);
         }
       }
     }
-    least.swap(here);
+    if (work > work_limit) return std::nullopt;
+    prune(here, price, days_least, slack);
+    windows[i] = std::move(here);
   }
   // The least total, at the fewest car hours that reach it.
+  const Window& all = windows[0];
   int spent = -1;
-  for (int r = 0; r <= reach[0]; ++r)
-    if (least[static_cast<std::size_t>(r)] < infinite &&
-        (spent < 0 || least[static_cast<std::size_t>(r)] < least[static_cast<std::size_t>(spent)]))
-      spent = r;
+  for (std::size_t k = 0; k < all.least.size(); ++k)
+    if (all.least[k] < infinite && (spent < 0 || all.least[k] < all.least[static_cast<std::size_t>(spent)]))
+      spent = static_cast<int>(k);
   if (spent < 0) return std::nullopt;
   Combination combination;
-  combination.cost = spent;
-  combination.objective = least[static_cast<std::size_t>(spent)];
+  combination.cost = all.low + spent;
+  combination.objective = all.least[static_cast<std::size_t>(spent)];
   combination.lower_bound = combination.objective;
   combination.proved = true;
-  int r = spent;
+  int r = combination.cost;
   for (std::size_t i = 0; i < n; ++i) {
-    const int j = chosen[i][static_cast<std::size_t>(r)];
+    const int j = windows[i].choice[static_cast<std::size_t>(r - windows[i].low)];
     combination.chosen.push_back(j);
     r -= days[i][static_cast<std::size_t>(j)].cost;
   }
@@ -205,44 +259,18 @@ Combination relaxed(const std::vector<Options>& days, int capacity, double& mult
 
 namespace {
 
-// What the exact programme would take: how far each day's suffix reaches, its
-// steps and the choices it keeps.
-struct Programme {
-  std::vector<int> reach;  // reach[i]: the most the days from i on can spend within the capacity
-  long long work = 0;
-  long long choices = 0;
-  bool numbered = true;  // every option's index fits a choice
-  bool feasible = true;  // every day has an option within the capacity
-};
-
-Programme plan(const std::vector<Options>& days, int capacity) {
-  Programme p;
-  p.reach.assign(days.size() + 1, 0);
-  for (std::size_t i = days.size(); i-- > 0;) {
-    int most = -1;
-    for (const Option& option : days[i])
-      if (option.cost <= capacity) most = std::max(most, option.cost);
-    if (most < 0) {
-      p.feasible = false;
-      return p;
-    }
-    p.reach[i] = static_cast<int>(std::min<long long>(capacity, static_cast<long long>(p.reach[i + 1]) + most));
-    p.work += static_cast<long long>(days[i].size()) * (p.reach[i] + 1);
-    p.choices += p.reach[i] + 1;
-    p.numbered = p.numbered && days[i].size() < no_option;
-  }
-  return p;
-}
-
-bool affordable(const Programme& p, long long work_limit) {
-  return p.work <= work_limit && p.choices <= most_choices && p.numbered;
+// Whether every day has an option within the capacity.
+bool feasible(const std::vector<Options>& days, int capacity) {
+  return std::all_of(days.begin(), days.end(), [&](const Options& options) {
+    return std::any_of(options.begin(), options.end(), [&](const Option& o) { return o.cost <= capacity; });
+  });
 }
 
 }  // namespace
 
 std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit) {
   if (capacity < 0) return std::nullopt;
-  if (!plan(days, capacity).feasible) return std::nullopt;
+  if (!feasible(days, capacity)) return std::nullopt;
   double price = 0;
   Combination found = relaxed(days, capacity, price);
 
@@ -261,8 +289,13 @@ std::optional<Combination> combine(const std::vector<Options>& days, int capacit
     lagrangian += least[i];
   }
   found.lower_bound = std::max(found.lower_bound, std::min(lagrangian, found.objective));
+  // A better deployment to start from leaves fewer options within the slack.
+  exchange(days, capacity, found);
   // Rounding of the sums above is far below this margin; keeping more options is always safe.
   const double slack = found.objective - lagrangian + 1e-9 * (std::fabs(found.objective) + std::fabs(lagrangian) + 1);
+  found.price = price;
+  found.slack = slack;
+  found.relaxed_bound = found.lower_bound;
   // The options kept, each day's costs counted from its cheapest kept option:
   // the capacity left above those is what the programme has to span.
   std::vector<Options> kept(days.size());
@@ -292,9 +325,7 @@ std::optional<Combination> combine(const std::vector<Options>& days, int capacit
     open.push_back(kept[i]);
     open_day.push_back(i);
   }
-  const Programme reduced = plan(open, spare);
-  if (!reduced.feasible || !affordable(reduced, work_limit)) return found;
-  const std::optional<Combination> chosen = exact(open, reduced.reach);
+  const std::optional<Combination> chosen = exact(open, spare, price, slack, work_limit);
   if (!chosen) return found;
   Combination proved;
   proved.proved = true;
@@ -308,7 +339,105 @@ std::optional<Combination> combine(const std::vector<Options>& days, int capacit
     proved.objective += o.objective;
   }
   proved.lower_bound = proved.objective;
+  proved.price = price;
+  proved.slack = slack;
+  proved.relaxed_bound = found.lower_bound;
   return proved;
+}
+
+namespace {
+
+// A change of one day's option: what it costs above what the day spends now
+// (below 0: what it frees) and what it saves (below 0: what it loses).
+struct Change {
+  std::size_t day = 0;
+  int option = 0;
+  int cost = 0;
+  double saving = 0;
+};
+
+// The most a round of exchanges looks at of the dearer and of the cheaper options.
+constexpr std::size_t exchange_candidates = 48;
+constexpr int most_exchange_rounds = 400;
+
+void apply(Combination& combination, const Change& change) {
+  combination.chosen[change.day] = change.option;
+  combination.cost += change.cost;
+  combination.objective -= change.saving;
+}
+
+// The single change that saves most within `room`; none when none saves.
+std::optional<Change> best_fitting(const std::vector<Options>& days, const Combination& combination, int room) {
+  std::optional<Change> best;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const Option& now = days[i][static_cast<std::size_t>(combination.chosen[i])];
+    for (std::size_t j = 0; j < days[i].size(); ++j) {
+      const Option& o = days[i][j];
+      const int cost = o.cost - now.cost;
+      const double saving = now.objective - o.objective;
+      if (cost > room || !(saving > 0)) continue;
+      if (!best || saving > best->saving) best = Change{i, static_cast<int>(j), cost, saving};
+    }
+  }
+  return best;
+}
+
+// The best pair of a dearer option on one day and a cheaper on another that fit `room` together.
+std::optional<std::pair<Change, Change>> best_pair(const std::vector<Options>& days, const Combination& combination,
+                                                    int room) {
+  std::vector<Change> dearer, cheaper;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const Option& now = days[i][static_cast<std::size_t>(combination.chosen[i])];
+    for (std::size_t j = 0; j < days[i].size(); ++j) {
+      const Option& o = days[i][j];
+      const Change change{i, static_cast<int>(j), o.cost - now.cost, now.objective - o.objective};
+      if (change.cost > 0 && change.saving > 0) dearer.push_back(change);
+      if (change.cost < 0) cheaper.push_back(change);
+    }
+  }
+  // The dearer by their saving, the cheaper by what they lose per unit freed.
+  const auto keep = [](std::vector<Change>& changes, auto better) {
+    const std::size_t n = std::min(changes.size(), exchange_candidates);
+    std::partial_sort(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(n), changes.end(), better);
+    changes.resize(n);
+  };
+  keep(dearer, [](const Change& a, const Change& b) { return a.saving > b.saving; });
+  keep(cheaper, [](const Change& a, const Change& b) {
+    return -a.saving * static_cast<double>(-b.cost) < -b.saving * static_cast<double>(-a.cost);
+  });
+  std::optional<std::pair<Change, Change>> best;
+  double most = 0;
+  for (const Change& up : dearer)
+    for (const Change& down : cheaper) {
+      if (up.day == down.day || up.cost + down.cost > room) continue;
+      const double saving = up.saving + down.saving;
+      if (saving > most) {
+        most = saving;
+        best = std::make_pair(up, down);
+      }
+    }
+  return best;
+}
+
+}  // namespace
+
+void exchange(const std::vector<Options>& days, int capacity, Combination& combination) {
+  for (int round = 0; round < most_exchange_rounds; ++round) {
+    const int room = capacity - combination.cost;
+    if (const std::optional<Change> change = best_fitting(days, combination, room)) {
+      apply(combination, *change);
+      continue;
+    }
+    const std::optional<std::pair<Change, Change>> pair = best_pair(days, combination, room);
+    if (!pair) break;
+    apply(combination, pair->first);
+    apply(combination, pair->second);
+  }
+  // Summed afresh, as the programme sums, from the last day.
+  combination.objective = 0;
+  for (std::size_t i = days.size(); i-- > 0;)
+    combination.objective += days[i][static_cast<std::size_t>(combination.chosen[i])].objective;
+  combination.lower_bound = std::min(combination.lower_bound, combination.objective);
 }
 
 }  // namespace best
@@ -338,8 +467,6 @@ constexpr std::string_view too_many_deployments = "/,' *** Too many deployments 
 // The exact programme's steps (an option at a capacity) for about 2 s on one core;
 // beyond them the envelopes' deployment, whose gap is printed.
 constexpr long long exact_work_limit = 2'000'000'000;
-// The precinct-days' programmes' steps for about a second.
-constexpr long long most_day_work = 1'000'000'000;
 
 // One selected period of a precinct-day: its fewest cars, the most the model can
 // evaluate, and its objective at each count between, each evaluated once.
@@ -360,6 +487,8 @@ struct Tour {
   int hours = 0;
   int units = 0;  // hours in car-hour units
   std::array<int, 2> periods{-1, -1};  // indexes of the day's periods, -1 for none
+  int top = 0;         // the most cars weighed (not for the overlay tour: the day's overlay_top)
+  int aloc_cars = -1;  // the cars ALOC gives it with the same budget, -1 when unknown
 };
 
 // A precinct-day of the selection. Tours in tour order; the overlay tour, when
@@ -373,6 +502,7 @@ struct Day {
   int tour_1 = -1;
   int tour_2 = -1;
   int least_units = 0;  // the car hours of its cheapest deployment, in units
+  int overlay_top = 0;  // the most overlay cars weighed
   std::array<float, 24> all_busy{};  // the smoothing state as BEST found it
   // The deployments that can be best, in the order ties are settled: their tour cars.
   std::vector<std::vector<int>> deployments;
@@ -407,7 +537,10 @@ float evaluate(const Context& c, const Day& day, const Period& period, float car
 }
 
 float value(const Context& c, const Day& day, Period& period, int cars) {
-  float& v = period.values[static_cast<std::size_t>(cars - period.least)];
+  // The table grows as the counts weighed do.
+  const auto at = static_cast<std::size_t>(cars - period.least);
+  if (at >= period.values.size()) period.values.resize(at + 1, std::numeric_limits<float>::quiet_NaN());
+  float& v = period.values[at];
   if (std::isnan(v)) v = evaluate(c, day, period, static_cast<float>(cars));
   return v;
 }
@@ -440,8 +573,6 @@ Period make_period(const Context& c, const Day& day, int q, int tour_record, int
   // Loads are below the car limit, so the minimum is a small whole number.
   period.least = static_cast<int>(std::min(least, static_cast<float>(std::numeric_limits<int>::max() / 2)));
   period.most = most_cars(c, day, period, period.least, cap);
-  period.values.assign(static_cast<std::size_t>(std::max(0, period.most - period.least + 1)),
-                       std::numeric_limits<float>::quiet_NaN());
   if (period.hours.first > 1) period.prior_all_busy = c.data.get(day.day, dr::hour_all_busy(period.hours.first - 1));
   return period;
 }
@@ -463,10 +594,13 @@ std::pair<int, int> bridged_range(const Day& day, int k, int overlay) {
   return {std::max({own.least, shared.least - overlay, 0}), std::min(own.most, shared.most - overlay)};
 }
 
+bool bridged(const Day& day, std::size_t t) {
+  return static_cast<int>(t) == day.tour_1 || static_cast<int>(t) == day.tour_2;
+}
+
 // The counts of every tour of the day for `overlay` overlay cars (0 without the
-// overlay tour); the objective of a tour is that of the periods it alone decides
-// once the overlay cars are fixed.
-std::vector<Range> ranges(const Context& c, Day& day, int overlay, bool with_objective, int extra_units) {
+// overlay tour) that the minimums and the car limit allow.
+std::vector<Range> ranges(const Day& day, int overlay) {
   std::vector<Range> out(day.tours.size());
   for (std::size_t t = 0; t < day.tours.size(); ++t) {
     const Tour& tour = day.tours[t];
@@ -474,7 +608,7 @@ std::vector<Range> ranges(const Context& c, Day& day, int overlay, bool with_obj
     range.units = tour.units;
     if (static_cast<int>(t) == day.overlay) {
       range.low = range.high = overlay;
-    } else if (static_cast<int>(t) == day.tour_1 || static_cast<int>(t) == day.tour_2) {
+    } else if (bridged(day, t)) {
       std::tie(range.low, range.high) = bridged_range(day, static_cast<int>(t) == day.tour_1 ? 1 : 2, overlay);
     } else {
       range.low = 0;
@@ -486,13 +620,26 @@ std::vector<Range> ranges(const Context& c, Day& day, int overlay, bool with_obj
       }
     }
   }
-  if (!with_objective) return out;
+  return out;
+}
+
+// The ranges cut to the tours' tops and to what the budget leaves above the
+// day's cheapest deployment.
+void cut_to_tops(const Day& day, std::vector<Range>& out, int extra_units) {
+  for (std::size_t t = 0; t < out.size(); ++t) {
+    if (static_cast<int>(t) == day.overlay) continue;
+    Range& range = out[t];
+    range.high = std::min({range.high, day.tours[t].top,
+                           static_cast<int>(std::min<long long>(range.high, range.low + extra_units / range.units))});
+  }
+}
+
+// The objective of every count of every tour: that of the periods it alone
+// decides once the overlay cars are fixed.
+void weigh(const Context& c, Day& day, int overlay, std::vector<Range>& out) {
   for (std::size_t t = 0; t < day.tours.size(); ++t) {
     Range& range = out[t];
     if (range.low > range.high) continue;
-    // No tour spends more than the budget leaves above the day's cheapest deployment.
-    if (static_cast<int>(t) != day.overlay)
-      range.high = static_cast<int>(std::min<long long>(range.high, range.low + extra_units / range.units));
     const Tour& tour = day.tours[t];
     for (int n = range.low; n <= range.high; ++n) {
       double sum = 0;
@@ -509,7 +656,6 @@ std::vector<Range> ranges(const Context& c, Day& day, int overlay, bool with_obj
       range.objective.push_back(sum);
     }
   }
-  return out;
 }
 
 int base_units(const std::vector<Range>& ranges) {
@@ -595,27 +741,27 @@ void day_programme(const std::vector<Range>& ranges, int extra, std::vector<Foun
   }
 }
 
-void day_least(Day& day, const Context& c) {
+void day_least(Day& day) {
   int least = std::numeric_limits<int>::max();
   for (int overlay = 0; overlay <= most_overlay_cars(day); ++overlay) {
-    const std::vector<Range> r = ranges(c, day, overlay, false, 0);
+    const std::vector<Range> r = ranges(day, overlay);
     if (feasible(r)) least = std::min(least, base_units(r));
   }
   day.least_units = least;
 }
 
-// The steps the day's programmes take, and the evaluations they ask for, within
-// `extra` units above its least: a tour count at a cost.
-long long day_work(Day& day, const Context& c, int extra) {
+// The steps the day's programmes take within its tops: a tour count at a cost.
+long long day_work(const Day& day, int extra) {
   long long work = 0;
-  for (int overlay = 0; overlay <= most_overlay_cars(day); ++overlay) {
-    const std::vector<Range> bounds = ranges(c, day, overlay, false, 0);
+  for (int overlay = 0; overlay <= std::min(day.overlay_top, most_overlay_cars(day)); ++overlay) {
+    std::vector<Range> bounds = ranges(day, overlay);
     if (!feasible(bounds)) continue;
     const long long above = static_cast<long long>(day.least_units) + extra - base_units(bounds);
     if (above < 0) continue;
+    cut_to_tops(day, bounds, static_cast<int>(above));
     long long span = 1;
     for (const Range& range : bounds) {
-      const long long counts = std::min<long long>(range.high - range.low, above / range.units) + 1;
+      const long long counts = std::max(0, range.high - range.low) + 1;
       span = std::min(above + 1, span + (counts - 1) * range.units);
       work += counts * span;
     }
@@ -623,16 +769,19 @@ long long day_work(Day& day, const Context& c, int extra) {
   return work;
 }
 
-// The deployments of the day that can be best within `extra` units above its least.
+// The deployments of the day within its tops that can be best within `extra`
+// units above its least.
 void day_deployments(Day& day, const Context& c, int extra) {
   std::vector<Found> found;
-  for (int overlay = 0; overlay <= most_overlay_cars(day); ++overlay) {
-    const std::vector<Range> bounds = ranges(c, day, overlay, false, 0);
-    if (!feasible(bounds)) continue;
-    const int above = day.least_units + extra - base_units(bounds);
+  for (int overlay = 0; overlay <= std::min(day.overlay_top, most_overlay_cars(day)); ++overlay) {
+    std::vector<Range> r = ranges(day, overlay);
+    if (!feasible(r)) continue;
+    const int above = day.least_units + extra - base_units(r);
     // More overlay cars may cost less: each can stand for a car of each bridged tour.
     if (above < 0) continue;
-    const std::vector<Range> r = ranges(c, day, overlay, true, above);
+    cut_to_tops(day, r, above);
+    if (!feasible(r)) continue;
+    weigh(c, day, overlay, r);
     day_programme(r, above, found);
   }
   // Cheapest first; at one cost the least objective, then the first deployment.
@@ -646,9 +795,186 @@ void day_deployments(Day& day, const Context& c, int extra) {
     if (kept.empty() || f.objective < kept.back().objective) kept.push_back(std::move(f));
   // The order that settles ties between precinct-days: the first deployment in tour order.
   std::sort(kept.begin(), kept.end(), [](const Found& a, const Found& b) { return earlier(a.cars, b.cars); });
+  day.options.clear();
+  day.deployments.clear();
   for (Found& f : kept) {
     day.options.push_back({f.units - day.least_units, f.objective});
     day.deployments.push_back(std::move(f.cars));
+  }
+}
+
+// The tops. Each tour's counts, and the day's overlay cars, are weighed up to a
+// top, and beyond it bounded: a period's objective falls by no more with each
+// further car than with the car before (the measures are convex in the cars
+// once no hour is near saturation), so one more car than the top saves at most
+// the period's last step, and each later car no more. The highest count a
+// tour can take at all is its reach.
+int tour_reach(const Day& day, std::size_t t, int extra) {
+  const std::vector<Range> at_none = ranges(day, 0);
+  const Range& range = at_none[t];
+  const int most = bridged(day, t) ? std::max(range.high, ranges(day, most_overlay_cars(day))[t].high) : range.high;
+  return static_cast<int>(std::min<long long>(most, static_cast<long long>(range.low) + extra / range.units));
+}
+
+// What one more car than `cars` saves in the period: 0 where the period cannot
+// take one more; from its least cars where `cars` are fewer.
+double step_saving(const Context& c, const Day& day, Period& period, int cars) {
+  const int n = std::max(cars, period.least);
+  if (n + 1 > period.most) return 0;
+  return std::max(0.0, static_cast<double>(value(c, day, period, n)) - value(c, day, period, n + 1));
+}
+
+// The most one car above the top of tour t can save: its own periods at the
+// top, a shared period at its fewest cars beside the top.
+double tour_tail(const Context& c, Day& day, std::size_t t) {
+  const Tour& tour = day.tours[t];
+  double saving = 0;
+  for (const int p : tour.periods)
+    if (p >= 0) saving += step_saving(c, day, day.periods[static_cast<std::size_t>(p)], tour.top);
+  return saving;
+}
+
+// The periods an overlay car adds to: the shared period of each bridged tour,
+// with its own period (whose fewest cars bound the shared period's from below).
+struct Shared {
+  int own = 0;
+  int shared = 0;
+};
+std::array<Shared, 2> shared_periods(const Day& day) {
+  const Tour& t1 = day.tours[static_cast<std::size_t>(day.tour_1)];
+  const Tour& t2 = day.tours[static_cast<std::size_t>(day.tour_2)];
+  return {Shared{t1.periods[0], t1.periods[1]}, Shared{t2.periods[1], t2.periods[0]}};
+}
+
+double overlay_tail(const Context& c, Day& day) {
+  double saving = 0;
+  for (const Shared& s : shared_periods(day)) {
+    Period& shared = day.periods[static_cast<std::size_t>(s.shared)];
+    const int fewest = day.periods[static_cast<std::size_t>(s.own)].least + day.overlay_top;
+    saving += step_saving(c, day, shared, std::max(fewest, shared.least));
+  }
+  return saving;
+}
+
+// The tops to start from: ALOC's cars where it ran, each bridged tour's
+// largest least, and overlay cars enough that more of them lower no bridged
+// tour's least.
+void start_tops(Day& day, int extra) {
+  for (std::size_t t = 0; t < day.tours.size(); ++t) {
+    if (static_cast<int>(t) == day.overlay) continue;
+    Tour& tour = day.tours[t];
+    const int low = ranges(day, 0)[t].low;
+    tour.top = std::min(std::max(low, tour.aloc_cars), std::max(low, tour_reach(day, t, extra)));
+  }
+  if (day.overlay < 0) return;
+  int top = std::max(0, day.tours[static_cast<std::size_t>(day.overlay)].aloc_cars);
+  for (const Shared& s : shared_periods(day))
+    top = std::max(top, day.periods[static_cast<std::size_t>(s.shared)].least -
+                            day.periods[static_cast<std::size_t>(s.own)].least);
+  day.overlay_top = std::min(top, most_overlay_cars(day));
+}
+
+// Whether a car above a top could make a deployment within `slack` of the
+// Lagrangian bound at `price`: its units cost price x units and it saves at
+// most `saving`. A top at the reach has nothing above it.
+bool open_above(double price, int units, double saving, double slack) {
+  const double margin = 1e-9 * (std::fabs(slack) + saving + 1);
+  return !(price * units - saving > slack + margin);
+}
+
+// The days' programmes within their tops: per-day steps beyond which a top
+// is raised no more.
+constexpr long long most_day_work_at_tops = 4'000'000;
+constexpr int most_top_rounds = 12;
+
+struct Solution {
+  best::Combination combination;
+  bool proved = false;
+  double lower_bound = 0;
+};
+
+// Raises the tops a car can be worth within the slack, as far as the day's work
+// allows; true when a top rose. `below` is what the tops still open lower the bound by.
+bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& combination, bool may_raise,
+                double& below, bool& unsettled) {
+  bool raised = false;
+  const double price = combination.price;
+  const double slack = combination.slack;
+  for (std::size_t t = 0; t < day.tours.size(); ++t) {
+    if (static_cast<int>(t) == day.overlay) continue;
+    Tour& tour = day.tours[t];
+    const int reach = tour_reach(day, t, extra);
+    while (may_raise && tour.top < reach && open_above(price, tour.units, tour_tail(c, day, t), slack)) {
+      if (day_work(day, extra) > most_day_work_at_tops) break;
+      ++tour.top;
+      raised = true;
+    }
+    if (tour.top < reach) {
+      const double saving = tour_tail(c, day, t);
+      if (open_above(price, tour.units, saving, slack)) unsettled = true;
+      below += std::max(0.0, (saving - price * tour.units) * (reach - tour.top));
+    }
+  }
+  if (day.overlay >= 0) {
+    const int units = day.tours[static_cast<std::size_t>(day.overlay)].units;
+    const int reach = most_overlay_cars(day);
+    while (may_raise && day.overlay_top < reach && open_above(price, units, overlay_tail(c, day), slack)) {
+      if (day_work(day, extra) > most_day_work_at_tops) break;
+      ++day.overlay_top;
+      raised = true;
+    }
+    if (day.overlay_top < reach) {
+      const double saving = overlay_tail(c, day);
+      if (open_above(price, units, saving, slack)) unsettled = true;
+      below += std::max(0.0, (saving - price * units) * (reach - day.overlay_top));
+    }
+  }
+  return raised;
+}
+
+// The least objective within `extra` units above the days' cheapest
+// deployments: the days' deployments within their tops, the choice among them,
+// and tops raised wherever a car above one could still change the choice. Proved
+// when the choice is and no top is left open; otherwise improved by exchanges
+// and bounded by the Lagrangian bound, less what the open tops could save.
+Solution solve(const Context& c, std::vector<Day>& days, int extra) {
+  std::vector<best::Options> options(days.size());
+  std::vector<bool> stale(days.size(), true);
+  for (Day& day : days) start_tops(day, extra);
+  Solution solution;
+  for (int round = 0;; ++round) {
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      if (!stale[i]) continue;
+      day_deployments(days[i], c, extra);
+      options[i] = days[i].options;
+      stale[i] = false;
+    }
+    // The cheapest deployment of every day fits, so a combination is always
+    // found. The relaxation alone gives the price and the slack the tops are
+    // raised by; the programme runs once they stand.
+    solution.combination = best::combine(options, extra, 0).value();
+    double below = 0;
+    bool unsettled = false;
+    bool raised = false;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      // The last round raises nothing: what the open tops leave is bounded instead.
+      if (raise_tops(c, days[i], extra, solution.combination, round + 1 < most_top_rounds, below, unsettled)) {
+        stale[i] = true;
+        raised = true;
+      }
+    }
+    if (raised) continue;
+    solution.combination = best::combine(options, extra, exact_work_limit).value();
+    solution.proved = solution.combination.proved && !unsettled;
+    if (solution.proved) {
+      solution.lower_bound = solution.combination.objective;
+    } else {
+      best::exchange(options, extra, solution.combination);
+      // Every objective sums calls or minutes, none below 0.
+      solution.lower_bound =
+          std::clamp(solution.combination.relaxed_bound - below, 0.0, solution.combination.objective);
+    }
+    return solution;
   }
 }
 
@@ -733,18 +1059,24 @@ std::optional<double> aloc_objective(const Context& c, std::vector<Day>& days, i
   textio::Channel heard{0};
   heard.attach_console(console);
   textio::Channel nowhere{0};
-  model::Evaluator evaluator(heard, c.evaluator.car_limit());
+  // The run's own evaluator, so that ALOC's evaluations serve BEST's again.
+  textio::Channel& out = c.evaluator.out();
+  c.evaluator.set_out(heard);
   std::optional<double> objective;
   try {
-    allocate_from_minimum(Evaluation{evaluator, c.data, c.dir, c.objective}, budget, nowhere);
+    allocate_from_minimum(Evaluation{c.evaluator, c.data, c.dir, c.objective}, budget, nowhere);
     objective = objective_now(c, days);
+    for (Day& day : days)
+      for (Tour& tour : day.tours) tour.aloc_cars = static_cast<int>(c.data.get(tour.record, tr::actual_cars));
   } catch (const textio::CommandAbandoned&) {
+    c.evaluator.set_out(out);
     console.finish();
     if (unseen.str().empty()) {
       c.data.restore(snapshot);
       throw;
     }
   }
+  c.evaluator.set_out(out);
   c.data.restore(snapshot);
   return objective;
 }
@@ -802,7 +1134,7 @@ void best_command(state::Run& run) {
   long long least_units = 0;
   for (Day& day : days) {
     for (Tour& tour : day.tours) tour.units = tour.hours / unit;
-    day_least(day, c);
+    day_least(day);
     least_units += day.least_units;
   }
   const long long least_hours = least_units * unit;
@@ -813,25 +1145,11 @@ void best_command(state::Run& run) {
   }
   const int extra = static_cast<int>((budget - least_hours) / unit);
 
-  // Only with B2 near 1 can a period take thousands of cars below the car limit;
-  // the day's programmes over all of them would take hours.
-  long long work = 0;
-  for (Day& day : days) work += day_work(day, c, extra);
-  if (work > most_day_work) {
-    textio::write_lines(run.output, too_many_deployments);
-    return;
-  }
-  std::vector<best::Options> options;
-  for (Day& day : days) {
-    day_deployments(day, c, extra);
-    options.push_back(day.options);
-  }
-  const std::optional<best::Combination> combination = best::combine(options, extra, exact_work_limit);
-  put_back_smoothing(c, days);
-  // The cheapest deployment of every day fits, so a combination is always found.
-  if (!combination) return;
-
+  // ALOC first: its evaluations are those BEST starts from, and its cars its tops.
   const std::optional<double> aloc = aloc_objective(c, days, budget);
+  const Solution solution = solve(c, days, extra);
+  put_back_smoothing(c, days);
+  const best::Combination* combination = &solution.combination;
   long long hours = 0;
   for (std::size_t i = 0; i < days.size(); ++i) {
     const std::vector<int>& cars = days[i].deployments[static_cast<std::size_t>(combination->chosen[i])];
@@ -841,7 +1159,7 @@ void best_command(state::Run& run) {
   // The objective summed afresh in precinct, day and period order.
   const double objective = objective_now(c, days).value_or(combination->objective);
   put_back_smoothing(c, days);
-  const double gap = combination->proved ? 0.0 : combination->objective - combination->lower_bound;
+  const double gap = solution.proved ? 0.0 : combination->objective - solution.lower_bound;
   const int shown_hours = static_cast<int>(std::min<long long>(hours, std::numeric_limits<int>::max()));
   if (aloc)
     textio::write_lines(run.output, best_line,

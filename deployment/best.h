@@ -26,7 +26,23 @@ struct Combination {
   double objective = 0;     // their objectives summed
   double lower_bound = 0;   // no deployment within the budget does better
   bool proved = false;      // the objective is the least there is (lower_bound = objective)
+  // The price of a car-hour unit in the linear relaxation, and how far above
+  // the Lagrangian bound at that price the deployment found first lay: an
+  // option left out of the days given whose reduced cost (its objective plus
+  // the price of its cost, less its day's least such sum) exceeds `slack`
+  // could not have changed a proved result.
+  double price = 0;
+  double slack = 0;
+  // The bound before any proof: the larger of the linear relaxation's and the
+  // Lagrangian's at `price`, neither above the deployment found first.
+  double relaxed_bound = 0;
 };
+
+// Improves a deployment that is not proved the least by exchanges between the
+// days: while one fits, the option of a day that saves most within what the
+// capacity leaves, then the best pair of a dearer option on one day and a
+// cheaper one on another that together fit and save. The bound stays.
+void exchange(const std::vector<Options>& days, int capacity, Combination& combination);
 
 // The options, one per precinct-day, whose costs sum to at most `capacity` and
 // whose objectives sum to the least total; of equal totals the one of fewer car

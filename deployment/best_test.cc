@@ -51,9 +51,14 @@ std::optional<Figures> figures(const std::string& screen) {
   if (at == std::string::npos) return std::nullopt;
   Figures f;
   if (std::sscanf(screen.c_str() + at, "*** BEST %d Car Hours, objective %lf, ALOC %lf, gap %lf", &f.hours,
-                  &f.objective, &f.aloc, &f.gap) != 4)
-    return std::nullopt;
-  return f;
+                  &f.objective, &f.aloc, &f.gap) == 4)
+    return f;
+  // ALOC would meet the car limit.
+  f.aloc = std::numeric_limits<double>::quiet_NaN();
+  if (std::sscanf(screen.c_str() + at, "*** BEST %d Car Hours, objective %lf, ALOC   car limit, gap %lf", &f.hours,
+                  &f.objective, &f.gap) == 3)
+    return f;
+  return std::nullopt;
 }
 
 // Every deployment of the selected tours, enumerated: the tours' cars from the
@@ -559,9 +564,10 @@ TEST(BestChoice, IsTheLeastTotalWithFewestHoursThenFirstChoices) {
 namespace {
 
 // With B2 near 1 a period takes hundreds of cars below the car limit (with B2 =
-// .96 and a load of one call in ten hours, 25 to 724), and BEST's programmes over
-// every count of every tour would take minutes: it says so and changes nothing.
-TEST(BestSession, RefusesWhatItCouldNotWeighInReasonableTime) {
+// .96 and a load of one call in ten hours, 25 to 724), more than BEST weighs
+// one by one: it still puts a deployment within the budget in place, every
+// period at its minimum or more, and says how far it may be from the least.
+TEST(BestSession, GivesADeploymentWithItsGapWhereTheCountsAreTooManyToWeigh) {
   Area area = small_area({4, 8, 12, 16, 20, 24}, {{"MID", 1, 2}, {"DAY", 3, 4}, {"EVE", 5, 6}, {"OVL", 4, 5}}, 1, 1, false);
   area.precincts[0].b2 = 0.96f;
   area.day = [](int, int) {
@@ -576,11 +582,16 @@ TEST(BestSession, RefusesWhatItCouldNotWeighInReasonableTime) {
     return row;
   };
   Workbench w(area.text(), "READ\n");
-  Day day{w};
-  const float before = day.cars(1);
-  const Outcome outcome = spend(w, "BEST 9999999 F 1");
-  EXPECT_EQ("\n*** Too many deployments for BEST to weigh - REENTER\n", outcome.screen);
-  EXPECT_EQ(before, day.cars(1));
+  const Outcome outcome = spend(w, "BEST 9999999 F 3");
+  const std::optional<Figures> f = figures(outcome.screen);
+  ASSERT_TRUE(f) << outcome.screen;
+  EXPECT_GT(f->gap, 0.0) << outcome.screen;
+  Enumeration all(w, {3, 0});
+  const std::vector<int> cars = all.cars_now();
+  EXPECT_TRUE(all.meets_minimums(cars));
+  EXPECT_EQ(all.hours(cars), f->hours);
+  EXPECT_LE(f->hours, 9999999);
+  EXPECT_NEAR(all.objective(cars).value(), f->objective, 0.006);
 }
 
 }  // namespace
