@@ -895,7 +895,7 @@ struct Solution {
 
 // Raises the tops a car can be worth within the slack, as far as the day's work
 // allows; true when a top rose. `below` is what the tops still open lower the bound by.
-bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& combination, bool may_raise,
+bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& combination, int most_raise,
                 double& below, bool& unsettled) {
   bool raised = false;
   const double price = combination.price;
@@ -904,7 +904,8 @@ bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& 
     if (static_cast<int>(t) == day.overlay) continue;
     Tour& tour = day.tours[t];
     const int reach = tour_reach(day, t, extra);
-    while (may_raise && tour.top < reach && open_above(price, tour.units, tour_tail(c, day, t), slack)) {
+    for (int k = 0; k < most_raise && tour.top < reach && open_above(price, tour.units, tour_tail(c, day, t), slack);
+         ++k) {
       if (day_work(day, extra) > most_day_work_at_tops) break;
       ++tour.top;
       raised = true;
@@ -918,7 +919,8 @@ bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& 
   if (day.overlay >= 0) {
     const int units = day.tours[static_cast<std::size_t>(day.overlay)].units;
     const int reach = most_overlay_cars(day);
-    while (may_raise && day.overlay_top < reach && open_above(price, units, overlay_tail(c, day), slack)) {
+    for (int k = 0; k < most_raise && day.overlay_top < reach && open_above(price, units, overlay_tail(c, day), slack);
+         ++k) {
       if (day_work(day, extra) > most_day_work_at_tops) break;
       ++day.overlay_top;
       raised = true;
@@ -957,8 +959,11 @@ Solution solve(const Context& c, std::vector<Day>& days, int extra) {
     bool unsettled = false;
     bool raised = false;
     for (std::size_t i = 0; i < days.size(); ++i) {
-      // The last round raises nothing: what the open tops leave is bounded instead.
-      if (raise_tops(c, days[i], extra, solution.combination, round + 1 < most_top_rounds, below, unsettled)) {
+      // A top rises by more each round, from one car: the price it is judged by
+      // may rise as the tops do. The last round raises nothing: what the open
+      // tops leave is bounded instead.
+      const int most_raise = round + 1 < most_top_rounds ? 1 << round : 0;
+      if (raise_tops(c, days[i], extra, solution.combination, most_raise, below, unsettled)) {
         stale[i] = true;
         raised = true;
       }
