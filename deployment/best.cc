@@ -41,6 +41,7 @@
 #include "deployment/deployment.h"
 #include "deployment/greedy.h"
 #include "deployment/request.h"
+#include "language/language.h"
 #include "model/model.h"
 #include "state/state.h"
 #include "textio/textio.h"
@@ -450,19 +451,51 @@ namespace pd = workspace::pd;
 namespace pr = workspace::pr;
 namespace tr = workspace::tr;
 
+// The layouts of BEST's lines. Each figure's field is widened where the figure
+// would fill it, so that a blank always stands before it and it shows whole:
+// `Iw` and `Fw.d` below are the narrowest fields.
+//
 // The car hours, the objective reached, ALOC's objective with the same budget
-// and selection, and the gap to the least objective there can be (0: proved).
-constexpr std::string_view best_line =
-    "/,' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,F11.2,', gap',F8.2";
-// ALOC's greedy would reach the car limit, and ALOC would not be carried out.
-constexpr std::string_view best_line_aloc_stops =
-    "/,' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,A11,', gap',F8.2";
+// and selection, and the gap to the least objective there can be (0: proved):
+//   ' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,F11.2,', gap',F8.2
+// with ALOC's field `  car limit` (A11) when ALOC's greedy would reach the car
+// limit and ALOC would not be carried out.
 constexpr std::string_view aloc_stops = "  car limit";
-constexpr std::string_view too_few_car_hours = "/,' *** BEST needs at least',I6,' Car Hours - REENTER'";
+// What the next car on the tour where it saves most would save a car hour:
+//   ' *** Next',I7,' Car Hours: ',A,' on ',A,' in ',A,' save',1X,F11.2,' a Car Hour'
+// and when every selected period is at the car limit:
+constexpr std::string_view no_next_car = "' *** Next Car Hours: every selected period is at the car limit.'";
+//   ' *** The objective includes',I5,' saturated precinct-hours: their queues grow without end.'
+//   ' *** ',I1,' Car Hours of the budget cannot be spent: no tour is that short.'
+//   ' *** BEST needs at least',I6,' Car Hours - REENTER'
+// The curve: a heading, then a step a line.
+constexpr std::string_view curve_heading =
+    "/,'  Car Hours    Objective   Saved a Car Hour        Gap'";
+//   I11,1X,F12.2,1X,F18.2,1X,F10.2 (the saving left blank on the first step)
 constexpr std::string_view minimum_beyond_car_limit =
     "/,' *** The minimum cars of ',A8,1X,A8,' reach the car limit - REENTER'";
 constexpr std::string_view no_shifts_selected = "/,' *** No shifts selected - REENTER'";
-constexpr std::string_view too_many_deployments = "/,' *** Too many deployments for BEST to weigh - REENTER'";
+// Only where the machine cannot give BEST the memory its tables take.
+constexpr std::string_view needs_memory =
+    "/,' *** Too many deployments for BEST to weigh: it needs more than',I6,' MB - REENTER'";
+// The one word that may follow BEST's objective.
+constexpr std::string_view curve_word = "CURVE";
+// The most steps the curve shows: more are thinned evenly.
+constexpr int most_curve_steps = 50;
+
+// `Iw`, or wider: a blank before the figure.
+std::string integer_field(int width, long long value) {
+  const int digits = static_cast<int>(std::to_string(value).size());
+  return "I" + std::to_string(std::max(width, digits + 1));
+}
+
+// `Fw.2`, or wider: a blank before the figure where `blank`, else the figure whole.
+std::string real_field(int width, float value, bool blank) {
+  const std::string text = textio::format_line("F60.2", {value});
+  const std::size_t first = text.find_first_not_of(' ');
+  const int length = first == std::string::npos ? 0 : static_cast<int>(text.size() - first);
+  return "F" + std::to_string(std::max(width, length + (blank ? 1 : 0))) + ".2";
+}
 
 // The exact programme's steps (an option at a capacity) for about 2 s on one core;
 // beyond them the envelopes' deployment, whose gap is printed.
@@ -1105,10 +1138,163 @@ float shown_gap(double gap) {
   return static_cast<float>(std::ceil(gap * 100.0) / 100.0);
 }
 
+// The cars a solution gives each tour of each day.
+const std::vector<int>& chosen_cars(const std::vector<Day>& days, const Solution& solution, std::size_t i) {
+  return days[i].deployments[static_cast<std::size_t>(solution.combination.chosen[i])];
+}
+
+long long solution_hours(const std::vector<Day>& days, const Solution& solution) {
+  long long hours = 0;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const std::vector<int>& cars = chosen_cars(days, solution, i);
+    for (std::size_t t = 0; t < cars.size(); ++t) hours += static_cast<long long>(cars[t]) * days[i].tours[t].hours;
+  }
+  return hours;
+}
+
+// The cars on duty in each period of the day under the tour cars given.
+std::vector<int> period_cars(const Day& day, const std::vector<int>& cars) {
+  std::vector<int> on_duty(day.periods.size(), 0);
+  for (std::size_t t = 0; t < day.tours.size(); ++t) {
+    if (static_cast<int>(t) == day.overlay) continue;
+    for (const int p : day.tours[t].periods)
+      if (p >= 0) on_duty[static_cast<std::size_t>(p)] += cars[t];
+  }
+  if (day.overlay >= 0)
+    for (const Shared& s : shared_periods(day))
+      on_duty[static_cast<std::size_t>(s.shared)] += cars[static_cast<std::size_t>(day.overlay)];
+  return on_duty;
+}
+
+// The tour where one more car saves most a car hour, beyond the deployment put in place.
+struct NextCar {
+  std::size_t day = 0;
+  std::size_t tour = 0;
+  double saving = 0;  // a car hour
+};
+std::optional<NextCar> next_car(const Context& c, std::vector<Day>& days, const Solution& solution) {
+  std::optional<NextCar> best;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    Day& day = days[i];
+    const std::vector<int> on_duty = period_cars(day, chosen_cars(days, solution, i));
+    for (std::size_t t = 0; t < day.tours.size(); ++t) {
+      std::vector<int> periods;
+      if (static_cast<int>(t) == day.overlay) {
+        for (const Shared& s : shared_periods(day)) periods.push_back(s.shared);
+      } else {
+        for (const int p : day.tours[t].periods)
+          if (p >= 0) periods.push_back(p);
+      }
+      double saving = 0;
+      bool fits = true;
+      for (const int p : periods) {
+        Period& period = day.periods[static_cast<std::size_t>(p)];
+        const int n = on_duty[static_cast<std::size_t>(p)];
+        if (n + 1 > period.most) fits = false;
+        if (fits) saving += static_cast<double>(value(c, day, period, n)) - value(c, day, period, n + 1);
+      }
+      if (!fits) continue;
+      saving /= day.tours[t].hours;
+      if (!best || saving > best->saving) best = NextCar{i, t, saving};
+    }
+  }
+  return best;
+}
+
+// The precinct-hours of the selected periods whose queues grow without end
+// with the cars now on duty: their all-busy probability is 1.
+int saturated_hours(const Context& c, const std::vector<Day>& days) {
+  int count = 0;
+  for (const Day& day : days) {
+    for (const Period& period : day.periods) {
+      const float cars = c.data.get(period.record, pd::effective_cars);
+      const model::DispatchRows rows = model::period_dispatch(c.data, period.record);
+      const float f1 = c.data.get(period.tour, tr::p1_fraction);
+      const float f2 = c.data.get(period.tour, tr::p2_fraction);
+      for (int h = period.hours.first; h <= period.hours.last; ++h) {
+        const float calls = c.data.get(day.day, dr::hourly_calls(h));
+        const float service = c.data.get(day.day, dr::hourly_service(h));
+        if (calls > 0 && model::all_busy_probability(c.evaluator, calls, service, f1, f2, cars, rows) >= 1.0f) ++count;
+      }
+    }
+  }
+  return count;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void write_best_line(state::Run& run, long long hours, float objective, std::optional<double> aloc, float gap) {
+  const int shown = static_cast<int>(std::min<long long>(hours, std::numeric_limits<int>::max()));
+  const std::string head = "/,' *** BEST'," + integer_field(7, shown) + ",' Car Hours, objective',1X," +
+                           real_field(11, objective, false) + ",', ALOC',1X,";
+  const std::string tail = ",', gap'," + real_field(8, gap, true);
+  if (aloc) {
+    const float a = static_cast<float>(*aloc);
+    textio::write_lines(run.output, head + real_field(11, a, false) + tail, {shown, objective, a, gap});
+  } else {
+    textio::write_lines(run.output, head + "A11" + tail, {shown, objective, aloc_stops, gap});
+  }
+}
+
+void write_next_car(state::Run& run, const std::vector<Day>& days, const std::optional<NextCar>& next) {
+  if (!next) {
+    textio::write_lines(run.output, no_next_car);
+    return;
+  }
+  const Day& day = days[next->day];
+  const Tour& tour = day.tours[next->tour];
+  const ws::Directory& dir = run.directory;
+  const std::string tour_name = trimmed(run.data.name(dir.tour_names, tour.tour));
+  const std::string day_name =
+      trimmed(run.data.name(dir.day_names, run.data.at(dir.loaded_day, ws::day_position(dir, day.precinct, day.day))));
+  const std::string precinct_name = trimmed(run.data.name(day.precinct + pr::name));
+  const float saving = static_cast<float>(next->saving);
+  textio::write_lines(run.output,
+                      "' *** Next'," + integer_field(7, tour.hours) + ",' Car Hours: ',A,' on ',A,' in ',A,' save',1X," +
+                          real_field(11, saving, false) + ",' a Car Hour'",
+                      {tour.hours, tour_name, day_name, precinct_name, saving});
+}
+
+// The steps of the curve: every unit of car hours from the cheapest deployment
+// up to the budget, or as many as the curve shows, evenly apart, both ends kept.
+std::vector<int> curve_steps(int extra) {
+  std::vector<int> steps;
+  const int count = std::min(extra + 1, most_curve_steps);
+  for (int k = 0; k < count; ++k)
+    steps.push_back(count == 1 ? extra
+                               : static_cast<int>(static_cast<long long>(extra) * k / (count - 1)));
+  steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+  return steps;
+}
+
+void write_curve(state::Run& run, const std::vector<state::CurvePoint>& points) {
+  textio::write_lines(run.output, curve_heading);
+  for (const state::CurvePoint& point : points) {
+    const float objective = static_cast<float>(point.objective);
+    const float gap = shown_gap(point.gap);
+    const std::string hours = integer_field(11, point.car_hours);
+    const std::string fields = ",1X," + real_field(12, objective, false);
+    const std::string gap_field = ",1X," + real_field(10, gap, false);
+    if (point.gain) {
+      const float gain = static_cast<float>(*point.gain);
+      textio::write_lines(run.output, hours + fields + ",1X," + real_field(18, gain, false) + gap_field,
+                          {point.car_hours, objective, gain, gap});
+    } else {
+      textio::write_lines(run.output, hours + fields + ",19X" + gap_field, {point.car_hours, objective, gap});
+    }
+  }
+}
+
 }  // namespace
 
 void best_command(state::Run& run) {
-  const std::optional<Request> request = accepted_request(run, true);
+  // The line as typed, for the export of the curve: its first line.
+  std::string typed(run.line.columns.begin() + 1, run.line.columns.begin() + 1 + language::line_columns);
+  typed.erase(typed.find_last_not_of(' ') + 1);
+  const std::optional<Request> request = accepted_request(run, true, curve_word);
   if (!request) return;
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
@@ -1134,8 +1320,12 @@ void best_command(state::Run& run) {
 
   // Every tour's length is a whole number of units.
   int unit = 0;
+  int shortest = std::numeric_limits<int>::max();
   for (const Day& day : days)
-    for (const Tour& tour : day.tours) unit = std::gcd(unit, tour.hours);
+    for (const Tour& tour : day.tours) {
+      unit = std::gcd(unit, tour.hours);
+      shortest = std::min(shortest, tour.hours);
+    }
   long long least_units = 0;
   for (Day& day : days) {
     for (Tour& tour : day.tours) tour.units = tour.hours / unit;
@@ -1144,34 +1334,70 @@ void best_command(state::Run& run) {
   }
   const long long least_hours = least_units * unit;
   if (least_hours > budget) {
-    textio::write_lines(run.output, too_few_car_hours,
-                        {static_cast<int>(std::min<long long>(least_hours, std::numeric_limits<int>::max()))});
+    const int shown = static_cast<int>(std::min<long long>(least_hours, std::numeric_limits<int>::max()));
+    textio::write_lines(run.output, "/,' *** BEST needs at least'," + integer_field(6, shown) + ",' Car Hours - REENTER'",
+                        {shown});
     return;
   }
   const int extra = static_cast<int>((budget - least_hours) / unit);
 
-  // ALOC first: its evaluations are those BEST starts from, and its cars its tops.
-  const std::optional<double> aloc = aloc_objective(c, days, budget);
-  const Solution solution = solve(c, days, extra);
-  put_back_smoothing(c, days);
-  const best::Combination* combination = &solution.combination;
-  long long hours = 0;
-  for (std::size_t i = 0; i < days.size(); ++i) {
-    const std::vector<int>& cars = days[i].deployments[static_cast<std::size_t>(combination->chosen[i])];
-    put_in_place(c, days[i], cars);
-    for (std::size_t t = 0; t < cars.size(); ++t) hours += static_cast<long long>(cars[t]) * days[i].tours[t].hours;
+  std::optional<double> aloc;
+  Solution solution;
+  std::vector<state::CurvePoint> curve;
+  try {
+    // ALOC first: its evaluations are those BEST starts from, and its cars its tops.
+    aloc = aloc_objective(c, days, budget);
+    if (!request->word_followed) solution = solve(c, days, extra);
+    // The last step is the budget's: its solution is the one put in place.
+    if (request->word_followed) {
+      for (const int step : curve_steps(extra)) {
+        solution = solve(c, days, step);
+        const Solution& point = solution;
+        const double gap = point.proved ? 0.0 : point.combination.objective - point.lower_bound;
+        state::CurvePoint p{static_cast<int>(least_hours + static_cast<long long>(step) * unit),
+                            point.combination.objective, std::nullopt, gap};
+        if (!curve.empty())
+          p.gain = (curve.back().objective - p.objective) / static_cast<double>(p.car_hours - curve.back().car_hours);
+        curve.push_back(p);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    put_back_smoothing(c, days);
+    long long bytes = 0;
+    for (const Day& day : days)
+      for (const Period& period : day.periods) bytes += static_cast<long long>(period.values.capacity()) * 4;
+    bytes += static_cast<long long>(days.size()) * static_cast<long long>(sizeof(Day));
+    textio::write_lines(run.output, needs_memory, {static_cast<int>(std::min<long long>(bytes >> 20, 999999))});
+    return;
   }
-  // The objective summed afresh in precinct, day and period order.
-  const double objective = objective_now(c, days).value_or(combination->objective);
+  const std::optional<NextCar> next = next_car(c, days, solution);
   put_back_smoothing(c, days);
-  const double gap = solution.proved ? 0.0 : combination->objective - solution.lower_bound;
-  const int shown_hours = static_cast<int>(std::min<long long>(hours, std::numeric_limits<int>::max()));
-  if (aloc)
-    textio::write_lines(run.output, best_line,
-                        {shown_hours, static_cast<float>(objective), static_cast<float>(*aloc), shown_gap(gap)});
-  else
-    textio::write_lines(run.output, best_line_aloc_stops,
-                        {shown_hours, static_cast<float>(objective), aloc_stops, shown_gap(gap)});
+
+  for (std::size_t i = 0; i < days.size(); ++i) put_in_place(c, days[i], chosen_cars(days, solution, i));
+  const long long hours = solution_hours(days, solution);
+  // The objective summed afresh in precinct, day and period order.
+  const double objective = objective_now(c, days).value_or(solution.combination.objective);
+  put_back_smoothing(c, days);
+  const double gap = solution.proved ? 0.0 : solution.combination.objective - solution.lower_bound;
+  write_best_line(run, hours, static_cast<float>(objective), aloc, shown_gap(gap));
+  write_next_car(run, days, next);
+  if (const int saturated = saturated_hours(c, days); saturated > 0)
+    textio::write_lines(run.output,
+                        "' *** The objective includes'," + integer_field(5, saturated) +
+                            ",' saturated precinct-hours: their queues grow without end.'",
+                        {saturated});
+  const long long unspent = budget - hours;
+  if (unspent > 0 && unspent < shortest) {
+    const int shown = static_cast<int>(unspent);
+    textio::write_lines(run.output,
+                        "' *** ',I" + std::to_string(std::to_string(shown).size()) +
+                            ",' Car Hours of the budget cannot be spent: no tour is that short.'",
+                        {shown});
+  }
+  if (!curve.empty()) {
+    write_curve(run, curve);
+    run.best_curve = {std::move(typed), std::move(curve)};
+  }
 }
 
 }  // namespace deployment

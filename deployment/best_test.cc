@@ -320,7 +320,8 @@ TEST(Best, ObjectiveIsTheLeastOfEveryDeploymentWithinTheBudget) {
 // A car on LONG gains 3 (.50943 - .23615) = .820 a car hour, one on SHORT
 // 1/3 - 1/11 = .242. With 96 car hours ALOC wants a LONG car, whose 18 hours do
 // not fit the 12 spare, and stops: 2 + 54 x .50943 = 29.51. BEST spends the 12 on
-// two SHORT cars: 6/49 + 27.509 = 27.63.
+// two SHORT cars: 6/49 + 27.509 = 27.63. Its next car would still go to LONG,
+// saving .820 a car hour.
 Area short_and_long() {
   return deployment_test::one_car_area({6, 24}, {100, 300}, {{"SHORT", 1, 0}, {"LONG", 2, 0}}, {2, 4});
 }
@@ -330,7 +331,8 @@ TEST(BestSession, SpendsTheHoursAlocLeavesWhenItsBestTourNoLongerFits) {
   EXPECT_NEAR(6 * erlang_c(4, 1) + 54 * erlang_c(4, 3), 27.6319, 1e-4);
   const Session s = run_session({short_and_long().text(), "READ\nBEST 96 F 1\nALOC 96 F 1\n"});
   expect_same_lines(truv_testing::opening() + command("READ") + command("BEST 96 F 1") +
-                        "\n *** BEST     96 Car Hours, objective       27.63, ALOC       29.51, gap     .00\n" +
+                        "\n *** BEST     96 Car Hours, objective       27.63, ALOC       29.51, gap     .00\n"
+                        " *** Next     18 Car Hours: LONG on MON in P1 save         .82 a Car Hour\n" +
                         command("ALOC 96 F 1") + std::string(end_of_input),
                     s.report);
 
