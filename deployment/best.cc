@@ -497,9 +497,6 @@ std::string real_field(int width, float value, bool blank) {
   return "F" + std::to_string(std::max(width, length + (blank ? 1 : 0))) + ".2";
 }
 
-// The exact programme's steps (an option at a capacity) for about 2 s on one core;
-// beyond them the envelopes' deployment, whose gap is printed.
-constexpr long long exact_work_limit = 2'000'000'000;
 
 // One selected period of a precinct-day: its fewest cars, the most the model can
 // evaluate, and its objective at each count between, each evaluated once.
@@ -547,6 +544,7 @@ struct Context {
   ws::CurrentData& data;
   const ws::Directory& dir;
   model::Objective objective;
+  best::Limits limits;
 };
 
 float effective(const Context& c, const Day& day, const Period& period, float cars) {
@@ -915,9 +913,6 @@ bool open_above(double price, int units, double saving, double slack) {
   return !(price * units - saving > slack + margin);
 }
 
-// The days' programmes within their tops: per-day steps beyond which a top
-// is raised no more.
-constexpr long long most_day_work_at_tops = 4'000'000;
 constexpr int most_top_rounds = 12;
 
 struct Solution {
@@ -939,7 +934,7 @@ bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& 
     const int reach = tour_reach(day, t, extra);
     for (int k = 0; k < most_raise && tour.top < reach && open_above(price, tour.units, tour_tail(c, day, t), slack);
          ++k) {
-      if (day_work(day, extra) > most_day_work_at_tops) break;
+      if (day_work(day, extra) > c.limits.day_work) break;
       ++tour.top;
       raised = true;
     }
@@ -954,7 +949,7 @@ bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& 
     const int reach = most_overlay_cars(day);
     for (int k = 0; k < most_raise && day.overlay_top < reach && open_above(price, units, overlay_tail(c, day), slack);
          ++k) {
-      if (day_work(day, extra) > most_day_work_at_tops) break;
+      if (day_work(day, extra) > c.limits.day_work) break;
       ++day.overlay_top;
       raised = true;
     }
@@ -1002,7 +997,7 @@ Solution solve(const Context& c, std::vector<Day>& days, int extra) {
       }
     }
     if (raised) continue;
-    solution.combination = best::combine(options, extra, exact_work_limit).value();
+    solution.combination = best::combine(options, extra, c.limits.exact_work).value();
     solution.proved = solution.combination.proved && !unsettled;
     if (solution.proved) {
       solution.lower_bound = solution.combination.objective;
@@ -1290,7 +1285,9 @@ void write_curve(state::Run& run, const std::vector<state::CurvePoint>& points) 
 
 }  // namespace
 
-void best_command(state::Run& run) {
+void best_command(state::Run& run) { best_command(run, best::Limits{}); }
+
+void best_command(state::Run& run, const best::Limits& limits) {
   // The line as typed, for the export of the curve: its first line.
   std::string typed(run.line.columns.begin() + 1, run.line.columns.begin() + 1 + language::line_columns);
   typed.erase(typed.find_last_not_of(' ') + 1);
@@ -1300,7 +1297,7 @@ void best_command(state::Run& run) {
   const ws::Directory& dir = run.directory;
   const int budget = request->budget;
 
-  const Context c{run.evaluator, data, dir, request->objective};
+  const Context c{run.evaluator, data, dir, request->objective, limits};
   // No tour count above twice the budget can be paid for.
   const int cap = static_cast<int>(std::min<long long>(std::numeric_limits<int>::max() / 4, 2LL * std::max(budget, 0) + 64));
   std::vector<Day> days = selected_days(c, cap);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "state/state.h"
+
 namespace deployment::best {
 
 // One deployment of a precinct-day: its car hours above the precinct-day's least,
@@ -56,4 +58,17 @@ void exchange(const std::vector<Options>& days, int capacity, Combination& combi
 // its bound. Nothing when a precinct-day has no option within the capacity.
 std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit);
 
+// How far BEST goes for its proof: the steps of the exact programme, and the
+// steps of a precinct-day's programmes beyond which its tops rise no more.
+// BEST uses these; a test lowers them to see the gap where the proof does not fit.
+struct Limits {
+  long long exact_work = 2'000'000'000;  // about 2 s on one core
+  long long day_work = 4'000'000;
+};
+
 }  // namespace deployment::best
+
+namespace deployment {
+// BEST with the limits given.
+void best_command(state::Run& run, const best::Limits& limits);
+}  // namespace deployment
