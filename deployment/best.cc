@@ -142,9 +142,12 @@ std::optional<Combination> exact(const std::vector<Options>& days, int capacity,
     if (work > work_limit) return std::nullopt;
     prune(here, price, days_least, slack);
     windows[i] = std::move(here);
+    // Only the choices are read again: the totals of the later days go.
+    std::vector<double>().swap(windows[i + 1].least);
   }
   // The least total, at the fewest car hours that reach it.
   const Window& all = windows[0];
+  if (all.least.empty()) return std::nullopt;
   int spent = -1;
   for (std::size_t k = 0; k < all.least.size(); ++k)
     if (all.least[k] < infinite && (spent < 0 || all.least[k] < all.least[static_cast<std::size_t>(spent)]))
@@ -326,7 +329,22 @@ std::optional<Combination> combine(const std::vector<Options>& days, int capacit
     open.push_back(kept[i]);
     open_day.push_back(i);
   }
-  const std::optional<Combination> chosen = exact(open, spare, price, slack, work_limit);
+  // First within half the slack, whose states are fewer: a least total
+  // there within that half of the open days' Lagrangian bound is the least
+  // of all, since every deployment better than it lies within the half.
+  // Otherwise again, within what that total leaves above the bound.
+  double open_bound = -price * spare;
+  for (const Options& options : open) {
+    double least_here = infinite;
+    for (const Option& o : options) least_here = std::min(least_here, o.objective + price * o.cost);
+    open_bound += least_here;
+  }
+  std::optional<Combination> chosen = exact(open, spare, price, slack / 2, work_limit);
+  const double margin = 1e-9 * (std::fabs(open_bound) + 1);
+  if (!chosen || chosen->objective - open_bound > slack / 2 + margin) {
+    const double again = chosen ? std::min(slack, chosen->objective - open_bound + margin) : slack;
+    chosen = exact(open, spare, price, again, work_limit);
+  }
   if (!chosen) return found;
   Combination proved;
   proved.proved = true;
@@ -518,6 +536,7 @@ struct Tour {
   int units = 0;  // hours in car-hour units
   std::array<int, 2> periods{-1, -1};  // indexes of the day's periods, -1 for none
   int top = 0;         // the most cars weighed (not for the overlay tour: the day's overlay_top)
+  int reach = 0;       // the most cars it can take within the budget and the car limit
   int aloc_cars = -1;  // the cars ALOC gives it with the same budget, -1 when unknown
 };
 
@@ -840,12 +859,16 @@ void day_deployments(Day& day, const Context& c, int extra) {
 // once no hour is near saturation), so one more car than the top saves at most
 // the period's last step, and each later car no more. The highest count a
 // tour can take at all is its reach.
-int tour_reach(const Day& day, std::size_t t, int extra) {
-  const std::vector<Range> at_none = ranges(day, 0);
-  const Range& range = at_none[t];
-  const int most = bridged(day, t) ? std::max(range.high, ranges(day, most_overlay_cars(day))[t].high) : range.high;
-  return static_cast<int>(std::min<long long>(most, static_cast<long long>(range.low) + extra / range.units));
+// (A bridged tour's most and least cars are those beside no overlay car.)
+int tour_reach(const Range& range, int extra) {
+  return static_cast<int>(std::min<long long>(range.high, static_cast<long long>(range.low) + extra / range.units));
 }
+
+// A day's programmes are counted only once a top stands this far above the
+// least: below it they are small.
+constexpr int counted_above = 16;
+
+int first_period(const Tour& tour) { return tour.periods[0] >= 0 ? tour.periods[0] : tour.periods[1]; }
 
 // What one more car than `cars` saves in the period: 0 where the period cannot
 // take one more; from its least cars where `cars` are fewer.
@@ -891,11 +914,13 @@ double overlay_tail(const Context& c, Day& day) {
 // largest least, and overlay cars enough that more of them lower no bridged
 // tour's least.
 void start_tops(Day& day, int extra) {
+  const std::vector<Range> at_none = ranges(day, 0);
   for (std::size_t t = 0; t < day.tours.size(); ++t) {
     if (static_cast<int>(t) == day.overlay) continue;
     Tour& tour = day.tours[t];
-    const int low = ranges(day, 0)[t].low;
-    tour.top = std::min(std::max(low, tour.aloc_cars), std::max(low, tour_reach(day, t, extra)));
+    const int low = at_none[t].low;
+    tour.reach = std::max(low, tour_reach(at_none[t], extra));
+    tour.top = std::min(std::max(low, tour.aloc_cars), tour.reach);
   }
   if (day.overlay < 0) return;
   int top = std::max(0, day.tours[static_cast<std::size_t>(day.overlay)].aloc_cars);
@@ -931,10 +956,12 @@ bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& 
   for (std::size_t t = 0; t < day.tours.size(); ++t) {
     if (static_cast<int>(t) == day.overlay) continue;
     Tour& tour = day.tours[t];
-    const int reach = tour_reach(day, t, extra);
+    const int reach = tour.reach;
     for (int k = 0; k < most_raise && tour.top < reach && open_above(price, tour.units, tour_tail(c, day, t), slack);
          ++k) {
-      if (day_work(day, extra) > c.limits.day_work) break;
+      if (tour.top - day.periods[static_cast<std::size_t>(first_period(tour))].least >= counted_above &&
+          day_work(day, extra) > c.limits.day_work)
+        break;
       ++tour.top;
       raised = true;
     }
@@ -949,7 +976,7 @@ bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& 
     const int reach = most_overlay_cars(day);
     for (int k = 0; k < most_raise && day.overlay_top < reach && open_above(price, units, overlay_tail(c, day), slack);
          ++k) {
-      if (day_work(day, extra) > c.limits.day_work) break;
+      if (day.overlay_top >= counted_above && day_work(day, extra) > c.limits.day_work) break;
       ++day.overlay_top;
       raised = true;
     }

@@ -254,6 +254,19 @@ City city(int precincts) {
   return {precincts, std::max(ws::current_data_size, 2000 + 1120 * precincts)};
 }
 
+// The largest resident memory of the process since it was last reset, in MB,
+// as the kernel counts it (VmHWM); 0 where it cannot be read.
+double peak_memory_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// Starts the count of the largest resident memory afresh from what is resident now.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 struct Budget {
   int minimum = 0;  // the car hours of the minimum deployment
   int spare = 0;    // 20 per cent of it
@@ -350,8 +363,13 @@ void best_against_aloc(benchmark::State& state) {
   const Budget budget = budget_of(planning);
   const int spare = static_cast<int>(static_cast<long long>(budget.minimum) * state.range(3) / 100);
   const std::string line = (best ? "BEST " : "ALOC ") + std::to_string(budget.minimum + spare) + " F 3";
+  reset_peak_memory();
+  const double before = peak_memory_mb();
   for (auto _ : state) planning.command(line);
   state.counters["precincts"] = c.precincts;
+  // The most memory the process held while the command ran, and that above what it held before.
+  state.counters["peak_mb"] = peak_memory_mb();
+  state.counters["peak_above_mb"] = peak_memory_mb() - before;
   if (!best) return;
   // " *** BEST hours Car Hours, objective x, ALOC y, gap z"
   int hours = 0;
