@@ -812,3 +812,28 @@ TEST(BestSession, PrintsItsLinesWithABlankBeforeEveryFigure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The curve goes to the CSV export too, three lines a step, after the command.
+TEST(BestSession, ExportsItsCurveAsTheBestCurveTable) {
+  const std::string csv = truv_testing::new_directory() + "/curve.csv";
+  const Session s = run_session({truv_testing::source_file("example/shifts.db"),
+                                 "READ\nBEST 196 DAY FRI PRECINCT MILLS F 3 CURVE\nBEST 196 DAY FRI PRECINCT MILLS F 3\nEND\n",
+                                 {},
+                                 {"--csv", csv}});
+  EXPECT_EQ(0, s.status);
+  const std::string typed = "BEST 196 DAY FRI PRECINCT MILLS F 3 CURVE";
+  std::string expected = "command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind\n";
+  for (const int hours : {192, 194, 196}) {
+    const std::string row = "2,best_curve,,,," + std::to_string(hours) + ",";
+    const std::string tail = ",,," + typed + ",curve\n";
+    expected += row + "objective,objective,16204994" + tail;
+    expected += row + "saved_per_car_hour,objective per car hour," + (hours == 192 ? "" : "0") + tail;
+    expected += row + "gap,objective,0" + tail;
+  }
+  // A BEST without CURVE adds nothing.
+  EXPECT_EQ(expected, truv_testing::read_file(csv));
+}
+
+}  // namespace
