@@ -12,11 +12,18 @@
 // tour shares one period with each tour it bridges; for every number of overlay
 // cars a dynamic programme over the tours, in tour order, gives the day's least
 // objective at every cost. Of those only the deployments that no cheaper one
-// matches or beats can be best. One deployment per precinct-day is then chosen:
-// the days' lower convex envelopes give a good deployment and a lower bound, the
+// matches or beats can be best. Each tour's counts are weighed up to a top,
+// from ALOC's cars up, and a top rises while a car above it could still change
+// the choice; a period's objective falling by no more with each further car
+// than with the one before bounds what lies above. One deployment per
+// precinct-day is then chosen: the days' lower convex envelopes give a
+// deployment, improved by exchanges between the days, and a lower bound; the
 // Lagrangian bound leaves each day few deployments that could do better, and a
-// dynamic programme over the car hours proves the least among them; for an area
-// too large for the programme the envelopes' deployment stands, with its gap.
+// dynamic programme over the car hours, keeping only the states that could
+// still beat the deployment found, proves the least among them. Where the
+// proof does not fit (the programme's steps, or a day's tops, beyond their
+// limits) the deployment found stands, with its gap to the Lagrangian bound
+// less what the tops left open could still save.
 //
 // Objectives are summed in double: the period values are single-precision, as
 // the words hold them, and a sum of thousands of them in single precision would
@@ -30,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <sstream>
@@ -1135,6 +1143,10 @@ std::optional<double> aloc_objective(const Context& c, std::vector<Day>& days, i
       c.data.restore(snapshot);
       throw;
     }
+  } catch (const std::bad_alloc&) {
+    c.evaluator.set_out(out);
+    c.data.restore(snapshot);
+    throw;
   }
   c.evaluator.set_out(out);
   c.data.restore(snapshot);

@@ -51,10 +51,12 @@ void exchange(const std::vector<Options>& days, int capacity, Combination& combi
 // hours, then the one whose first differing choice comes first in its
 // precinct-day's order. First the options on each precinct-day's lower convex
 // envelope, taken by falling gain per car hour while they fit, give a deployment
-// and the bound of the linear relaxation; the options that the Lagrangian bound
-// shows cannot beat that deployment go, and a dynamic programme over the car
-// hours left proves the least among the others, when its steps (an option at a
-// capacity) stay within `work_limit`. Otherwise the envelope's deployment, with
+// and the bound of the linear relaxation, and exchanges improve the deployment;
+// the options that the Lagrangian bound shows cannot beat that deployment go,
+// and a dynamic programme over the car hours left, keeping only the states
+// whose reduced cost leaves them able to, proves the least among the others,
+// when its steps (an option at a capacity) stay within `work_limit`.
+// Otherwise the improved envelope's deployment, with
 // its bound. Nothing when a precinct-day has no option within the capacity.
 std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit);
 

@@ -391,6 +391,11 @@ TEST(BestSession, TakesAlocsFormsAndAnswersItsMistakesChangingNothing) {
       {"BEST 100 T 1", m2},
       {"BEST 100 F (2 4)", m3},
       {"BEST 100 F 1 PRECINCT P1", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
+      // CURVE is the one word after the objective, alone, and BEST's only.
+      {"BEST 100 F 1 CURVE X", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
+      {"BEST 100 F 1 X CURVE", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
+      {"ALOC 100 F 1 CURVE", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
+      {"BEST 47 F 1 CURVE", "\n*** BEST needs at least    48 Car Hours - REENTER\n"},
       {"BEST 100 DAY F 1", "\n*** Invalid DAY      specification - REENTER.\n"},
       {"BEST 100 PRECINCT NONE F 1", "\n*** No shifts selected - REENTER\n"},
       // The cheapest deployment that meets the minimums costs 48 car hours.
