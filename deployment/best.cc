@@ -65,22 +65,23 @@ namespace best {
 
 namespace {
 
-constexpr std::uint16_t no_option = 0xffff;
-
 // The states of the programme for the days from i on: the least objective of
 // those days spending exactly r, for r from `low` on, and the first option of
-// day i that gives it.
+// day i that gives it: one byte where every day has fewer than 255 options.
+template <class Choice>
 struct Window {
+  static constexpr Choice none = std::numeric_limits<Choice>::max();
   int low = 0;
   std::vector<double> least;
-  std::vector<std::uint16_t> choice;
+  std::vector<Choice> choice;
 };
 
 // The states of a window whose reduced cost (its least objective plus `price`
 // times r, less the Lagrangian least of its days) exceeds the slack go: no
 // deployment as good as the one found passes through them. What is left is cut
 // to its first and last state.
-void prune(Window& w, double price, double days_least, double slack) {
+template <class Choice>
+void prune(Window<Choice>& w, double price, double days_least, double slack) {
   std::size_t first = w.least.size(), last = 0;
   for (std::size_t k = 0; k < w.least.size(); ++k) {
     const double reduced = w.least[k] + price * (w.low + static_cast<double>(k)) - days_least;
@@ -108,8 +109,10 @@ void prune(Window& w, double price, double days_least, double slack) {
 // reduced cost is within the slack at the price: backward from the last day,
 // each day's window of spends the states that survive pruning. Nothing when
 // its steps would pass `work_limit`.
-std::optional<Combination> exact(const std::vector<Options>& days, int capacity, double price, double slack,
-                                 long long work_limit) {
+template <class Choice>
+std::optional<Combination> exact_with(const std::vector<Options>& days, int capacity, double price, double slack,
+                                      long long work_limit) {
+  using Window = Window<Choice>;
   const std::size_t n = days.size();
   std::vector<Window> windows(n + 1);
   windows[n].least = {0.0};
@@ -117,7 +120,7 @@ std::optional<Combination> exact(const std::vector<Options>& days, int capacity,
   long long work = 0;
   for (std::size_t i = n; i-- > 0;) {
     const Window& next = windows[i + 1];
-    if (next.least.empty() || days[i].size() >= no_option) return std::nullopt;
+    if (next.least.empty() || days[i].size() >= Window::none) return std::nullopt;
     double day_least = infinite;
     int low = std::numeric_limits<int>::max(), high = -1;
     for (const Option& option : days[i]) {
@@ -131,7 +134,7 @@ std::optional<Combination> exact(const std::vector<Options>& days, int capacity,
     Window here;
     here.low = low;
     here.least.assign(static_cast<std::size_t>(high - low) + 1, infinite);
-    here.choice.assign(static_cast<std::size_t>(high - low) + 1, no_option);
+    here.choice.assign(static_cast<std::size_t>(high - low) + 1, Window::none);
     for (std::size_t j = 0; j < days[i].size(); ++j) {
       const Option& option = days[i][j];
       const int first = option.cost + next.low;
@@ -143,7 +146,7 @@ std::optional<Combination> exact(const std::vector<Options>& days, int capacity,
         // Strictly less: of equal totals the earlier option stays.
         if (total < here.least[at]) {
           here.least[at] = total;
-          here.choice[at] = static_cast<std::uint16_t>(j);
+          here.choice[at] = static_cast<Choice>(j);
         }
       }
     }
@@ -173,6 +176,15 @@ std::optional<Combination> exact(const std::vector<Options>& days, int capacity,
     r -= days[i][static_cast<std::size_t>(j)].cost;
   }
   return combination;
+}
+
+std::optional<Combination> exact(const std::vector<Options>& days, int capacity, double price, double slack,
+                                 long long work_limit) {
+  const bool small = std::all_of(days.begin(), days.end(), [](const Options& o) {
+    return o.size() < Window<std::uint8_t>::none;
+  });
+  if (small) return exact_with<std::uint8_t>(days, capacity, price, slack, work_limit);
+  return exact_with<std::uint16_t>(days, capacity, price, slack, work_limit);
 }
 
 // A step along a precinct-day's lower convex envelope: from one option to the next.

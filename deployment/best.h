@@ -61,7 +61,8 @@ void exchange(const std::vector<Options>& days, int capacity, Combination& combi
 std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit);
 
 // How far BEST goes for its proof: the steps of the exact programme, and the
-// steps of a precinct-day's programmes beyond which its tops rise no more.
+// steps of a precinct-day's programmes beyond which its tops rise no more
+// (counted once a top stands 16 cars above its least: below that they are few).
 // BEST uses these; a test lowers them to see the gap where the proof does not fit.
 struct Limits {
   long long exact_work = 2'000'000'000;  // about 2 s on one core
