@@ -608,19 +608,7 @@ namespace {
 
 // One BEST line on the workbench with the proof's limits given.
 Outcome spend_within(Workbench& w, std::string_view line, const deployment::best::Limits& limits) {
-  const std::string path = truv_testing::new_directory() + "/more.txt";
-  truv_testing::write_file(path, std::string(line) + "\n");
-  EXPECT_TRUE(w.run.input.open_existing_file(path));
-  const std::size_t before = w.report().size();
-  Outcome outcome;
-  outcome.status = truv_testing::stop_status([&] {
-    language::next_item(w.run.reader, language::ItemType::end_item);
-    const int remembered_scratch = w.run.data.scratch_base();
-    deployment::best_command(w.run, limits);
-    w.run.data.put_back_scratch(remembered_scratch);
-  });
-  outcome.screen = w.report().substr(before);
-  return outcome;
+  return deployment_test::run_line(w, line, [&](int) { deployment::best_command(w.run, limits); });
 }
 
 // Where the proof does not fit (no step of the exact programme allowed, or
