@@ -16,9 +16,12 @@
 // (counted by the operator new below), to be compared from 26 to 2600 precincts.
 // best_against_aloc times BEST and ALOC of the budget alone, after READ, at 26,
 // 100, 260 and 2600 precincts, on the tours of 8 hours and on tours of 12 hours
-// with a power shift of 10; BEST's time includes the run of ALOC on a copy that
-// it compares itself with, and it reports the objective BEST reached, ALOC's and
-// the certified gap (0: proved the least).
+// with a power shift of 10, and at 260 and 900 precincts on tours of 10, 7 and
+// 7 hours with an overlay of 8, with the minimum + 5 % too; BEST's time
+// includes the run of ALOC on a copy that it compares itself with, and it
+// reports the objective BEST reached, ALOC's and the certified gap (0: proved
+// the least). Both report the largest memory the process held while the
+// command ran (peak_mb), to be compared case by case, each in a process of its own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
