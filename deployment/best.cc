@@ -511,19 +511,30 @@ double overlay_tail(const Context& c, Day& day) {
   return saving;
 }
 
+// Whether the objective's measures fall by less with each further car, as the
+// calls that find all cars busy, the queueing delay and the response time do
+// once no hour is near saturation: the tops bound what lies above them only
+// then. For any other objective every count up to the reach is weighed.
+bool falls_ever_less(const model::Objective& objective) { return objective.function >= 1 && objective.function <= 3; }
+
 // The tops to start from: ALOC's cars where it ran, each bridged tour's
 // largest least, and overlay cars enough that more of them lower no bridged
-// tour's least.
-void start_tops(Day& day, int extra) {
+// tour's least; the reach itself where the objective's measures may not fall
+// ever less.
+void start_tops(Day& day, int extra, bool bounded_above) {
   const std::vector<Range> at_none = ranges(day, 0);
   for (std::size_t t = 0; t < day.tours.size(); ++t) {
     if (static_cast<int>(t) == day.overlay) continue;
     Tour& tour = day.tours[t];
     const int low = at_none[t].low;
     tour.reach = std::max(low, tour_reach(at_none[t], extra));
-    tour.top = std::min(std::max(low, tour.aloc_cars), tour.reach);
+    tour.top = bounded_above ? std::min(std::max(low, tour.aloc_cars), tour.reach) : tour.reach;
   }
   if (day.overlay < 0) return;
+  if (!bounded_above) {
+    day.overlay_top = most_overlay_cars(day);
+    return;
+  }
   int top = std::max(0, day.tours[static_cast<std::size_t>(day.overlay)].aloc_cars);
   for (const Shared& s : shared_periods(day))
     top = std::max(top, day.periods[static_cast<std::size_t>(s.shared)].least -
@@ -598,7 +609,7 @@ bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& 
 Solution solve(const Context& c, std::vector<Day>& days, int extra) {
   std::vector<best::Options> options(days.size());
   std::vector<bool> stale(days.size(), true);
-  for (Day& day : days) start_tops(day, extra);
+  for (Day& day : days) start_tops(day, extra, falls_ever_less(c.objective));
   Solution solution;
   for (int round = 0;; ++round) {
     for (std::size_t i = 0; i < days.size(); ++i) {
