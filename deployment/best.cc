@@ -714,8 +714,25 @@ std::optional<double> objective_now(const Context& c, std::vector<Day>& days) {
   return sum;
 }
 
-// The words of the loaded data below NEXT-FREE, main and companion, to be put
-// back after ALOC has run on them.
+// ALOC leaves in every period it weighed the measure with its cars and with one
+// car more, evaluated as BEST evaluates them where smoothing is off (then an
+// evaluation depends on its inputs alone): they are the period's values at
+// those counts.
+void take_aloc_measures(const Context& c, std::vector<Day>& days) {
+  for (Day& day : days) {
+    for (Period& period : day.periods) {
+      const float cars = c.data.get(period.record, pd::actual_cars);
+      const int n = static_cast<int>(cars);
+      if (static_cast<float>(n) != cars || n < period.least || n > period.most) continue;
+      const auto at = static_cast<std::size_t>(n - period.least);
+      const std::size_t size = at + (n + 1 <= period.most ? 2 : 1);
+      if (period.values.size() < size) period.values.resize(size, std::numeric_limits<float>::quiet_NaN());
+      period.values[at] = c.data.get(period.record, pd::measure);
+      if (n + 1 <= period.most) period.values[at + 1] = c.data.get(period.record, pd::measure_plus);
+    }
+  }
+}
+
 // ALOC with the same budget and selection, run on the loaded data and then put
 // back, so that nothing else changes: the objective its deployment reaches, or
 // nothing when its greedy would meet the car limit, which ends ALOC not carried
@@ -737,6 +754,7 @@ std::optional<double> aloc_objective(const Context& c, std::vector<Day>& days, i
   std::optional<double> objective;
   try {
     allocate_from_minimum(Evaluation{c.evaluator, c.data, c.dir, c.objective}, budget, nowhere);
+    if (c.data.smoothing_on() == 0) take_aloc_measures(c, days);
     objective = objective_now(c, days);
     for (Day& day : days)
       for (Tour& tour : day.tours) tour.aloc_cars = static_cast<int>(c.data.get(tour.record, tr::actual_cars));
