@@ -944,6 +944,90 @@ void write_curve(state::Run& run, const std::vector<state::CurvePoint>& points) 
   }
 }
 
+// Whether every selected period's minimum is within the car limit; else its message.
+bool minimums_evaluable(state::Run& run, const std::vector<Day>& days) {
+  for (const Day& day : days) {
+    for (const Period& period : day.periods) {
+      if (period.most < period.least) {
+        textio::write_lines(run.output, minimum_beyond_car_limit,
+                            {run.keywords.level_word(ws::precinct_level), run.data.name(day.precinct + pr::name)});
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The car hours every tour's length is a whole number of, the shortest tour,
+// and the car hours of the cheapest deployment; each tour's units and each
+// day's least set on the way.
+struct Units {
+  int unit = 0;
+  int shortest = std::numeric_limits<int>::max();
+  long long least_hours = 0;
+};
+Units units_of(std::vector<Day>& days) {
+  Units u;
+  for (const Day& day : days)
+    for (const Tour& tour : day.tours) {
+      u.unit = std::gcd(u.unit, tour.hours);
+      u.shortest = std::min(u.shortest, tour.hours);
+    }
+  long long least_units = 0;
+  for (Day& day : days) {
+    for (Tour& tour : day.tours) tour.units = tour.hours / u.unit;
+    day_least(day);
+    least_units += day.least_units;
+  }
+  u.least_hours = least_units * u.unit;
+  return u;
+}
+
+double gap_of(const Solution& solution) {
+  return solution.proved ? 0.0 : solution.combination.objective - solution.lower_bound;
+}
+
+// BEST at every step of the curve, the budget's last: its points, and the
+// budget's solution in `solution`.
+std::vector<state::CurvePoint> curve_of(const Context& c, std::vector<Day>& days, int extra, const Units& u,
+                                        Solution& solution) {
+  std::vector<state::CurvePoint> curve;
+  for (const int step : curve_steps(extra)) {
+    solution = solve(c, days, step);
+    state::CurvePoint point{static_cast<int>(u.least_hours + static_cast<long long>(step) * u.unit),
+                            solution.combination.objective, std::nullopt, gap_of(solution)};
+    if (!curve.empty())
+      point.gain = (curve.back().objective - point.objective) / static_cast<double>(point.car_hours - curve.back().car_hours);
+    curve.push_back(point);
+  }
+  return curve;
+}
+
+// Only where the machine cannot give BEST its tables: how much they held.
+void write_needs_memory(state::Run& run, const std::vector<Day>& days) {
+  long long bytes = 0;
+  for (const Day& day : days)
+    for (const Period& period : day.periods) bytes += static_cast<long long>(period.values.capacity()) * 4;
+  bytes += static_cast<long long>(days.size()) * static_cast<long long>(sizeof(Day));
+  textio::write_lines(run.output, needs_memory, {static_cast<int>(std::min<long long>(bytes >> 20, 999999))});
+}
+
+// The lines after BEST's own: the saturated precinct-hours and the hours no tour can use.
+void write_notes(state::Run& run, const Context& c, const std::vector<Day>& days, long long unspent, int shortest) {
+  if (const int saturated = saturated_hours(c, days); saturated > 0)
+    textio::write_lines(run.output,
+                        "' *** The objective includes'," + integer_field(5, saturated) +
+                            ",' saturated precinct-hours: their queues grow without end.'",
+                        {saturated});
+  if (unspent > 0 && unspent < shortest) {
+    const int shown = static_cast<int>(unspent);
+    textio::write_lines(run.output,
+                        "' *** ',I" + std::to_string(std::to_string(shown).size()) +
+                            ",' Car Hours of the budget cannot be spent: no tour is that short.'",
+                        {shown});
+  }
+}
+
 }  // namespace
 
 void best_command(state::Run& run) { best_command(run, best::Limits{}); }
@@ -954,11 +1038,8 @@ void best_command(state::Run& run, const best::Limits& limits) {
   typed.erase(typed.find_last_not_of(' ') + 1);
   const std::optional<Request> request = accepted_request(run, true, curve_word);
   if (!request) return;
-  ws::CurrentData& data = run.data;
-  const ws::Directory& dir = run.directory;
   const int budget = request->budget;
-
-  const Context c{run.evaluator, data, dir, request->objective, limits};
+  const Context c{run.evaluator, run.data, run.directory, request->objective, limits};
   // No tour count above twice the budget can be paid for.
   const int cap = static_cast<int>(std::min<long long>(std::numeric_limits<int>::max() / 4, 2LL * std::max(budget, 0) + 64));
   std::vector<Day> days = selected_days(c, cap);
@@ -966,38 +1047,15 @@ void best_command(state::Run& run, const best::Limits& limits) {
     textio::write_lines(run.output, no_shifts_selected);
     return;
   }
-  for (const Day& day : days) {
-    for (const Period& period : day.periods) {
-      if (period.most < period.least) {
-        textio::write_lines(run.output, minimum_beyond_car_limit,
-                            {run.keywords.level_word(ws::precinct_level), data.name(day.precinct + pr::name)});
-        return;
-      }
-    }
-  }
-
-  // Every tour's length is a whole number of units.
-  int unit = 0;
-  int shortest = std::numeric_limits<int>::max();
-  for (const Day& day : days)
-    for (const Tour& tour : day.tours) {
-      unit = std::gcd(unit, tour.hours);
-      shortest = std::min(shortest, tour.hours);
-    }
-  long long least_units = 0;
-  for (Day& day : days) {
-    for (Tour& tour : day.tours) tour.units = tour.hours / unit;
-    day_least(day);
-    least_units += day.least_units;
-  }
-  const long long least_hours = least_units * unit;
-  if (least_hours > budget) {
-    const int shown = static_cast<int>(std::min<long long>(least_hours, std::numeric_limits<int>::max()));
+  if (!minimums_evaluable(run, days)) return;
+  const Units u = units_of(days);
+  if (u.least_hours > budget) {
+    const int shown = static_cast<int>(std::min<long long>(u.least_hours, std::numeric_limits<int>::max()));
     textio::write_lines(run.output, "/,' *** BEST needs at least'," + integer_field(6, shown) + ",' Car Hours - REENTER'",
                         {shown});
     return;
   }
-  const int extra = static_cast<int>((budget - least_hours) / unit);
+  const int extra = static_cast<int>((budget - u.least_hours) / u.unit);
 
   std::optional<double> aloc;
   Solution solution;
@@ -1005,27 +1063,11 @@ void best_command(state::Run& run, const best::Limits& limits) {
   try {
     // ALOC first: its evaluations are those BEST starts from, and its cars its tops.
     aloc = aloc_objective(c, days, budget);
-    if (!request->word_followed) solution = solve(c, days, extra);
-    // The last step is the budget's: its solution is the one put in place.
-    if (request->word_followed) {
-      for (const int step : curve_steps(extra)) {
-        solution = solve(c, days, step);
-        const Solution& point = solution;
-        const double gap = point.proved ? 0.0 : point.combination.objective - point.lower_bound;
-        state::CurvePoint p{static_cast<int>(least_hours + static_cast<long long>(step) * unit),
-                            point.combination.objective, std::nullopt, gap};
-        if (!curve.empty())
-          p.gain = (curve.back().objective - p.objective) / static_cast<double>(p.car_hours - curve.back().car_hours);
-        curve.push_back(p);
-      }
-    }
+    if (request->word_followed) curve = curve_of(c, days, extra, u, solution);
+    else solution = solve(c, days, extra);
   } catch (const std::bad_alloc&) {
     put_back_smoothing(c, days);
-    long long bytes = 0;
-    for (const Day& day : days)
-      for (const Period& period : day.periods) bytes += static_cast<long long>(period.values.capacity()) * 4;
-    bytes += static_cast<long long>(days.size()) * static_cast<long long>(sizeof(Day));
-    textio::write_lines(run.output, needs_memory, {static_cast<int>(std::min<long long>(bytes >> 20, 999999))});
+    write_needs_memory(run, days);
     return;
   }
   const std::optional<NextCar> next = next_car(c, days, solution);
@@ -1036,22 +1078,9 @@ void best_command(state::Run& run, const best::Limits& limits) {
   // The objective summed afresh in precinct, day and period order.
   const double objective = objective_now(c, days).value_or(solution.combination.objective);
   put_back_smoothing(c, days);
-  const double gap = solution.proved ? 0.0 : solution.combination.objective - solution.lower_bound;
-  write_best_line(run, hours, static_cast<float>(objective), aloc, shown_gap(gap));
+  write_best_line(run, hours, static_cast<float>(objective), aloc, shown_gap(gap_of(solution)));
   write_next_car(run, days, next);
-  if (const int saturated = saturated_hours(c, days); saturated > 0)
-    textio::write_lines(run.output,
-                        "' *** The objective includes'," + integer_field(5, saturated) +
-                            ",' saturated precinct-hours: their queues grow without end.'",
-                        {saturated});
-  const long long unspent = budget - hours;
-  if (unspent > 0 && unspent < shortest) {
-    const int shown = static_cast<int>(unspent);
-    textio::write_lines(run.output,
-                        "' *** ',I" + std::to_string(std::to_string(shown).size()) +
-                            ",' Car Hours of the budget cannot be spent: no tour is that short.'",
-                        {shown});
-  }
+  write_notes(run, c, days, budget - hours, u.shortest);
   if (!curve.empty()) {
     write_curve(run, curve);
     run.best_curve = {std::move(typed), std::move(curve)};
