@@ -626,10 +626,12 @@ Solution solve(const Context& c, std::vector<Day>& days, int extra) {
     bool unsettled = false;
     bool raised = false;
     for (std::size_t i = 0; i < days.size(); ++i) {
-      // A top rises by more each round, from one car: the price it is judged by
-      // may rise as the tops do. The last round raises nothing: what the open
-      // tops leave is bounded instead.
-      const int most_raise = round + 1 < most_top_rounds ? 1 << round : 0;
+      // A top rises by more each round, from two cars (one while the tops leave
+      // the budget unspent, so that no car has a price yet): the price it is
+      // judged by may rise as the tops do. The last round raises nothing: what
+      // the open tops leave is bounded instead.
+      const int first_raise = solution.combination.price > 0 ? 2 : 1;
+      const int most_raise = round + 1 < most_top_rounds ? first_raise << round : 0;
       if (raise_tops(c, days[i], extra, solution.combination, most_raise, below, unsettled)) {
         stale[i] = true;
         raised = true;
