@@ -98,14 +98,17 @@ std::optional<Combination> exact_with(const std::vector<Options>& days, int capa
       const int first = option.cost + next.low;
       const int count = std::min(static_cast<int>(next.least.size()), capacity - first + 1);
       work += std::max(count, 0);
+      const double* later = next.least.data();
+      double* least = here.least.data() + (first - low);
+      Choice* choice = here.choice.data() + (first - low);
+      const Choice chosen = static_cast<Choice>(j);
       for (int k = 0; k < count; ++k) {
-        const double total = option.objective + next.least[static_cast<std::size_t>(k)];
-        const auto at = static_cast<std::size_t>(first + k - low);
-        // Strictly less: of equal totals the earlier option stays.
-        if (total < here.least[at]) {
-          here.least[at] = total;
-          here.choice[at] = static_cast<Choice>(j);
-        }
+        const double total = option.objective + later[k];
+        // Strictly less: of equal totals the earlier option stays. Chosen
+        // without a branch, which the totals' order would make unforeseeable.
+        const bool less = total < least[k];
+        least[k] = less ? total : least[k];
+        choice[k] = less ? chosen : choice[k];
       }
     }
     if (work > work_limit) return std::nullopt;
