@@ -46,6 +46,8 @@ constexpr int last_function = 3;
 // The objective function's number among the table letters: F.
 constexpr int objective_letter = 4;
 
+std::string_view trimmed(std::string_view name) { return name.substr(0, name.find_last_not_of(' ') + 1); }
+
 // Whether the budget typed (the item read last) is one a deployment could have;
 // otherwise its message.
 bool plausible_budget(state::Run& run, const language::Item& item) {
@@ -67,10 +69,18 @@ bool names_begin_with(const state::Run& run, const language::Item& item, std::st
 
 // Whether the objective ended the command line: the next item is its end. A line
 // used up to column 80 has ended, and the next command's line stays unread.
-bool line_ends_after_objective(state::Run& run, language::ItemType previous) {
+bool line_ends_after_objective(state::Run& run, language::ItemType previous, std::string_view word_may_follow,
+                               bool& word_followed) {
   if (run.line.scan_position > language::line_columns) return true;
-  const language::Item item = language::next_item(run.reader, previous);
+  language::Item item = language::next_item(run.reader, previous);
   if (item.type == ItemType::end_item) return true;
+  if (!word_may_follow.empty() && item.type == ItemType::name_list && item.result1 == 1 &&
+      trimmed(language::list_name(run.data, item.result2, 1)) == word_may_follow) {
+    word_followed = true;
+    if (run.line.scan_position > language::line_columns) return true;
+    item = language::next_item(run.reader, item.type);
+    if (item.type == ItemType::end_item) return true;
+  }
   // A list that is no list has had its message already.
   if (item.type != ItemType::error_item) textio::write_lines(run.output, words_after_objective);
   return false;
@@ -80,7 +90,7 @@ bool line_ends_after_objective(state::Run& run, language::ItemType previous) {
 
 // Steps 1 to 6: the budget in one of its forms, the level qualifiers and the
 // objective. Nothing is changed yet; a fault is reported and gives nothing.
-std::optional<AlocArguments> read_aloc_arguments(state::Run& run) {
+std::optional<AlocArguments> read_aloc_arguments(state::Run& run, std::string_view word_may_follow) {
   AlocArguments request;
   using Sign = BudgetSign;
   language::Item item = language::next_item(run.reader, ItemType::command_item);
@@ -139,7 +149,7 @@ std::optional<AlocArguments> read_aloc_arguments(state::Run& run) {
       return std::nullopt;
     }
   }
-  if (!line_ends_after_objective(run, item.type)) return std::nullopt;
+  if (!line_ends_after_objective(run, item.type, word_may_follow, request.word_followed)) return std::nullopt;
   return request;
 }
 
@@ -183,8 +193,8 @@ bool leaves_cars_free(state::Run& run) {
 
 }  // namespace
 
-std::optional<Request> accepted_request(state::Run& run, bool cars_must_be_free) {
-  const std::optional<AlocArguments> arguments = read_aloc_arguments(run);
+std::optional<Request> accepted_request(state::Run& run, bool cars_must_be_free, std::string_view word_may_follow) {
+  const std::optional<AlocArguments> arguments = read_aloc_arguments(run, word_may_follow);
   if (!arguments) return std::nullopt;
   if (!ws::prepare_selection(run.data, run.directory, run.output)) return std::nullopt;
   if (!ws::check_overlay_selection(run.data, run.directory, run.output)) return std::nullopt;
@@ -194,7 +204,7 @@ std::optional<Request> accepted_request(state::Run& run, bool cars_must_be_free)
     return std::nullopt;
   }
   if (cars_must_be_free && !leaves_cars_free(run)) return std::nullopt;
-  return Request{arguments->objective, *budget};
+  return Request{arguments->objective, *budget, arguments->word_followed};
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "model/model.h"
 #include "state/state.h"
@@ -22,14 +23,16 @@ struct AlocArguments {
   int budget = 0;
   BudgetSign sign = BudgetSign::plain;
   model::Objective objective;
+  bool word_followed = false;  // the one word that may follow the objective did
 };
 
 // Reads `budget [-*] [level qualifiers] F objective` or `* [m] [level
 // qualifiers] F objective` after the command word, leaving the selection lists
 // in the directory. Nothing but blanks (and the noise words) may follow the
-// objective: a word there, most often a qualifier typed after F, is refused.
+// objective: a word there, most often a qualifier typed after F, is refused,
+// except `word_may_follow` when a command takes one (alone, as the last word).
 // Every fault is reported with its REENTER message and gives nothing; no loaded
 // data are looked at or changed.
-std::optional<AlocArguments> read_aloc_arguments(state::Run& run);
+std::optional<AlocArguments> read_aloc_arguments(state::Run& run, std::string_view word_may_follow = {});
 
 }  // namespace deployment

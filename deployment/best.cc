@@ -12,11 +12,18 @@
 // tour shares one period with each tour it bridges; for every number of overlay
 // cars a dynamic programme over the tours, in tour order, gives the day's least
 // objective at every cost. Of those only the deployments that no cheaper one
-// matches or beats can be best. One deployment per precinct-day is then chosen:
-// the days' lower convex envelopes give a good deployment and a lower bound, the
+// matches or beats can be best. Each tour's counts are weighed up to a top,
+// from ALOC's cars up, and a top rises while a car above it could still change
+// the choice; a period's objective falling by no more with each further car
+// than with the one before bounds what lies above. One deployment per
+// precinct-day is then chosen: the days' lower convex envelopes give a
+// deployment, improved by exchanges between the days, and a lower bound; the
 // Lagrangian bound leaves each day few deployments that could do better, and a
-// dynamic programme over the car hours proves the least among them; for an area
-// too large for the programme the envelopes' deployment stands, with its gap.
+// dynamic programme over the car hours, keeping only the states that could
+// still beat the deployment found, proves the least among them. Where the
+// proof does not fit (the programme's steps, or a day's tops, beyond their
+// limits) the deployment found stands, with its gap to the Lagrangian bound
+// less what the tops left open could still save.
 //
 // Objectives are summed in double: the period values are single-precision, as
 // the words hold them, and a sum of thousands of them in single precision would
@@ -30,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <sstream>
@@ -41,6 +49,7 @@
 #include "deployment/deployment.h"
 #include "deployment/greedy.h"
 #include "deployment/request.h"
+#include "language/language.h"
 #include "model/model.h"
 #include "state/state.h"
 #include "textio/textio.h"
@@ -52,266 +61,6 @@ namespace {
 constexpr double infinite = std::numeric_limits<double>::infinity();
 }  // namespace
 
-namespace best {
-
-namespace {
-
-constexpr std::uint16_t no_option = 0xffff;
-// The choices the exact programme may keep, two bytes each.
-constexpr long long most_choices = 100'000'000;
-
-std::optional<Combination> exact(const std::vector<Options>& days, const std::vector<int>& reach) {
-  const std::size_t n = days.size();
-  // Backward, from the last precinct-day: least[r] is the least objective of the
-  // days from i on that spend exactly r; chosen[i][r] the first option in the
-  // day's order that gives it.
-  std::vector<double> least(1, 0.0);
-  std::vector<std::vector<std::uint16_t>> chosen(n);
-  for (std::size_t i = n; i-- > 0;) {
-    const int top = reach[i];
-    const int below = reach[i + 1];
-    std::vector<double> here(static_cast<std::size_t>(top) + 1, infinite);
-    std::vector<std::uint16_t>& choice = chosen[i];
-    choice.assign(static_cast<std::size_t>(top) + 1, no_option);
-    for (std::size_t j = 0; j < days[i].size(); ++j) {
-      const Option& option = days[i][j];
-      if (option.cost > top) continue;
-      const int last = std::min(top, option.cost + below);
-      for (int r = option.cost; r <= last; ++r) {
-        const double total = option.objective + least[static_cast<std::size_t>(r - option.cost)];
-        // Strictly less: of equal totals the earlier option stays.
-        if (total < here[static_cast<std::size_t>(r)]) {
-          here[static_cast<std::size_t>(r)] = total;
-          choice[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(j);
-        }
-      }
-    }
-    least.swap(here);
-  }
-  // The least total, at the fewest car hours that reach it.
-  int spent = -1;
-  for (int r = 0; r <= reach[0]; ++r)
-    if (least[static_cast<std::size_t>(r)] < infinite &&
-        (spent < 0 || least[static_cast<std::size_t>(r)] < least[static_cast<std::size_t>(spent)]))
-      spent = r;
-  if (spent < 0) return std::nullopt;
-  Combination combination;
-  combination.cost = spent;
-  combination.objective = least[static_cast<std::size_t>(spent)];
-  combination.lower_bound = combination.objective;
-  combination.proved = true;
-  int r = spent;
-  for (std::size_t i = 0; i < n; ++i) {
-    const int j = chosen[i][static_cast<std::size_t>(r)];
-    combination.chosen.push_back(j);
-    r -= days[i][static_cast<std::size_t>(j)].cost;
-  }
-  return combination;
-}
-
-// A step along a precinct-day's lower convex envelope: from one option to the next.
-struct Step {
-  std::size_t day = 0;
-  int from = 0;  // option indexes
-  int to = 0;
-  int cost = 0;     // its car-hour units
-  double gain = 0;  // the objective it saves
-};
-
-// The options of a day's lower convex envelope within the capacity, cheapest
-// first: each saves more per car-hour unit than the next.
-std::vector<int> envelope(const Options& options, int capacity) {
-  std::vector<int> order;
-  for (int j = 0; j < static_cast<int>(options.size()); ++j)
-    if (options[static_cast<std::size_t>(j)].cost <= capacity) order.push_back(j);
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    const Option& x = options[static_cast<std::size_t>(a)];
-    const Option& y = options[static_cast<std::size_t>(b)];
-    return x.cost != y.cost ? x.cost < y.cost : x.objective < y.objective;
-  });
-  std::vector<int> hull;
-  for (const int j : order) {
-    const Option& p = options[static_cast<std::size_t>(j)];
-    if (!hull.empty() && p.objective >= options[static_cast<std::size_t>(hull.back())].objective) continue;
-    if (!hull.empty() && p.cost == options[static_cast<std::size_t>(hull.back())].cost) hull.pop_back();
-    while (hull.size() >= 2) {
-      const Option& a = options[static_cast<std::size_t>(hull[hull.size() - 2])];
-      const Option& b = options[static_cast<std::size_t>(hull.back())];
-      // b lies on or above the chord from a to p: it is no corner of the envelope.
-      const double cross = (b.objective - a.objective) * static_cast<double>(p.cost - a.cost) -
-                           (p.objective - a.objective) * static_cast<double>(b.cost - a.cost);
-      if (cross < 0) break;
-      hull.pop_back();
-    }
-    hull.push_back(j);
-  }
-  return hull;
-}
-
-// The options on each day's lower convex envelope, taken by falling gain per
-// car-hour unit while they fit; `multiplier` is the gain per unit of the first
-// step that did not fit (0 when all did): the price of a car-hour unit in the
-// linear relaxation.
-Combination relaxed(const std::vector<Options>& days, int capacity, double& multiplier) {
-  Combination combination;
-  multiplier = 0;
-  std::vector<Step> steps;
-  for (std::size_t i = 0; i < days.size(); ++i) {
-    const std::vector<int> hull = envelope(days[i], capacity);
-    const Option& first = days[i][static_cast<std::size_t>(hull.front())];
-    combination.chosen.push_back(hull.front());
-    combination.cost += first.cost;
-    combination.objective += first.objective;
-    for (std::size_t k = 1; k < hull.size(); ++k) {
-      const Option& a = days[i][static_cast<std::size_t>(hull[k - 1])];
-      const Option& b = days[i][static_cast<std::size_t>(hull[k])];
-      steps.push_back({i, hull[k - 1], hull[k], b.cost - a.cost, a.objective - b.objective});
-    }
-  }
-  // By falling gain per unit; a day's steps fall along its envelope, so they come in order.
-  std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
-    return a.gain * static_cast<double>(b.cost) > b.gain * static_cast<double>(a.cost);
-  });
-  bool bounded = false;
-  combination.lower_bound = 0;
-  for (const Step& step : steps) {
-    if (combination.chosen[step.day] != step.from) continue;  // an earlier step of the day did not fit
-    if (combination.cost + step.cost > capacity) {
-      if (!bounded) {
-        // The linear relaxation takes the part of this step that fits: no
-        // deployment within the budget does better.
-        const double part = static_cast<double>(capacity - combination.cost) / static_cast<double>(step.cost);
-        combination.lower_bound = combination.objective - part * step.gain;
-        multiplier = step.gain / static_cast<double>(step.cost);
-        bounded = true;
-      }
-      continue;
-    }
-    combination.chosen[step.day] = step.to;
-    combination.cost += step.cost;
-    combination.objective -= step.gain;
-  }
-  // The objective summed afresh, as the exact programme sums it.
-  combination.objective = 0;
-  for (std::size_t i = days.size(); i-- > 0;)
-    combination.objective += days[i][static_cast<std::size_t>(combination.chosen[i])].objective;
-  if (!bounded) combination.lower_bound = combination.objective;
-  combination.lower_bound = std::min(combination.lower_bound, combination.objective);
-  combination.proved = combination.lower_bound == combination.objective;
-  return combination;
-}
-
-}  // namespace
-
-namespace {
-
-// What the exact programme would take: how far each day's suffix reaches, its
-// steps and the choices it keeps.
-struct Programme {
-  std::vector<int> reach;  // reach[i]: the most the days from i on can spend within the capacity
-  long long work = 0;
-  long long choices = 0;
-  bool numbered = true;  // every option's index fits a choice
-  bool feasible = true;  // every day has an option within the capacity
-};
-
-Programme plan(const std::vector<Options>& days, int capacity) {
-  Programme p;
-  p.reach.assign(days.size() + 1, 0);
-  for (std::size_t i = days.size(); i-- > 0;) {
-    int most = -1;
-    for (const Option& option : days[i])
-      if (option.cost <= capacity) most = std::max(most, option.cost);
-    if (most < 0) {
-      p.feasible = false;
-      return p;
-    }
-    p.reach[i] = static_cast<int>(std::min<long long>(capacity, static_cast<long long>(p.reach[i + 1]) + most));
-    p.work += static_cast<long long>(days[i].size()) * (p.reach[i] + 1);
-    p.choices += p.reach[i] + 1;
-    p.numbered = p.numbered && days[i].size() < no_option;
-  }
-  return p;
-}
-
-bool affordable(const Programme& p, long long work_limit) {
-  return p.work <= work_limit && p.choices <= most_choices && p.numbered;
-}
-
-}  // namespace
-
-std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit) {
-  if (capacity < 0) return std::nullopt;
-  if (!plan(days, capacity).feasible) return std::nullopt;
-  double price = 0;
-  Combination found = relaxed(days, capacity, price);
-
-  // Lagrangian reduction. For any price p >= 0 and any deployment x within the
-  // capacity C, objective(x) >= L(p) + sum over the days of the reduced cost
-  // v + p c - (the day's least v + p c) of its choice, where L(p) = sum of the
-  // days' least v + p c, less p C. A deployment no worse than the one found
-  // thus takes on no day an option whose reduced cost exceeds objective - L(p):
-  // the others may go, and the programme on what is left is still exact, ties
-  // included, since every deployment as good as the one found stays.
-  std::vector<double> least(days.size(), infinite);
-  double lagrangian = -price * capacity;
-  for (std::size_t i = 0; i < days.size(); ++i) {
-    for (const Option& o : days[i])
-      if (o.cost <= capacity) least[i] = std::min(least[i], o.objective + price * o.cost);
-    lagrangian += least[i];
-  }
-  found.lower_bound = std::max(found.lower_bound, std::min(lagrangian, found.objective));
-  // Rounding of the sums above is far below this margin; keeping more options is always safe.
-  const double slack = found.objective - lagrangian + 1e-9 * (std::fabs(found.objective) + std::fabs(lagrangian) + 1);
-  // The options kept, each day's costs counted from its cheapest kept option:
-  // the capacity left above those is what the programme has to span.
-  std::vector<Options> kept(days.size());
-  std::vector<std::vector<int>> index(days.size());
-  long long base = 0;
-  for (std::size_t i = 0; i < days.size(); ++i) {
-    int cheapest = std::numeric_limits<int>::max();
-    for (std::size_t j = 0; j < days[i].size(); ++j) {
-      const Option& o = days[i][j];
-      if (o.cost <= capacity && o.objective + price * o.cost - least[i] <= slack) {
-        kept[i].push_back(o);
-        index[i].push_back(static_cast<int>(j));
-        cheapest = std::min(cheapest, o.cost);
-      }
-    }
-    for (Option& o : kept[i]) o.cost -= cheapest;
-    base += cheapest;
-  }
-  // The deployment found is among those kept, so the base fits the capacity.
-  const int spare = static_cast<int>(capacity - base);
-  if (spare < 0) return found;
-  // A day left with one option has no choice: the programme runs over the others.
-  std::vector<Options> open;
-  std::vector<std::size_t> open_day;
-  for (std::size_t i = 0; i < days.size(); ++i) {
-    if (kept[i].size() < 2) continue;
-    open.push_back(kept[i]);
-    open_day.push_back(i);
-  }
-  const Programme reduced = plan(open, spare);
-  if (!reduced.feasible || !affordable(reduced, work_limit)) return found;
-  const std::optional<Combination> chosen = exact(open, reduced.reach);
-  if (!chosen) return found;
-  Combination proved;
-  proved.proved = true;
-  proved.chosen.assign(days.size(), 0);
-  for (std::size_t k = 0; k < open.size(); ++k) proved.chosen[open_day[k]] = chosen->chosen[k];
-  // Back to the days' own options; the objective summed as the programme sums, from the last day.
-  for (std::size_t i = days.size(); i-- > 0;) {
-    proved.chosen[i] = index[i][static_cast<std::size_t>(proved.chosen[i])];
-    const Option& o = days[i][static_cast<std::size_t>(proved.chosen[i])];
-    proved.cost += o.cost;
-    proved.objective += o.objective;
-  }
-  proved.lower_bound = proved.objective;
-  return proved;
-}
-
-}  // namespace best
 
 namespace {
 
@@ -321,25 +70,52 @@ namespace pd = workspace::pd;
 namespace pr = workspace::pr;
 namespace tr = workspace::tr;
 
+// The layouts of BEST's lines. Each figure's field is widened where the figure
+// would fill it, so that a blank always stands before it and it shows whole:
+// `Iw` and `Fw.d` below are the narrowest fields.
+//
 // The car hours, the objective reached, ALOC's objective with the same budget
-// and selection, and the gap to the least objective there can be (0: proved).
-constexpr std::string_view best_line =
-    "/,' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,F11.2,', gap',F8.2";
-// ALOC's greedy would reach the car limit, and ALOC would not be carried out.
-constexpr std::string_view best_line_aloc_stops =
-    "/,' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,A11,', gap',F8.2";
+// and selection, and the gap to the least objective there can be (0: proved):
+//   ' *** BEST',I7,' Car Hours, objective',1X,F11.2,', ALOC',1X,F11.2,', gap',F8.2
+// with ALOC's field `  car limit` (A11) when ALOC's greedy would reach the car
+// limit and ALOC would not be carried out.
 constexpr std::string_view aloc_stops = "  car limit";
-constexpr std::string_view too_few_car_hours = "/,' *** BEST needs at least',I6,' Car Hours - REENTER'";
+// What the next car on the tour where it saves most would save a car hour:
+//   ' *** Next',I7,' Car Hours: ',A,' on ',A,' in ',A,' save',1X,F11.2,' a Car Hour'
+// and when every selected period is at the car limit:
+constexpr std::string_view no_next_car = "' *** Next Car Hours: every selected period is at the car limit.'";
+//   ' *** The objective includes',I5,' saturated precinct-hours: their queues grow without end.'
+//   ' *** ',I1,' Car Hours of the budget cannot be spent: no tour is that short.'
+//   ' *** BEST needs at least',I6,' Car Hours - REENTER'
+// The curve: a heading, then a step a line.
+constexpr std::string_view curve_heading =
+    "/,'  Car Hours    Objective   Saved a Car Hour        Gap'";
+//   I11,1X,F12.2,1X,F18.2,1X,F10.2 (the saving left blank on the first step)
 constexpr std::string_view minimum_beyond_car_limit =
     "/,' *** The minimum cars of ',A8,1X,A8,' reach the car limit - REENTER'";
 constexpr std::string_view no_shifts_selected = "/,' *** No shifts selected - REENTER'";
-constexpr std::string_view too_many_deployments = "/,' *** Too many deployments for BEST to weigh - REENTER'";
+// Only where the machine cannot give BEST the memory its tables take.
+constexpr std::string_view needs_memory =
+    "/,' *** Too many deployments for BEST to weigh: it needs more than',I6,' MB - REENTER'";
+// The one word that may follow BEST's objective.
+constexpr std::string_view curve_word = "CURVE";
+// The most steps the curve shows: more are thinned evenly.
+constexpr int most_curve_steps = 50;
 
-// The exact programme's steps (an option at a capacity) for about 2 s on one core;
-// beyond them the envelopes' deployment, whose gap is printed.
-constexpr long long exact_work_limit = 2'000'000'000;
-// The precinct-days' programmes' steps for about a second.
-constexpr long long most_day_work = 1'000'000'000;
+// `Iw`, or wider: a blank before the figure.
+std::string integer_field(int width, long long value) {
+  const int digits = static_cast<int>(std::to_string(value).size());
+  return "I" + std::to_string(std::max(width, digits + 1));
+}
+
+// `Fw.2`, or wider: a blank before the figure where `blank`, else the figure whole.
+std::string real_field(int width, float value, bool blank) {
+  const std::string text = textio::format_line("F60.2", {value});
+  const std::size_t first = text.find_first_not_of(' ');
+  const int length = first == std::string::npos ? 0 : static_cast<int>(text.size() - first);
+  return "F" + std::to_string(std::max(width, length + (blank ? 1 : 0))) + ".2";
+}
+
 
 // One selected period of a precinct-day: its fewest cars, the most the model can
 // evaluate, and its objective at each count between, each evaluated once.
@@ -360,6 +136,9 @@ struct Tour {
   int hours = 0;
   int units = 0;  // hours in car-hour units
   std::array<int, 2> periods{-1, -1};  // indexes of the day's periods, -1 for none
+  int top = 0;         // the most cars weighed (not for the overlay tour: the day's overlay_top)
+  int reach = 0;       // the most cars it can take within the budget and the car limit
+  int aloc_cars = -1;  // the cars ALOC gives it with the same budget, -1 when unknown
 };
 
 // A precinct-day of the selection. Tours in tour order; the overlay tour, when
@@ -373,6 +152,7 @@ struct Day {
   int tour_1 = -1;
   int tour_2 = -1;
   int least_units = 0;  // the car hours of its cheapest deployment, in units
+  int overlay_top = 0;  // the most overlay cars weighed
   std::array<float, 24> all_busy{};  // the smoothing state as BEST found it
   // The deployments that can be best, in the order ties are settled: their tour cars.
   std::vector<std::vector<int>> deployments;
@@ -384,6 +164,7 @@ struct Context {
   ws::CurrentData& data;
   const ws::Directory& dir;
   model::Objective objective;
+  best::Limits limits;
 };
 
 float effective(const Context& c, const Day& day, const Period& period, float cars) {
@@ -407,7 +188,10 @@ float evaluate(const Context& c, const Day& day, const Period& period, float car
 }
 
 float value(const Context& c, const Day& day, Period& period, int cars) {
-  float& v = period.values[static_cast<std::size_t>(cars - period.least)];
+  // The table grows as the counts weighed do.
+  const auto at = static_cast<std::size_t>(cars - period.least);
+  if (at >= period.values.size()) period.values.resize(at + 1, std::numeric_limits<float>::quiet_NaN());
+  float& v = period.values[at];
   if (std::isnan(v)) v = evaluate(c, day, period, static_cast<float>(cars));
   return v;
 }
@@ -440,8 +224,6 @@ Period make_period(const Context& c, const Day& day, int q, int tour_record, int
   // Loads are below the car limit, so the minimum is a small whole number.
   period.least = static_cast<int>(std::min(least, static_cast<float>(std::numeric_limits<int>::max() / 2)));
   period.most = most_cars(c, day, period, period.least, cap);
-  period.values.assign(static_cast<std::size_t>(std::max(0, period.most - period.least + 1)),
-                       std::numeric_limits<float>::quiet_NaN());
   if (period.hours.first > 1) period.prior_all_busy = c.data.get(day.day, dr::hour_all_busy(period.hours.first - 1));
   return period;
 }
@@ -463,10 +245,13 @@ std::pair<int, int> bridged_range(const Day& day, int k, int overlay) {
   return {std::max({own.least, shared.least - overlay, 0}), std::min(own.most, shared.most - overlay)};
 }
 
+bool bridged(const Day& day, std::size_t t) {
+  return static_cast<int>(t) == day.tour_1 || static_cast<int>(t) == day.tour_2;
+}
+
 // The counts of every tour of the day for `overlay` overlay cars (0 without the
-// overlay tour); the objective of a tour is that of the periods it alone decides
-// once the overlay cars are fixed.
-std::vector<Range> ranges(const Context& c, Day& day, int overlay, bool with_objective, int extra_units) {
+// overlay tour) that the minimums and the car limit allow.
+std::vector<Range> ranges(const Day& day, int overlay) {
   std::vector<Range> out(day.tours.size());
   for (std::size_t t = 0; t < day.tours.size(); ++t) {
     const Tour& tour = day.tours[t];
@@ -474,7 +259,7 @@ std::vector<Range> ranges(const Context& c, Day& day, int overlay, bool with_obj
     range.units = tour.units;
     if (static_cast<int>(t) == day.overlay) {
       range.low = range.high = overlay;
-    } else if (static_cast<int>(t) == day.tour_1 || static_cast<int>(t) == day.tour_2) {
+    } else if (bridged(day, t)) {
       std::tie(range.low, range.high) = bridged_range(day, static_cast<int>(t) == day.tour_1 ? 1 : 2, overlay);
     } else {
       range.low = 0;
@@ -486,13 +271,26 @@ std::vector<Range> ranges(const Context& c, Day& day, int overlay, bool with_obj
       }
     }
   }
-  if (!with_objective) return out;
+  return out;
+}
+
+// The ranges cut to the tours' tops and to what the budget leaves above the
+// day's cheapest deployment.
+void cut_to_tops(const Day& day, std::vector<Range>& out, int extra_units) {
+  for (std::size_t t = 0; t < out.size(); ++t) {
+    if (static_cast<int>(t) == day.overlay) continue;
+    Range& range = out[t];
+    range.high = std::min({range.high, day.tours[t].top,
+                           static_cast<int>(std::min<long long>(range.high, range.low + extra_units / range.units))});
+  }
+}
+
+// The objective of every count of every tour: that of the periods it alone
+// decides once the overlay cars are fixed.
+void weigh(const Context& c, Day& day, int overlay, std::vector<Range>& out) {
   for (std::size_t t = 0; t < day.tours.size(); ++t) {
     Range& range = out[t];
     if (range.low > range.high) continue;
-    // No tour spends more than the budget leaves above the day's cheapest deployment.
-    if (static_cast<int>(t) != day.overlay)
-      range.high = static_cast<int>(std::min<long long>(range.high, range.low + extra_units / range.units));
     const Tour& tour = day.tours[t];
     for (int n = range.low; n <= range.high; ++n) {
       double sum = 0;
@@ -509,7 +307,6 @@ std::vector<Range> ranges(const Context& c, Day& day, int overlay, bool with_obj
       range.objective.push_back(sum);
     }
   }
-  return out;
 }
 
 int base_units(const std::vector<Range>& ranges) {
@@ -595,27 +392,27 @@ void day_programme(const std::vector<Range>& ranges, int extra, std::vector<Foun
   }
 }
 
-void day_least(Day& day, const Context& c) {
+void day_least(Day& day) {
   int least = std::numeric_limits<int>::max();
   for (int overlay = 0; overlay <= most_overlay_cars(day); ++overlay) {
-    const std::vector<Range> r = ranges(c, day, overlay, false, 0);
+    const std::vector<Range> r = ranges(day, overlay);
     if (feasible(r)) least = std::min(least, base_units(r));
   }
   day.least_units = least;
 }
 
-// The steps the day's programmes take, and the evaluations they ask for, within
-// `extra` units above its least: a tour count at a cost.
-long long day_work(Day& day, const Context& c, int extra) {
+// The steps the day's programmes take within its tops: a tour count at a cost.
+long long day_work(const Day& day, int extra) {
   long long work = 0;
-  for (int overlay = 0; overlay <= most_overlay_cars(day); ++overlay) {
-    const std::vector<Range> bounds = ranges(c, day, overlay, false, 0);
+  for (int overlay = 0; overlay <= std::min(day.overlay_top, most_overlay_cars(day)); ++overlay) {
+    std::vector<Range> bounds = ranges(day, overlay);
     if (!feasible(bounds)) continue;
     const long long above = static_cast<long long>(day.least_units) + extra - base_units(bounds);
     if (above < 0) continue;
+    cut_to_tops(day, bounds, static_cast<int>(above));
     long long span = 1;
     for (const Range& range : bounds) {
-      const long long counts = std::min<long long>(range.high - range.low, above / range.units) + 1;
+      const long long counts = std::max(0, range.high - range.low) + 1;
       span = std::min(above + 1, span + (counts - 1) * range.units);
       work += counts * span;
     }
@@ -623,16 +420,19 @@ long long day_work(Day& day, const Context& c, int extra) {
   return work;
 }
 
-// The deployments of the day that can be best within `extra` units above its least.
+// The deployments of the day within its tops that can be best within `extra`
+// units above its least.
 void day_deployments(Day& day, const Context& c, int extra) {
   std::vector<Found> found;
-  for (int overlay = 0; overlay <= most_overlay_cars(day); ++overlay) {
-    const std::vector<Range> bounds = ranges(c, day, overlay, false, 0);
-    if (!feasible(bounds)) continue;
-    const int above = day.least_units + extra - base_units(bounds);
+  for (int overlay = 0; overlay <= std::min(day.overlay_top, most_overlay_cars(day)); ++overlay) {
+    std::vector<Range> r = ranges(day, overlay);
+    if (!feasible(r)) continue;
+    const int above = day.least_units + extra - base_units(r);
     // More overlay cars may cost less: each can stand for a car of each bridged tour.
     if (above < 0) continue;
-    const std::vector<Range> r = ranges(c, day, overlay, true, above);
+    cut_to_tops(day, r, above);
+    if (!feasible(r)) continue;
+    weigh(c, day, overlay, r);
     day_programme(r, above, found);
   }
   // Cheapest first; at one cost the least objective, then the first deployment.
@@ -646,9 +446,209 @@ void day_deployments(Day& day, const Context& c, int extra) {
     if (kept.empty() || f.objective < kept.back().objective) kept.push_back(std::move(f));
   // The order that settles ties between precinct-days: the first deployment in tour order.
   std::sort(kept.begin(), kept.end(), [](const Found& a, const Found& b) { return earlier(a.cars, b.cars); });
+  day.options.clear();
+  day.deployments.clear();
   for (Found& f : kept) {
     day.options.push_back({f.units - day.least_units, f.objective});
     day.deployments.push_back(std::move(f.cars));
+  }
+}
+
+// The tops. Each tour's counts, and the day's overlay cars, are weighed up to a
+// top, and beyond it bounded: a period's objective falls by no more with each
+// further car than with the car before (the measures are convex in the cars
+// once no hour is near saturation), so one more car than the top saves at most
+// the period's last step, and each later car no more. The highest count a
+// tour can take at all is its reach.
+// (A bridged tour's most and least cars are those beside no overlay car.)
+int tour_reach(const Range& range, int extra) {
+  return static_cast<int>(std::min<long long>(range.high, static_cast<long long>(range.low) + extra / range.units));
+}
+
+// A day's programmes are counted only once a top stands this far above the
+// least: below it they are small.
+constexpr int counted_above = 16;
+
+int first_period(const Tour& tour) { return tour.periods[0] >= 0 ? tour.periods[0] : tour.periods[1]; }
+
+// What one more car than `cars` saves in the period: 0 where the period cannot
+// take one more; from its least cars where `cars` are fewer.
+double step_saving(const Context& c, const Day& day, Period& period, int cars) {
+  const int n = std::max(cars, period.least);
+  if (n + 1 > period.most) return 0;
+  return std::max(0.0, static_cast<double>(value(c, day, period, n)) - value(c, day, period, n + 1));
+}
+
+// The most one car above the top of tour t can save: its own periods at the
+// top, a shared period at its fewest cars beside the top.
+double tour_tail(const Context& c, Day& day, std::size_t t) {
+  const Tour& tour = day.tours[t];
+  double saving = 0;
+  for (const int p : tour.periods)
+    if (p >= 0) saving += step_saving(c, day, day.periods[static_cast<std::size_t>(p)], tour.top);
+  return saving;
+}
+
+// The periods an overlay car adds to: the shared period of each bridged tour,
+// with its own period (whose fewest cars bound the shared period's from below).
+struct Shared {
+  int own = 0;
+  int shared = 0;
+};
+std::array<Shared, 2> shared_periods(const Day& day) {
+  const Tour& t1 = day.tours[static_cast<std::size_t>(day.tour_1)];
+  const Tour& t2 = day.tours[static_cast<std::size_t>(day.tour_2)];
+  return {Shared{t1.periods[0], t1.periods[1]}, Shared{t2.periods[1], t2.periods[0]}};
+}
+
+double overlay_tail(const Context& c, Day& day) {
+  double saving = 0;
+  for (const Shared& s : shared_periods(day)) {
+    Period& shared = day.periods[static_cast<std::size_t>(s.shared)];
+    const int fewest = day.periods[static_cast<std::size_t>(s.own)].least + day.overlay_top;
+    saving += step_saving(c, day, shared, std::max(fewest, shared.least));
+  }
+  return saving;
+}
+
+// Whether the objective's measures fall by less with each further car, as the
+// calls that find all cars busy, the queueing delay and the response time do
+// once no hour is near saturation: the tops bound what lies above them only
+// then. For any other objective every count up to the reach is weighed.
+bool falls_ever_less(const model::Objective& objective) { return objective.function >= 1 && objective.function <= 3; }
+
+// The tops to start from: ALOC's cars where it ran, each bridged tour's
+// largest least, and overlay cars enough that more of them lower no bridged
+// tour's least; the reach itself where the objective's measures may not fall
+// ever less.
+void start_tops(Day& day, int extra, bool bounded_above) {
+  const std::vector<Range> at_none = ranges(day, 0);
+  for (std::size_t t = 0; t < day.tours.size(); ++t) {
+    if (static_cast<int>(t) == day.overlay) continue;
+    Tour& tour = day.tours[t];
+    const int low = at_none[t].low;
+    tour.reach = std::max(low, tour_reach(at_none[t], extra));
+    tour.top = bounded_above ? std::min(std::max(low, tour.aloc_cars), tour.reach) : tour.reach;
+  }
+  if (day.overlay < 0) return;
+  if (!bounded_above) {
+    day.overlay_top = most_overlay_cars(day);
+    return;
+  }
+  int top = std::max(0, day.tours[static_cast<std::size_t>(day.overlay)].aloc_cars);
+  for (const Shared& s : shared_periods(day))
+    top = std::max(top, day.periods[static_cast<std::size_t>(s.shared)].least -
+                            day.periods[static_cast<std::size_t>(s.own)].least);
+  day.overlay_top = std::min(top, most_overlay_cars(day));
+}
+
+// Whether a car above a top could make a deployment within `slack` of the
+// Lagrangian bound at `price`: its units cost price x units and it saves at
+// most `saving`. A top at the reach has nothing above it.
+bool open_above(double price, int units, double saving, double slack) {
+  const double margin = 1e-9 * (std::fabs(slack) + saving + 1);
+  return !(price * units - saving > slack + margin);
+}
+
+constexpr int most_top_rounds = 12;
+
+struct Solution {
+  best::Combination combination;
+  bool proved = false;
+  double lower_bound = 0;
+};
+
+// Raises the tops a car can be worth within the slack, as far as the day's work
+// allows; true when a top rose. `below` is what the tops still open lower the bound by.
+bool raise_tops(const Context& c, Day& day, int extra, const best::Combination& combination, int most_raise,
+                double& below, bool& unsettled) {
+  bool raised = false;
+  const double price = combination.price;
+  const double slack = combination.slack;
+  for (std::size_t t = 0; t < day.tours.size(); ++t) {
+    if (static_cast<int>(t) == day.overlay) continue;
+    Tour& tour = day.tours[t];
+    const int reach = tour.reach;
+    for (int k = 0; k < most_raise && tour.top < reach && open_above(price, tour.units, tour_tail(c, day, t), slack);
+         ++k) {
+      if (tour.top - day.periods[static_cast<std::size_t>(first_period(tour))].least >= counted_above &&
+          day_work(day, extra) > c.limits.day_work)
+        break;
+      ++tour.top;
+      raised = true;
+    }
+    if (tour.top < reach) {
+      const double saving = tour_tail(c, day, t);
+      if (open_above(price, tour.units, saving, slack)) unsettled = true;
+      below += std::max(0.0, (saving - price * tour.units) * (reach - tour.top));
+    }
+  }
+  if (day.overlay >= 0) {
+    const int units = day.tours[static_cast<std::size_t>(day.overlay)].units;
+    const int reach = most_overlay_cars(day);
+    for (int k = 0; k < most_raise && day.overlay_top < reach && open_above(price, units, overlay_tail(c, day), slack);
+         ++k) {
+      if (day.overlay_top >= counted_above && day_work(day, extra) > c.limits.day_work) break;
+      ++day.overlay_top;
+      raised = true;
+    }
+    if (day.overlay_top < reach) {
+      const double saving = overlay_tail(c, day);
+      if (open_above(price, units, saving, slack)) unsettled = true;
+      below += std::max(0.0, (saving - price * units) * (reach - day.overlay_top));
+    }
+  }
+  return raised;
+}
+
+// The least objective within `extra` units above the days' cheapest
+// deployments: the days' deployments within their tops, the choice among them,
+// and tops raised wherever a car above one could still change the choice. Proved
+// when the choice is and no top is left open; otherwise improved by exchanges
+// and bounded by the Lagrangian bound, less what the open tops could save.
+Solution solve(const Context& c, std::vector<Day>& days, int extra) {
+  std::vector<best::Options> options(days.size());
+  std::vector<bool> stale(days.size(), true);
+  for (Day& day : days) start_tops(day, extra, falls_ever_less(c.objective));
+  Solution solution;
+  for (int round = 0;; ++round) {
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      if (!stale[i]) continue;
+      day_deployments(days[i], c, extra);
+      options[i] = days[i].options;
+      stale[i] = false;
+    }
+    // The cheapest deployment of every day fits, so a combination is always
+    // found. The relaxation alone gives the price and the slack the tops are
+    // raised by; the programme runs once they stand.
+    solution.combination = best::combine(options, extra, 0).value();
+    double below = 0;
+    bool unsettled = false;
+    bool raised = false;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      // A top rises by more each round, from two cars (one while the tops leave
+      // the budget unspent, so that no car has a price yet): the price it is
+      // judged by may rise as the tops do. The last round raises nothing: what
+      // the open tops leave is bounded instead.
+      const int first_raise = solution.combination.price > 0 ? 2 : 1;
+      const int most_raise = round + 1 < most_top_rounds ? first_raise << round : 0;
+      if (raise_tops(c, days[i], extra, solution.combination, most_raise, below, unsettled)) {
+        stale[i] = true;
+        raised = true;
+      }
+    }
+    if (raised) continue;
+    solution.combination = best::combine(options, extra, c.limits.exact_work).value();
+    solution.proved = solution.combination.proved && !unsettled;
+    if (solution.proved) {
+      solution.lower_bound = solution.combination.objective;
+    } else {
+      best::exchange(options, extra, solution.combination);
+      // Every objective sums calls or minutes, none below 0.
+      solution.lower_bound =
+          std::clamp(solution.combination.relaxed_bound - below, 0.0, solution.combination.objective);
+    }
+    return solution;
   }
 }
 
@@ -716,8 +716,25 @@ std::optional<double> objective_now(const Context& c, std::vector<Day>& days) {
   return sum;
 }
 
-// The words of the loaded data below NEXT-FREE, main and companion, to be put
-// back after ALOC has run on them.
+// ALOC leaves in every period it weighed the measure with its cars and with one
+// car more, evaluated as BEST evaluates them where smoothing is off (then an
+// evaluation depends on its inputs alone): they are the period's values at
+// those counts.
+void take_aloc_measures(const Context& c, std::vector<Day>& days) {
+  for (Day& day : days) {
+    for (Period& period : day.periods) {
+      const float cars = c.data.get(period.record, pd::actual_cars);
+      const int n = static_cast<int>(cars);
+      if (static_cast<float>(n) != cars || n < period.least || n > period.most) continue;
+      const auto at = static_cast<std::size_t>(n - period.least);
+      const std::size_t size = at + (n + 1 <= period.most ? 2 : 1);
+      if (period.values.size() < size) period.values.resize(size, std::numeric_limits<float>::quiet_NaN());
+      period.values[at] = c.data.get(period.record, pd::measure);
+      if (n + 1 <= period.most) period.values[at + 1] = c.data.get(period.record, pd::measure_plus);
+    }
+  }
+}
+
 // ALOC with the same budget and selection, run on the loaded data and then put
 // back, so that nothing else changes: the objective its deployment reaches, or
 // nothing when its greedy would meet the car limit, which ends ALOC not carried
@@ -733,18 +750,29 @@ std::optional<double> aloc_objective(const Context& c, std::vector<Day>& days, i
   textio::Channel heard{0};
   heard.attach_console(console);
   textio::Channel nowhere{0};
-  model::Evaluator evaluator(heard, c.evaluator.car_limit());
+  // The run's own evaluator, so that ALOC's evaluations serve BEST's again.
+  textio::Channel& out = c.evaluator.out();
+  c.evaluator.set_out(heard);
   std::optional<double> objective;
   try {
-    allocate_from_minimum(Evaluation{evaluator, c.data, c.dir, c.objective}, budget, nowhere);
+    allocate_from_minimum(Evaluation{c.evaluator, c.data, c.dir, c.objective}, budget, nowhere);
+    if (c.data.smoothing_on() == 0) take_aloc_measures(c, days);
     objective = objective_now(c, days);
+    for (Day& day : days)
+      for (Tour& tour : day.tours) tour.aloc_cars = static_cast<int>(c.data.get(tour.record, tr::actual_cars));
   } catch (const textio::CommandAbandoned&) {
+    c.evaluator.set_out(out);
     console.finish();
     if (unseen.str().empty()) {
       c.data.restore(snapshot);
       throw;
     }
+  } catch (const std::bad_alloc&) {
+    c.evaluator.set_out(out);
+    c.data.restore(snapshot);
+    throw;
   }
+  c.evaluator.set_out(out);
   c.data.restore(snapshot);
   return objective;
 }
@@ -768,16 +796,252 @@ float shown_gap(double gap) {
   return static_cast<float>(std::ceil(gap * 100.0) / 100.0);
 }
 
+// The cars a solution gives each tour of each day.
+const std::vector<int>& chosen_cars(const std::vector<Day>& days, const Solution& solution, std::size_t i) {
+  return days[i].deployments[static_cast<std::size_t>(solution.combination.chosen[i])];
+}
+
+long long solution_hours(const std::vector<Day>& days, const Solution& solution) {
+  long long hours = 0;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const std::vector<int>& cars = chosen_cars(days, solution, i);
+    for (std::size_t t = 0; t < cars.size(); ++t) hours += static_cast<long long>(cars[t]) * days[i].tours[t].hours;
+  }
+  return hours;
+}
+
+// The cars on duty in each period of the day under the tour cars given.
+std::vector<int> period_cars(const Day& day, const std::vector<int>& cars) {
+  std::vector<int> on_duty(day.periods.size(), 0);
+  for (std::size_t t = 0; t < day.tours.size(); ++t) {
+    if (static_cast<int>(t) == day.overlay) continue;
+    for (const int p : day.tours[t].periods)
+      if (p >= 0) on_duty[static_cast<std::size_t>(p)] += cars[t];
+  }
+  if (day.overlay >= 0)
+    for (const Shared& s : shared_periods(day))
+      on_duty[static_cast<std::size_t>(s.shared)] += cars[static_cast<std::size_t>(day.overlay)];
+  return on_duty;
+}
+
+// The tour where one more car saves most a car hour, beyond the deployment put in place.
+struct NextCar {
+  std::size_t day = 0;
+  std::size_t tour = 0;
+  double saving = 0;  // a car hour
+};
+std::optional<NextCar> next_car(const Context& c, std::vector<Day>& days, const Solution& solution) {
+  std::optional<NextCar> best;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    Day& day = days[i];
+    const std::vector<int> on_duty = period_cars(day, chosen_cars(days, solution, i));
+    for (std::size_t t = 0; t < day.tours.size(); ++t) {
+      std::vector<int> periods;
+      if (static_cast<int>(t) == day.overlay) {
+        for (const Shared& s : shared_periods(day)) periods.push_back(s.shared);
+      } else {
+        for (const int p : day.tours[t].periods)
+          if (p >= 0) periods.push_back(p);
+      }
+      double saving = 0;
+      bool fits = true;
+      for (const int p : periods) {
+        Period& period = day.periods[static_cast<std::size_t>(p)];
+        const int n = on_duty[static_cast<std::size_t>(p)];
+        if (n + 1 > period.most) fits = false;
+        if (fits) saving += static_cast<double>(value(c, day, period, n)) - value(c, day, period, n + 1);
+      }
+      if (!fits) continue;
+      saving /= day.tours[t].hours;
+      if (!best || saving > best->saving) best = NextCar{i, t, saving};
+    }
+  }
+  return best;
+}
+
+// The precinct-hours of the selected periods whose queues grow without end
+// with the cars now on duty: their all-busy probability is 1.
+int saturated_hours(const Context& c, const std::vector<Day>& days) {
+  int count = 0;
+  for (const Day& day : days) {
+    for (const Period& period : day.periods) {
+      const float cars = c.data.get(period.record, pd::effective_cars);
+      const model::DispatchRows rows = model::period_dispatch(c.data, period.record);
+      const float f1 = c.data.get(period.tour, tr::p1_fraction);
+      const float f2 = c.data.get(period.tour, tr::p2_fraction);
+      for (int h = period.hours.first; h <= period.hours.last; ++h) {
+        const float calls = c.data.get(day.day, dr::hourly_calls(h));
+        const float service = c.data.get(day.day, dr::hourly_service(h));
+        if (calls > 0 && model::all_busy_probability(c.evaluator, calls, service, f1, f2, cars, rows) >= 1.0f) ++count;
+      }
+    }
+  }
+  return count;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void write_best_line(state::Run& run, long long hours, float objective, std::optional<double> aloc, float gap) {
+  const int shown = static_cast<int>(std::min<long long>(hours, std::numeric_limits<int>::max()));
+  const std::string head = "/,' *** BEST'," + integer_field(7, shown) + ",' Car Hours, objective',1X," +
+                           real_field(11, objective, false) + ",', ALOC',1X,";
+  const std::string tail = ",', gap'," + real_field(8, gap, true);
+  if (aloc) {
+    const float a = static_cast<float>(*aloc);
+    textio::write_lines(run.output, head + real_field(11, a, false) + tail, {shown, objective, a, gap});
+  } else {
+    textio::write_lines(run.output, head + "A11" + tail, {shown, objective, aloc_stops, gap});
+  }
+}
+
+void write_next_car(state::Run& run, const std::vector<Day>& days, const std::optional<NextCar>& next) {
+  if (!next) {
+    textio::write_lines(run.output, no_next_car);
+    return;
+  }
+  const Day& day = days[next->day];
+  const Tour& tour = day.tours[next->tour];
+  const ws::Directory& dir = run.directory;
+  const std::string tour_name = trimmed(run.data.name(dir.tour_names, tour.tour));
+  const std::string day_name =
+      trimmed(run.data.name(dir.day_names, run.data.at(dir.loaded_day, ws::day_position(dir, day.precinct, day.day))));
+  const std::string precinct_name = trimmed(run.data.name(day.precinct + pr::name));
+  const float saving = static_cast<float>(next->saving);
+  textio::write_lines(run.output,
+                      "' *** Next'," + integer_field(7, tour.hours) + ",' Car Hours: ',A,' on ',A,' in ',A,' save',1X," +
+                          real_field(11, saving, false) + ",' a Car Hour'",
+                      {tour.hours, tour_name, day_name, precinct_name, saving});
+}
+
+// The steps of the curve: every unit of car hours from the cheapest deployment
+// up to the budget, or as many as the curve shows, evenly apart, both ends kept.
+std::vector<int> curve_steps(int extra) {
+  std::vector<int> steps;
+  const int count = std::min(extra + 1, most_curve_steps);
+  for (int k = 0; k < count; ++k)
+    steps.push_back(count == 1 ? extra
+                               : static_cast<int>(static_cast<long long>(extra) * k / (count - 1)));
+  steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+  return steps;
+}
+
+void write_curve(state::Run& run, const std::vector<state::CurvePoint>& points) {
+  textio::write_lines(run.output, curve_heading);
+  for (const state::CurvePoint& point : points) {
+    const float objective = static_cast<float>(point.objective);
+    const float gap = shown_gap(point.gap);
+    const std::string hours = integer_field(11, point.car_hours);
+    const std::string fields = ",1X," + real_field(12, objective, false);
+    const std::string gap_field = ",1X," + real_field(10, gap, false);
+    if (point.gain) {
+      const float gain = static_cast<float>(*point.gain);
+      textio::write_lines(run.output, hours + fields + ",1X," + real_field(18, gain, false) + gap_field,
+                          {point.car_hours, objective, gain, gap});
+    } else {
+      textio::write_lines(run.output, hours + fields + ",19X" + gap_field, {point.car_hours, objective, gap});
+    }
+  }
+}
+
+// Whether every selected period's minimum is within the car limit; else its message.
+bool minimums_evaluable(state::Run& run, const std::vector<Day>& days) {
+  for (const Day& day : days) {
+    for (const Period& period : day.periods) {
+      if (period.most < period.least) {
+        textio::write_lines(run.output, minimum_beyond_car_limit,
+                            {run.keywords.level_word(ws::precinct_level), run.data.name(day.precinct + pr::name)});
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The car hours every tour's length is a whole number of, the shortest tour,
+// and the car hours of the cheapest deployment; each tour's units and each
+// day's least set on the way.
+struct Units {
+  int unit = 0;
+  int shortest = std::numeric_limits<int>::max();
+  long long least_hours = 0;
+};
+Units units_of(std::vector<Day>& days) {
+  Units u;
+  for (const Day& day : days)
+    for (const Tour& tour : day.tours) {
+      u.unit = std::gcd(u.unit, tour.hours);
+      u.shortest = std::min(u.shortest, tour.hours);
+    }
+  long long least_units = 0;
+  for (Day& day : days) {
+    for (Tour& tour : day.tours) tour.units = tour.hours / u.unit;
+    day_least(day);
+    least_units += day.least_units;
+  }
+  u.least_hours = least_units * u.unit;
+  return u;
+}
+
+double gap_of(const Solution& solution) {
+  return solution.proved ? 0.0 : solution.combination.objective - solution.lower_bound;
+}
+
+// BEST at every step of the curve, the budget's last: its points, and the
+// budget's solution in `solution`.
+std::vector<state::CurvePoint> curve_of(const Context& c, std::vector<Day>& days, int extra, const Units& u,
+                                        Solution& solution) {
+  std::vector<state::CurvePoint> curve;
+  for (const int step : curve_steps(extra)) {
+    solution = solve(c, days, step);
+    state::CurvePoint point{static_cast<int>(u.least_hours + static_cast<long long>(step) * u.unit),
+                            solution.combination.objective, std::nullopt, gap_of(solution)};
+    if (!curve.empty())
+      point.gain = (curve.back().objective - point.objective) / static_cast<double>(point.car_hours - curve.back().car_hours);
+    curve.push_back(point);
+  }
+  return curve;
+}
+
+// Only where the machine cannot give BEST its tables: how much they held.
+void write_needs_memory(state::Run& run, const std::vector<Day>& days) {
+  long long bytes = 0;
+  for (const Day& day : days)
+    for (const Period& period : day.periods) bytes += static_cast<long long>(period.values.capacity()) * 4;
+  bytes += static_cast<long long>(days.size()) * static_cast<long long>(sizeof(Day));
+  textio::write_lines(run.output, needs_memory, {static_cast<int>(std::min<long long>(bytes >> 20, 999999))});
+}
+
+// The lines after BEST's own: the saturated precinct-hours and the hours no tour can use.
+void write_notes(state::Run& run, const Context& c, const std::vector<Day>& days, long long unspent, int shortest) {
+  if (const int saturated = saturated_hours(c, days); saturated > 0)
+    textio::write_lines(run.output,
+                        "' *** The objective includes'," + integer_field(5, saturated) +
+                            ",' saturated precinct-hours: their queues grow without end.'",
+                        {saturated});
+  if (unspent > 0 && unspent < shortest) {
+    const int shown = static_cast<int>(unspent);
+    textio::write_lines(run.output,
+                        "' *** ',I" + std::to_string(std::to_string(shown).size()) +
+                            ",' Car Hours of the budget cannot be spent: no tour is that short.'",
+                        {shown});
+  }
+}
+
 }  // namespace
 
-void best_command(state::Run& run) {
-  const std::optional<Request> request = accepted_request(run, true);
-  if (!request) return;
-  ws::CurrentData& data = run.data;
-  const ws::Directory& dir = run.directory;
-  const int budget = request->budget;
+void best_command(state::Run& run) { best_command(run, best::Limits{}); }
 
-  const Context c{run.evaluator, data, dir, request->objective};
+void best_command(state::Run& run, const best::Limits& limits) {
+  // The line as typed, for the export of the curve: its first line.
+  std::string typed(run.line.columns.begin() + 1, run.line.columns.begin() + 1 + language::line_columns);
+  typed.erase(typed.find_last_not_of(' ') + 1);
+  const std::optional<Request> request = accepted_request(run, true, curve_word);
+  if (!request) return;
+  const int budget = request->budget;
+  const Context c{run.evaluator, run.data, run.directory, request->objective, limits};
   // No tour count above twice the budget can be paid for.
   const int cap = static_cast<int>(std::min<long long>(std::numeric_limits<int>::max() / 4, 2LL * std::max(budget, 0) + 64));
   std::vector<Day> days = selected_days(c, cap);
@@ -785,70 +1049,44 @@ void best_command(state::Run& run) {
     textio::write_lines(run.output, no_shifts_selected);
     return;
   }
-  for (const Day& day : days) {
-    for (const Period& period : day.periods) {
-      if (period.most < period.least) {
-        textio::write_lines(run.output, minimum_beyond_car_limit,
-                            {run.keywords.level_word(ws::precinct_level), data.name(day.precinct + pr::name)});
-        return;
-      }
-    }
-  }
-
-  // Every tour's length is a whole number of units.
-  int unit = 0;
-  for (const Day& day : days)
-    for (const Tour& tour : day.tours) unit = std::gcd(unit, tour.hours);
-  long long least_units = 0;
-  for (Day& day : days) {
-    for (Tour& tour : day.tours) tour.units = tour.hours / unit;
-    day_least(day, c);
-    least_units += day.least_units;
-  }
-  const long long least_hours = least_units * unit;
-  if (least_hours > budget) {
-    textio::write_lines(run.output, too_few_car_hours,
-                        {static_cast<int>(std::min<long long>(least_hours, std::numeric_limits<int>::max()))});
+  if (!minimums_evaluable(run, days)) return;
+  const Units u = units_of(days);
+  if (u.least_hours > budget) {
+    const int shown = static_cast<int>(std::min<long long>(u.least_hours, std::numeric_limits<int>::max()));
+    textio::write_lines(run.output, "/,' *** BEST needs at least'," + integer_field(6, shown) + ",' Car Hours - REENTER'",
+                        {shown});
     return;
   }
-  const int extra = static_cast<int>((budget - least_hours) / unit);
+  const int extra = static_cast<int>((budget - u.least_hours) / u.unit);
 
-  // Only with B2 near 1 can a period take thousands of cars below the car limit;
-  // the day's programmes over all of them would take hours.
-  long long work = 0;
-  for (Day& day : days) work += day_work(day, c, extra);
-  if (work > most_day_work) {
-    textio::write_lines(run.output, too_many_deployments);
+  std::optional<double> aloc;
+  Solution solution;
+  std::vector<state::CurvePoint> curve;
+  try {
+    // ALOC first: its evaluations are those BEST starts from, and its cars its tops.
+    aloc = aloc_objective(c, days, budget);
+    if (request->word_followed) curve = curve_of(c, days, extra, u, solution);
+    else solution = solve(c, days, extra);
+  } catch (const std::bad_alloc&) {
+    put_back_smoothing(c, days);
+    write_needs_memory(run, days);
     return;
   }
-  std::vector<best::Options> options;
-  for (Day& day : days) {
-    day_deployments(day, c, extra);
-    options.push_back(day.options);
-  }
-  const std::optional<best::Combination> combination = best::combine(options, extra, exact_work_limit);
+  const std::optional<NextCar> next = next_car(c, days, solution);
   put_back_smoothing(c, days);
-  // The cheapest deployment of every day fits, so a combination is always found.
-  if (!combination) return;
 
-  const std::optional<double> aloc = aloc_objective(c, days, budget);
-  long long hours = 0;
-  for (std::size_t i = 0; i < days.size(); ++i) {
-    const std::vector<int>& cars = days[i].deployments[static_cast<std::size_t>(combination->chosen[i])];
-    put_in_place(c, days[i], cars);
-    for (std::size_t t = 0; t < cars.size(); ++t) hours += static_cast<long long>(cars[t]) * days[i].tours[t].hours;
-  }
+  for (std::size_t i = 0; i < days.size(); ++i) put_in_place(c, days[i], chosen_cars(days, solution, i));
+  const long long hours = solution_hours(days, solution);
   // The objective summed afresh in precinct, day and period order.
-  const double objective = objective_now(c, days).value_or(combination->objective);
+  const double objective = objective_now(c, days).value_or(solution.combination.objective);
   put_back_smoothing(c, days);
-  const double gap = combination->proved ? 0.0 : combination->objective - combination->lower_bound;
-  const int shown_hours = static_cast<int>(std::min<long long>(hours, std::numeric_limits<int>::max()));
-  if (aloc)
-    textio::write_lines(run.output, best_line,
-                        {shown_hours, static_cast<float>(objective), static_cast<float>(*aloc), shown_gap(gap)});
-  else
-    textio::write_lines(run.output, best_line_aloc_stops,
-                        {shown_hours, static_cast<float>(objective), aloc_stops, shown_gap(gap)});
+  write_best_line(run, hours, static_cast<float>(objective), aloc, shown_gap(gap_of(solution)));
+  write_next_car(run, days, next);
+  write_notes(run, c, days, budget - hours, u.shortest);
+  if (!curve.empty()) {
+    write_curve(run, curve);
+    run.best_curve = {std::move(typed), std::move(curve)};
+  }
 }
 
 }  // namespace deployment

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,14 @@ std::optional<Figures> figures(const std::string& screen) {
   if (at == std::string::npos) return std::nullopt;
   Figures f;
   if (std::sscanf(screen.c_str() + at, "*** BEST %d Car Hours, objective %lf, ALOC %lf, gap %lf", &f.hours,
-                  &f.objective, &f.aloc, &f.gap) != 4)
-    return std::nullopt;
-  return f;
+                  &f.objective, &f.aloc, &f.gap) == 4)
+    return f;
+  // ALOC would meet the car limit.
+  f.aloc = std::numeric_limits<double>::quiet_NaN();
+  if (std::sscanf(screen.c_str() + at, "*** BEST %d Car Hours, objective %lf, ALOC   car limit, gap %lf", &f.hours,
+                  &f.objective, &f.gap) == 3)
+    return f;
+  return std::nullopt;
 }
 
 // Every deployment of the selected tours, enumerated: the tours' cars from the
@@ -315,7 +321,8 @@ TEST(Best, ObjectiveIsTheLeastOfEveryDeploymentWithinTheBudget) {
 // A car on LONG gains 3 (.50943 - .23615) = .820 a car hour, one on SHORT
 // 1/3 - 1/11 = .242. With 96 car hours ALOC wants a LONG car, whose 18 hours do
 // not fit the 12 spare, and stops: 2 + 54 x .50943 = 29.51. BEST spends the 12 on
-// two SHORT cars: 6/49 + 27.509 = 27.63.
+// two SHORT cars: 6/49 + 27.509 = 27.63. Its next car would still go to LONG,
+// saving .820 a car hour.
 Area short_and_long() {
   return deployment_test::one_car_area({6, 24}, {100, 300}, {{"SHORT", 1, 0}, {"LONG", 2, 0}}, {2, 4});
 }
@@ -325,7 +332,8 @@ TEST(BestSession, SpendsTheHoursAlocLeavesWhenItsBestTourNoLongerFits) {
   EXPECT_NEAR(6 * erlang_c(4, 1) + 54 * erlang_c(4, 3), 27.6319, 1e-4);
   const Session s = run_session({short_and_long().text(), "READ\nBEST 96 F 1\nALOC 96 F 1\n"});
   expect_same_lines(truv_testing::opening() + command("READ") + command("BEST 96 F 1") +
-                        "\n *** BEST     96 Car Hours, objective       27.63, ALOC       29.51, gap     .00\n" +
+                        "\n *** BEST     96 Car Hours, objective       27.63, ALOC       29.51, gap     .00\n"
+                        " *** Next     18 Car Hours: LONG on MON in P1 save         .82 a Car Hour\n" +
                         command("ALOC 96 F 1") + std::string(end_of_input),
                     s.report);
 
@@ -383,6 +391,11 @@ TEST(BestSession, TakesAlocsFormsAndAnswersItsMistakesChangingNothing) {
       {"BEST 100 T 1", m2},
       {"BEST 100 F (2 4)", m3},
       {"BEST 100 F 1 PRECINCT P1", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
+      // CURVE is the one word after the objective, alone, and BEST's only.
+      {"BEST 100 F 1 CURVE X", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
+      {"BEST 100 F 1 X CURVE", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
+      {"ALOC 100 F 1 CURVE", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},
+      {"BEST 47 F 1 CURVE", "\n*** BEST needs at least    48 Car Hours - REENTER\n"},
       {"BEST 100 DAY F 1", "\n*** Invalid DAY      specification - REENTER.\n"},
       {"BEST 100 PRECINCT NONE F 1", "\n*** No shifts selected - REENTER\n"},
       // The cheapest deployment that meets the minimums costs 48 car hours.
@@ -559,9 +572,10 @@ TEST(BestChoice, IsTheLeastTotalWithFewestHoursThenFirstChoices) {
 namespace {
 
 // With B2 near 1 a period takes hundreds of cars below the car limit (with B2 =
-// .96 and a load of one call in ten hours, 25 to 724), and BEST's programmes over
-// every count of every tour would take minutes: it says so and changes nothing.
-TEST(BestSession, RefusesWhatItCouldNotWeighInReasonableTime) {
+// .96 and a load of one call in ten hours, 25 to 724), more than BEST weighs
+// one by one: it still puts a deployment within the budget in place, every
+// period at its minimum or more, and says how far it may be from the least.
+TEST(BestSession, GivesADeploymentWithItsGapWhereTheCountsAreTooManyToWeigh) {
   Area area = small_area({4, 8, 12, 16, 20, 24}, {{"MID", 1, 2}, {"DAY", 3, 4}, {"EVE", 5, 6}, {"OVL", 4, 5}}, 1, 1, false);
   area.precincts[0].b2 = 0.96f;
   area.day = [](int, int) {
@@ -576,11 +590,243 @@ TEST(BestSession, RefusesWhatItCouldNotWeighInReasonableTime) {
     return row;
   };
   Workbench w(area.text(), "READ\n");
-  Day day{w};
-  const float before = day.cars(1);
-  const Outcome outcome = spend(w, "BEST 9999999 F 1");
-  EXPECT_EQ("\n*** Too many deployments for BEST to weigh - REENTER\n", outcome.screen);
-  EXPECT_EQ(before, day.cars(1));
+  const Outcome outcome = spend(w, "BEST 9999999 F 3");
+  const std::optional<Figures> f = figures(outcome.screen);
+  ASSERT_TRUE(f) << outcome.screen;
+  EXPECT_GT(f->gap, 0.0) << outcome.screen;
+  Enumeration all(w, {3, 0});
+  const std::vector<int> cars = all.cars_now();
+  EXPECT_TRUE(all.meets_minimums(cars));
+  EXPECT_EQ(all.hours(cars), f->hours);
+  EXPECT_LE(f->hours, 9999999);
+  EXPECT_NEAR(all.objective(cars).value(), f->objective, 0.006);
+}
+
+}  // namespace
+
+namespace {
+
+// One BEST line on the workbench with the proof's limits given.
+Outcome spend_within(Workbench& w, std::string_view line, const deployment::best::Limits& limits) {
+  return deployment_test::run_line(w, line, [&](int) { deployment::best_command(w.run, limits); });
+}
+
+// Where the proof does not fit (no step of the exact programme allowed, or
+// no top raised above ALOC's cars), BEST still puts in place a deployment
+// within the budget that meets every minimum, and its printed gap is at least
+// how far that deployment is from the least objective that enumeration finds.
+TEST(Best, GapBoundsTheLeastWhereTheProofDoesNotFit) {
+  struct Case {
+    std::string_view name;
+    Area area;
+  };
+  const std::vector<Case> cases = {
+      {"tours of 10, 6 and 8 hours, two precincts",
+       small_area({10, 16, 24}, {{"DAY", 1, 0}, {"EVE", 2, 0}, {"NIGHT", 3, 0}}, 0, 2, true)},
+      {"tours of 6 and 18 hours, three precincts", small_area({6, 24}, {{"SHORT", 1, 0}, {"LONG", 2, 0}}, 0, 3, true)},
+      {"four tours of 5, 4, 7 and 8 hours (units of one hour)",
+       small_area({5, 9, 16, 24}, {{"A", 1, 0}, {"B", 2, 0}, {"C", 3, 0}, {"D", 4, 0}}, 0, 1, true)},
+      {"an overlay tour longer than a bridged tour, two precincts",
+       small_area({3, 6, 15, 24}, {{"EARLY", 1, 2}, {"LATE", 3, 4}, {"OVL", 2, 3}}, 1, 2, false)},
+  };
+  const deployment::best::Limits no_programme{0, deployment::best::Limits{}.day_work};
+  const deployment::best::Limits no_raise{0, 0};
+  int with_gap = 0;
+  for (const Case& c : cases) {
+    Workbench w(c.area.text(), "READ\n");
+    for (const int function : {1, 3}) {
+      const std::string objective = " F " + std::to_string(function);
+      spend(w, "BEST 100000" + objective);
+      Enumeration all(w, {function, 0});
+      int minimum = 0;
+      ASSERT_EQ(1, std::sscanf(spend(w, "BEST 0" + objective).screen.c_str(),
+                               "\n*** BEST needs at least %d Car Hours - REENTER", &minimum));
+      for (const int extra : {5, 11, 23, 40}) {
+        const int budget = minimum + extra;
+        const double least = all.least(budget).objective;
+        for (const deployment::best::Limits& limits : {no_programme, no_raise}) {
+          const Outcome outcome = spend_within(w, "BEST " + std::to_string(budget) + objective, limits);
+          const std::string where = std::string(c.name) + objective + " budget " + std::to_string(budget);
+          const std::optional<Figures> f = figures(outcome.screen);
+          ASSERT_TRUE(f) << where << ":\n" << outcome.screen;
+          const std::vector<int> cars = all.cars_now();
+          EXPECT_LE(all.hours(cars), budget) << where;
+          EXPECT_TRUE(all.meets_minimums(cars)) << where;
+          const double reached = all.objective(cars).value();
+          // The objective is printed to .005, the gap rounded up to the next .01.
+          EXPECT_GE(f->gap + 0.006, reached - least) << where;
+          if (f->gap > 0) ++with_gap;
+        }
+      }
+    }
+  }
+  EXPECT_GT(with_gap, 0) << "no case left a gap: the test would not show that a gap bounds the least";
+}
+
+// The curve's lines as printed after its heading: car hours and objective.
+std::vector<std::pair<int, std::string>> curve_points(const std::string& screen) {
+  std::vector<std::pair<int, std::string>> points;
+  std::istringstream lines(screen.substr(screen.find("Car Hours    Objective")));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int hours = 0;
+    std::string objective;
+    if (!(fields >> hours >> objective)) break;
+    points.emplace_back(hours, objective);
+  }
+  return points;
+}
+
+// Every step of the curve is what BEST gives at that budget, and no step is
+// above the one before; the steps are the car hours of the tours' common
+// divisor from the cheapest deployment, or at most 50 of them evenly apart.
+TEST(BestCurve, EachStepIsBestAtItsBudgetAndNoneRises) {
+  struct Case {
+    std::string_view name;
+    std::string database;
+    std::string qualifiers;
+    int first, budget, step_count;
+  };
+  const std::vector<Case> cases = {
+      // Tours of 12, 12 and 10 hours: steps of 2 car hours from 192.
+      {"MILLS on a Friday", truv_testing::source_file("example/shifts.db"), " DAY FRI PRECINCT MILLS", 192, 204, 7},
+      // 121 steps of 2 car hours, thinned to 50: every 2.45th, rounded down to a step.
+      {"MILLS on a Friday, thinned", truv_testing::source_file("example/shifts.db"), " DAY FRI PRECINCT MILLS", 192,
+       432, 50},
+      {"a generated area of 5-, 4-, 7- and 8-hour tours",
+       small_area({5, 9, 16, 24}, {{"A", 1, 0}, {"B", 2, 0}, {"C", 3, 0}, {"D", 4, 0}}, 0, 2, true).text(), "", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Workbench w(c.database, "READ\n");
+    int budget = c.budget;
+    if (budget == 0) {
+      int minimum = 0;
+      ASSERT_EQ(1, std::sscanf(spend(w, "BEST 0" + c.qualifiers + " F 3").screen.c_str(),
+                               "\n*** BEST needs at least %d Car Hours - REENTER", &minimum));
+      budget = minimum + 30;
+    }
+    const Outcome outcome = spend(w, "BEST " + std::to_string(budget) + c.qualifiers + " F 3 CURVE");
+    const std::vector<std::pair<int, std::string>> points = curve_points(outcome.screen);
+    if (c.step_count > 0) {
+      ASSERT_EQ(static_cast<std::size_t>(c.step_count), points.size()) << c.name << "\n" << outcome.screen;
+      EXPECT_EQ(c.first, points.front().first) << c.name;
+    } else {
+      // Units of one hour: a step every car hour from the cheapest deployment.
+      ASSERT_EQ(31u, points.size()) << c.name << "\n" << outcome.screen;
+      for (std::size_t k = 1; k < points.size(); ++k) EXPECT_EQ(points[k - 1].first + 1, points[k].first) << c.name;
+    }
+    EXPECT_EQ(budget, points.back().first) << c.name;
+    // The last step is the budget's, whose deployment the BEST line reports.
+    EXPECT_EQ(figures(outcome.screen)->objective, std::stod(points.back().second)) << c.name;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const Outcome at = spend(w, "BEST " + std::to_string(points[k].first) + c.qualifiers + " F 3");
+      ASSERT_TRUE(figures(at.screen)) << at.screen;
+      EXPECT_EQ(std::stod(points[k].second), figures(at.screen)->objective) << c.name << " at " << points[k].first;
+      if (k > 0) {
+        EXPECT_LE(std::stod(points[k].second), std::stod(points[k - 1].second)) << c.name << " at " << points[k].first;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One precinct and day, calls of one car for an hour, no unavailability,
+// smoothing on: DAY (hours 1-8) has a call an hour but five in hours 7 and 8,
+// EVE and NIGHT a call an hour. With smoothing the minimum follows the
+// average load: DAY 2 + 1 = 3 cars, EVE and NIGHT 2 each, 56 car hours. Five
+// calls an hour for three cars is more than they can serve: hours 7 and 8 are
+// saturated at the minimum, and 60 car hours leave 4 that no 8-hour tour can use.
+Area peaked_area() {
+  Area area = deployment_test::flat_area();
+  area.smoothing = 1;
+  area.day = [](int, int) {
+    truv_testing::DayRow row;
+    row.call_rate = 1.0f;
+    row.service_time = 60.0f;
+    for (int h = 1; h <= 24; ++h) row.call_pattern[static_cast<std::size_t>(h - 1)] = h == 7 || h == 8 ? 500 : 100;
+    return row;
+  };
+  return area;
+}
+
+TEST(BestSession, SaysWhatTheBudgetCannotBuyAndWhereQueuesGrowWithoutEnd) {
+  const Session s = run_session({peaked_area().text(), "READ\nBEST 60 F 1\nBEST 57 F 1 CURVE\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  EXPECT_TRUE(truv_testing::contains(s.report, "\n *** BEST     56 Car Hours, objective ")) << s.report;
+  EXPECT_TRUE(truv_testing::contains(
+      s.report, "\n *** The objective includes    2 saturated precinct-hours: their queues grow without end.\n"
+                " *** 4 Car Hours of the budget cannot be spent: no tour is that short.\n"))
+      << s.report;
+  // A curve of one step: the cheapest deployment, the only one within 57 car hours.
+  EXPECT_TRUE(truv_testing::contains(s.report, "  Car Hours    Objective   Saved a Car Hour        Gap\n"
+                                               "         56 "))
+      << s.report;
+}
+
+// The forms and messages of BEST on the area of 12-hour shifts, whole: the
+// saturated plan at the cheapest deployment, the hours no tour can use, the
+// curve, a word after CURVE, and figures wider than their fields.
+TEST(BestSession, PrintsItsLinesWithABlankBeforeEveryFigure) {
+  const Session s = run_session({truv_testing::source_file("example/shifts.db"),
+                                 "READ\nBEST 201 DAY FRI PRECINCT MILLS F 3\nBEST 204 DAY FRI PRECINCT MILLS F 3 CURVE\n"
+                                 "BEST 204 DAY FRI PRECINCT MILLS F 3 CURVE X\nBEST 6622 F 3\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  const std::string report = truv_testing::from_first_command(s.report);
+  expect_same_lines(
+      command("READ") + command("BEST 201 DAY FRI PRECINCT MILLS F 3") +
+          "\n *** BEST    192 Car Hours, objective 16204994.00, ALOC 16204994.00, gap     .00\n"
+          " *** Next     10 Car Hours: POWER on FRI in MILLS save  1620090.00 a Car Hour\n"
+          " *** The objective includes    1 saturated precinct-hours: their queues grow without end.\n"
+          " *** 9 Car Hours of the budget cannot be spent: no tour is that short.\n" +
+          command("BEST 204 DAY FRI PRECINCT MILLS F 3 CURVE") +
+          "\n *** BEST    204 Car Hours, objective     1989.50, ALOC     4094.29, gap     .00\n"
+          " *** Next     12 Car Hours: LATE on FRI in MILLS save       72.88 a Car Hour\n"
+          "\n  Car Hours    Objective   Saved a Car Hour        Gap\n"
+          "        192  16204994.00                           .00\n"
+          "        194  16204994.00                .00        .00\n"
+          "        196  16204994.00                .00        .00\n"
+          "        198  16204994.00                .00        .00\n"
+          "        200  16204994.00                .00        .00\n"
+          "        202      4094.29         8100450.00        .00\n"
+          "        204      1989.50            1052.40        .00\n" +
+          command("BEST 204 DAY FRI PRECINCT MILLS F 3 CURVE X") +
+          "\n *** Nothing may follow the objective: level qualifiers go before F - REENTER\n" +
+          command("BEST 6622 F 3") +
+          "\n *** BEST   6622 Car Hours, objective 340662208.00, ALOC 340662208.00, gap     .00\n"
+          " *** Next     12 Car Hours: EARLY on THU in RIDGE save  4590215.00 a Car Hour\n"
+          " *** The objective includes   20 saturated precinct-hours: their queues grow without end.\n" +
+          command("END"),
+      report.substr(0, report.find(command("END")) + command("END").size()));
+}
+
+}  // namespace
+
+namespace {
+
+// The curve goes to the CSV export too, three lines a step, after the command.
+TEST(BestSession, ExportsItsCurveAsTheBestCurveTable) {
+  const std::string csv = truv_testing::new_directory() + "/curve.csv";
+  const Session s = run_session({truv_testing::source_file("example/shifts.db"),
+                                 "READ\nBEST 196 DAY FRI PRECINCT MILLS F 3 CURVE\nBEST 196 DAY FRI PRECINCT MILLS F 3\nEND\n",
+                                 {},
+                                 {"--csv", csv}});
+  EXPECT_EQ(0, s.status);
+  const std::string typed = "BEST 196 DAY FRI PRECINCT MILLS F 3 CURVE";
+  std::string expected = "command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind\n";
+  for (const int hours : {192, 194, 196}) {
+    const std::string row = "2,best_curve,,,," + std::to_string(hours) + ",";
+    const std::string tail = ",,," + typed + ",curve\n";
+    expected += row + "objective,objective,16204994" + tail;
+    expected += row + "saved_per_car_hour,objective per car hour," + (hours == 192 ? "" : "0") + tail;
+    expected += row + "gap,objective,0" + tail;
+  }
+  // A BEST without CURVE adds nothing.
+  EXPECT_EQ(expected, truv_testing::read_file(csv));
 }
 
 }  // namespace

@@ -16,9 +16,12 @@
 // (counted by the operator new below), to be compared from 26 to 2600 precincts.
 // best_against_aloc times BEST and ALOC of the budget alone, after READ, at 26,
 // 100, 260 and 2600 precincts, on the tours of 8 hours and on tours of 12 hours
-// with a power shift of 10; BEST's time includes the run of ALOC on a copy that
-// it compares itself with, and it reports the objective BEST reached, ALOC's and
-// the certified gap (0: proved the least).
+// with a power shift of 10, and at 260 and 900 precincts on tours of 10, 7 and
+// 7 hours with an overlay of 8, with the minimum + 5 % too; BEST's time
+// includes the run of ALOC on a copy that it compares itself with, and it
+// reports the objective BEST reached, ALOC's and the certified gap (0: proved
+// the least). Both report the largest memory the process held while the
+// command ran (peak_mb), to be compared case by case, each in a process of its own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -81,9 +84,13 @@ constexpr int service_curve[24] = {115, 118, 120, 120, 118, 110, 100, 95,  95,  
 // service times differ from every other's in the last decimal the DATABASE
 // holds, so that no evaluation of one serves another (the plain city repeats
 // itself every 280 precincts).
+// With `mixed`, five periods (hours 1-6, 7-10, 11-14, 15-17 and 18-24) and
+// tours of 10, 7 and 7 hours with an overlay tour of 8 bridging the first two:
+// tours whose lengths have no common divisor above 1.
 struct CityKind {
   bool shifts = false;
   bool distinct = false;
+  bool mixed = false;
 };
 truv_testing::Area city_of(int precinct_count, CityKind kind = {}) {
   const bool shifts = kind.shifts;
@@ -97,6 +104,10 @@ truv_testing::Area city_of(int precinct_count, CityKind kind = {}) {
   if (shifts) {
     area.period_ends = {8, 12, 18, 24};
     area.tours = {{"EARLY", 1, 2}, {"LATE", 3, 4}, {"POWER", 2, 3}};
+  }
+  if (kind.mixed) {
+    area.period_ends = {6, 10, 14, 17, 24};
+    area.tours = {{"DAY", 1, 2}, {"EVENING", 3, 4}, {"NIGHT", 5, 0}, {"OVERLAP", 2, 3}};
   }
   area.precincts.clear();
   for (int p = 0; p < precinct_count; ++p) {
@@ -246,6 +257,19 @@ City city(int precincts) {
   return {precincts, std::max(ws::current_data_size, 2000 + 1120 * precincts)};
 }
 
+// The largest resident memory of the process since it was last reset, in MB,
+// as the kernel counts it (VmHWM); 0 where it cannot be read.
+double peak_memory_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// Starts the count of the largest resident memory afresh from what is resident now.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 struct Budget {
   int minimum = 0;  // the car hours of the minimum deployment
   int spare = 0;    // 20 per cent of it
@@ -330,17 +354,25 @@ void session(benchmark::State& state) {
 }
 
 // state.range(0): the precincts (0 the largest city of the program's own
-// workspace); state.range(1): 1 BEST, 0 ALOC, of the minimum plus 20 per cent;
-// state.range(2): 1 the tours of 12 and 10 hours, 0 those of 8.
+// workspace); state.range(1): 1 BEST, 0 ALOC; state.range(2): 0 the tours of 8
+// hours, 1 those of 12 and 10, 2 those of 10, 7 and 7 with the overlay of 8;
+// state.range(3): the budget above the minimum, per cent of it.
 void best_against_aloc(benchmark::State& state) {
   const City c = city(static_cast<int>(state.range(0)));
   const bool best = state.range(1) == 1;
-  Planning planning(city_of(c.precincts, {.shifts = state.range(2) == 1}).text(), c.workspace_words);
+  const CityKind kind{.shifts = state.range(2) == 1, .mixed = state.range(2) == 2};
+  Planning planning(city_of(c.precincts, kind).text(), c.workspace_words);
   planning.command("READ");
   const Budget budget = budget_of(planning);
-  const std::string line = (best ? "BEST " : "ALOC ") + std::to_string(budget.minimum + budget.spare) + " F 3";
+  const int spare = static_cast<int>(static_cast<long long>(budget.minimum) * state.range(3) / 100);
+  const std::string line = (best ? "BEST " : "ALOC ") + std::to_string(budget.minimum + spare) + " F 3";
+  reset_peak_memory();
+  const double before = peak_memory_mb();
   for (auto _ : state) planning.command(line);
   state.counters["precincts"] = c.precincts;
+  // The most memory the process held while the command ran, and that above what it held before.
+  state.counters["peak_mb"] = peak_memory_mb();
+  state.counters["peak_above_mb"] = peak_memory_mb() - before;
   if (!best) return;
   // " *** BEST hours Car Hours, objective x, ALOC y, gap z"
   int hours = 0;
@@ -371,8 +403,9 @@ BENCHMARK(distribution_pass)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(best_against_aloc)
-    ->ArgsProduct({{0, 100, 260, 2600}, {1, 0}, {0, 1}})
-    ->ArgNames({"precincts", "best", "shifts"})
+    ->ArgsProduct({{0, 100, 260, 2600}, {1, 0}, {0, 1}, {20}})
+    ->ArgsProduct({{260, 900}, {1, 0}, {2}, {5, 20}})
+    ->ArgNames({"precincts", "best", "tours", "spare"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(session)

@@ -22,11 +22,13 @@ inline constexpr std::string_view car_hours_too_large = "/,' *** Number of car h
 // overlay selection checked, and with `cars_must_be_free` every selected
 // precinct's B2 must leave cars free for calls, as the minimum rule needs.
 // Nothing, after the REENTER message of the first fault.
+// `word_may_follow` is the word a command takes after the objective, if any.
 struct Request {
   model::Objective objective;
   int budget = 0;
+  bool word_followed = false;
 };
-std::optional<Request> accepted_request(state::Run& run, bool cars_must_be_free);
+std::optional<Request> accepted_request(state::Run& run, bool cars_must_be_free, std::string_view word_may_follow = {});
 // ALOC once its line is read and checked: per precinct and day the minimum
 // deployment, the marginal values and the rebalancing of the overlay tour, then
 // the distribution of what the budget leaves. The minimum deployment stays, with

@@ -103,10 +103,10 @@ struct Outcome {
   std::string screen;
 };
 
-// Runs one ALOC, ADD or BEST command line on the workbench as the command loop
-// would: the command word is read, its handler called (ALOC's and ADD's with its
-// mode), its lists given back.
-inline Outcome spend(Workbench& w, std::string_view line) {
+// Runs one command line on the workbench as the command loop would: the command
+// word is read, `handler` called with its keyword number, the lists given back.
+template <class Handler>
+Outcome run_line(Workbench& w, std::string_view line, Handler handler) {
   const std::string path = truv_testing::new_directory() + "/more.txt";
   truv_testing::write_file(path, std::string(line) + "\n");
   EXPECT_TRUE(w.run.input.open_existing_file(path));
@@ -115,15 +115,22 @@ inline Outcome spend(Workbench& w, std::string_view line) {
   outcome.status = truv_testing::stop_status([&] {
     const language::Item item = language::next_item(w.run.reader, language::ItemType::end_item);
     EXPECT_EQ(language::ItemType::command_item, item.type) << line;
-    constexpr int add_keyword = language::kind_start(language::command_kind) + 1;
-    constexpr int best_keyword = add_keyword + 2;
     const int remembered_scratch = w.run.data.scratch_base();
-    if (item.result1 == best_keyword) deployment::best_command(w.run);
-    else deployment::aloc_add_command(w.run, item.result1 == add_keyword ? 2 : 0);
+    handler(item.result1);
     w.run.data.put_back_scratch(remembered_scratch);
   });
   outcome.screen = w.report().substr(before);
   return outcome;
+}
+
+// One ALOC, ADD or BEST line: ALOC's and ADD's handler with its mode.
+inline Outcome spend(Workbench& w, std::string_view line) {
+  return run_line(w, line, [&](int keyword) {
+    constexpr int add_keyword = language::kind_start(language::command_kind) + 1;
+    constexpr int best_keyword = add_keyword + 2;
+    if (keyword == best_keyword) deployment::best_command(w.run);
+    else deployment::aloc_add_command(w.run, keyword == add_keyword ? 2 : 0);
+  });
 }
 
 // A day record of a workbench, by its precinct's and its own loaded positions.

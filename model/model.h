@@ -84,7 +84,10 @@ class Evaluator {
   Evaluator(const Evaluator&) = delete;
   Evaluator& operator=(const Evaluator&) = delete;
 
-  textio::Channel& out() const { return out_; }
+  textio::Channel& out() const { return *out_; }
+  // Where the car-limit stop is written from now on: a command that runs another
+  // on a copy of the loaded data sends that one's stop where no one sees it.
+  void set_out(textio::Channel& out) { out_ = &out; }
   int car_limit() const { return car_limit_; }
   // Stops the run with the car-limit message when `cars` are more than the model
   // can evaluate (the car limit or more); a search that adds cars checks each
@@ -113,7 +116,7 @@ class Evaluator {
   bool wide_paths() const { return wide_paths_; }
 
  private:
-  textio::Channel& out_;
+  textio::Channel* out_;
   int car_limit_;
   std::unique_ptr<Chain> chain_;
   std::unique_ptr<EvaluationCache> cache_;

@@ -788,7 +788,7 @@ QueueCore hour_of(const KeptTable::Found& found, double input_rate) {
 }  // namespace
 
 Evaluator::Evaluator(textio::Channel& out, int car_limit)
-    : out_(out),
+    : out_(&out),
       car_limit_(car_limit),
       chain_(std::make_unique<Chain>(car_limit + 1)),
       cache_(std::make_unique<EvaluationCache>()),
@@ -801,8 +801,8 @@ void Evaluator::set_wide_paths(bool on) { wide_paths_ = on && processor_runs_wid
 // An evaluation of n cars uses the states up to trunc(n) + 1 busy cars.
 void Evaluator::check_car_limit(double cars) const {
   if (std::trunc(cars + 2) >= car_limit_ + 2) {
-    textio::write_lines(out_, car_limit_message);
-    if (car_limit_ != default_car_limit) textio::write_lines(out_, car_limit_of_the_run, {car_limit_});
+    textio::write_lines(*out_, car_limit_message);
+    if (car_limit_ != default_car_limit) textio::write_lines(*out_, car_limit_of_the_run, {car_limit_});
     textio::abandon_command();
   }
 }

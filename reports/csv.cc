@@ -182,6 +182,21 @@ void write_csv_total(const TablePrinter& printer, const RowLabels& labels, const
   if (t == 2) write_value(run, row, table_column(t, 3), exported(Field::number, totals.officer_hours), tail);
 }
 
+void write_best_curve(state::Run& run, const state::BestCurve& curve) {
+  if (!run.csv.is_open()) return;
+  const std::string head = std::to_string(run.command_count) + ",best_curve,,,,";
+  const std::string tail = ",," + csv_field(run, run_name_text(run)) + "," + csv_field(run, curve.command_text) + ",curve";
+  for (const state::CurvePoint& point : curve.points) {
+    const std::string row = head + std::to_string(point.car_hours) + ",";
+    const auto line = [&](std::string_view measure, std::string_view unit, const std::string& value) {
+      textio::write_lines(run.csv, csv_line, {row + std::string(measure) + "," + std::string(unit) + "," + value + tail});
+    };
+    line("objective", "objective", exact(static_cast<float>(point.objective)));
+    line("saved_per_car_hour", "objective per car hour", point.gain ? exact(static_cast<float>(*point.gain)) : "");
+    line("gap", "objective", exact(static_cast<float>(point.gap)));
+  }
+}
+
 bool open_hourly_csv(state::Run& run, const std::string& path) {
   if (!run.hourly_csv.stage_new_file(path)) return false;
   textio::write_lines(run.hourly_csv, hourly_header);

@@ -46,6 +46,11 @@ void disp_command(state::Run& run);
 // so that a spreadsheet does not take it for a formula, unless the run's
 // csv_text_as_is says otherwise; numbers keep their sign.
 bool open_csv(state::Run& run, const std::string& path);
+// The curve of a BEST ... CURVE, once the command is carried out, as lines of
+// the same file: table best_curve, row the step's car hours, measure objective,
+// saved_per_car_hour (against the step before; empty on the first step) or gap
+// (0: proved the least), in the objective's own unit; row_kind curve.
+void write_best_curve(state::Run& run, const state::BestCurve& curve);
 
 // Opens the hourly export of DISP on a new file and writes its header line (false,
 // leaving the file alone, when it exists or cannot be made). Once open, every DISP
@@ -66,6 +71,7 @@ bool open_hourly_csv(state::Run& run, const std::string& path);
 // After every command, from the command loop: a MEET that reported its car hours
 // leaves its standards of per cents and minutes for the later charts of the
 // precinct-days it selected; a READ discards them with the data they were met on.
+// A BEST ... CURVE leaves its curve for the CSV export.
 void note_command(state::Run& run, std::string_view word);
 
 // Opens the page of the run on a new file (false, leaving the file alone, when

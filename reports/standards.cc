@@ -20,6 +20,9 @@ void note_command(state::Run& run, std::string_view word) {
   // Taken whatever the command was, so that no MEET's standards outlive it.
   const std::vector<state::Standard> standards = std::move(run.standards_met);
   run.standards_met.clear();
+  const state::BestCurve curve = std::move(run.best_curve);
+  run.best_curve = {};
+  if (!curve.points.empty()) write_best_curve(run, curve);
   if (!page_wanted(run)) return;
   std::vector<state::MetStandard>& kept = run.page.standards;
   if (word == read_word) {

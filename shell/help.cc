@@ -57,13 +57,16 @@ constexpr std::array<std::string_view, 4> aloc_forms = {
 };
 constexpr std::array<std::string_view, 2> add_forms = {aloc_forms[2], aloc_forms[3]};
 constexpr std::array<std::string_view, 2> best_forms = {
-    "BEST budget [-*] [DAY names] [TOUR names] [DIVISION names] [PRECINCT names] F objective",
-    "BEST * [less] [same qualifiers] F objective",
+    "BEST budget [-*] [DAY names] [TOUR names] [DIVISION names] [PRECINCT names] F objective [CURVE]",
+    "BEST * [less] [same qualifiers] F objective [CURVE]",
 };
-constexpr std::array<std::string_view, 4> best_notes = {
+constexpr std::array<std::string_view, 7> best_notes = {
     aloc_notes[0], aloc_notes[1],
     "Prints the car hours, the objective reached, ALOC's objective with the same",
-    "budget and the gap to the least there is (.00: proved the least).",
+    "budget and the gap to the least there is (.00: proved the least), then what",
+    "the next car would save a car hour and on which tour. CURVE, the one word",
+    "that may follow the objective, adds the least objective at every step of",
+    "the budget from the cheapest deployment up, and what each car hour saves.",
 };
 constexpr std::array<std::string_view, 2> disp_forms = {
     "DISP T tables [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]",

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,23 @@ struct Standard {
   float value = 0;
 };
 
+// A step of BEST's curve: the least objective BEST finds within the step's car
+// hours, what each car hour bought against the step before (none for the first
+// step), and the gap to the least there is (0: proved).
+struct CurvePoint {
+  int car_hours = 0;
+  double objective = 0;
+  std::optional<double> gain;
+  double gap = 0;
+};
+
+// The curve of a BEST ... CURVE just carried out, as typed, for the export to
+// take after the command.
+struct BestCurve {
+  std::string command_text;
+  std::vector<CurvePoint> points;
+};
+
 // What the page keeps while the run goes on: its sections go out to the page's
 // body as the commands show them, and what follows is written from this when
 // the run ends.
@@ -129,6 +147,7 @@ struct Run {
   // The standards of the command just carried out, when it was a MEET that met
   // them all (reported its car hours); the loop's note of the command takes them.
   std::vector<Standard> standards_met;
+  BestCurve best_curve;
   int console_ends = 0;    // how many of output and input are the console
   int keyboard_input = 0;  // 1 when commands are typed at the keyboard
   int command_count = 0;
