@@ -301,8 +301,8 @@ TEST(Help, ListsEveryCommandAndShowsEach) {
 
    UNDO
 
- UNDO takes back READ, SET, ALOC, ADD, BEST and MEET, one at a time, up to
- 20; not HEADR, LIST, DISP or WRITE.
+ UNDO takes back READ, SET, ALOC, ADD, BEST, MEET and TARGET, one at a time,
+ up to 20; not HEADR, LIST, DISP or WRITE.
 
  Example: UNDO
  More: docs/commands.md, section "UNDO".
