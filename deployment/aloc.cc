@@ -38,7 +38,7 @@ constexpr std::string_view words_after_objective =
 constexpr std::string_view no_car_free = "/,' *** B2 of ',A8,1X,A8,' leaves no car free for calls - REENTER'";
 
 constexpr int function_calls_delayed = 1;
-constexpr int last_function = 3;
+constexpr int last_function = 4;
 // The objective function's number among the table letters: F.
 constexpr int objective_letter = 4;
 
@@ -114,8 +114,8 @@ std::optional<AlocArguments> read_aloc_arguments(state::Run& run) {
     textio::write_lines(run.output, invalid_objective);
     return std::nullopt;
   }
-  // The calls delayed have no parameter: further numbers are not read. A delay or
-  // response objective without one counts all calls.
+  // The calls delayed have no parameter: further numbers are not read. A delay,
+  // response or target objective without one counts all calls.
   if (request.objective.function != function_calls_delayed && item.result1 >= 2) {
     request.objective.priority_class = language::list_integer(run.data, item.result2, 2);
     if (request.objective.priority_class < 0 || request.objective.priority_class > ws::priority_classes) {
@@ -124,6 +124,7 @@ std::optional<AlocArguments> read_aloc_arguments(state::Run& run) {
     }
   }
   if (!line_ends_after_objective(run, item.type)) return std::nullopt;
+  request.objective.targets = run.targets;
   return request;
 }
 

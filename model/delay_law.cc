@@ -17,6 +17,7 @@ namespace {
 // M = 15 gives about nine significant digits in double precision, far below a
 // printed tenth of a per cent.
 constexpr int euler_terms = 15;
+constexpr double inversion_error = 1e-9;
 
 struct EulerWeights {
   std::array<std::complex<double>, 2 * euler_terms + 1> beta{};
@@ -186,7 +187,10 @@ double clearing_beyond(double u, double overtaking, double ahead) {
   double sum = 0;
   for (std::size_t k = 0; k < w.beta.size(); ++k)
     sum += w.eta[k] * clearing_transform(w.beta[k] / u, overtaking, ahead).real();
-  return std::clamp(w.scale / u * sum, 0.0, 1.0);
+  // Below the inversion's own error the chance is none: a target far beyond
+  // every delay reaches all the calls, not all but a rounding error of them.
+  const double beyond = w.scale / u * sum;
+  return beyond < inversion_error ? 0 : std::min(beyond, 1.0);
 }
 
 double DelayLaw::beyond(double hours) const {

@@ -55,7 +55,7 @@ QueuePhase queue_phase(const CallMix& mix, double lambda, double mu, int m);
 // counted in clearances, exceeds u: the law of phi above, with overtaking =
 // sigma_(p-1) and ahead = sigma_p (both below 1). Numerically inverted (Euler
 // summation of the Bromwich integral, Abate and Whitt) except for overtaking
-// 0, where it is exp(-(1 - ahead) u); good to about 1e-9.
+// 0, where it is exp(-(1 - ahead) u); good to about 1e-9, and 0 below that.
 double clearing_beyond(double u, double overtaking, double ahead);
 
 // The queueing delay of a call of one priority at m whole cars: none with the
