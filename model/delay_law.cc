@@ -5,12 +5,34 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <vector>
 
 namespace model {
 
 namespace {
+
+// Complex arithmetic as the transform needs it, without the library's care for
+// infinities, NaNs and overflow, which no value here meets (the points are
+// finite, their squares far inside the range of a double) and which makes its
+// division and root most of the work.
+struct Complex {
+  double re = 0, im = 0;
+};
+Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
+Complex operator-(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
+Complex operator*(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+Complex operator*(double a, Complex b) { return {a * b.re, a * b.im}; }
+Complex operator/(Complex a, Complex b) {
+  const double norm = b.re * b.re + b.im * b.im;
+  return {(a.re * b.re + a.im * b.im) / norm, (a.im * b.re - a.re * b.im) / norm};
+}
+// The principal root.
+Complex root(Complex z) {
+  const double magnitude = std::sqrt(z.re * z.re + z.im * z.im);
+  const double re = std::sqrt(0.5 * (magnitude + z.re));
+  const double im = std::sqrt(0.5 * std::max(magnitude - z.re, 0.0));
+  return {re, z.im < 0 ? -im : im};
+}
 
 // Euler summation of the Bromwich integral (Abate and Whitt's unified
 // framework): f(t) = 10^(M/3) / t * sum over k = 0..2M of eta_k Re F(beta_k / t).
@@ -20,7 +42,7 @@ constexpr int euler_terms = 15;
 constexpr double inversion_error = 1e-9;
 
 struct EulerWeights {
-  std::array<std::complex<double>, 2 * euler_terms + 1> beta{};
+  std::array<Complex, 2 * euler_terms + 1> beta{};  // M ln 10 / 3 + i pi k
   std::array<double, 2 * euler_terms + 1> eta{};
   double scale = 0;  // 10^(M/3)
 };
@@ -58,10 +80,10 @@ const EulerWeights& euler_weights() {
 // 2 / (z + sqrt(z^2 - 4a)) so that no difference of near-equal terms forms it.
 // For Re s > 0 the principal root never meets its cut: z^2 - 4a is real only
 // for real z >= a + 1 >= 2 sqrt(a).
-std::complex<double> clearing_transform(std::complex<double> s, double overtaking, double ahead) {
-  const std::complex<double> z = s + overtaking + 1.0;
-  const std::complex<double> busy = 2.0 / (z + std::sqrt(z * z - 4.0 * overtaking));
-  return (1.0 - busy) / (s * (1.0 - ahead * busy));
+double clearing_transform_real(Complex s, double overtaking, double ahead) {
+  const Complex z = s + Complex{overtaking + 1.0, 0};
+  const Complex busy = Complex{2, 0} / (z + root(z * z - Complex{4.0 * overtaking, 0}));
+  return ((Complex{1, 0} - busy) / (s * (Complex{1, 0} - ahead * busy))).re;
 }
 
 // H(i, j) = S (1/i + 1/(i-1) + .. + 1/(i-j+1)): the mean time until j of i busy cars are free.
@@ -186,7 +208,7 @@ double clearing_beyond(double u, double overtaking, double ahead) {
   const EulerWeights& w = euler_weights();
   double sum = 0;
   for (std::size_t k = 0; k < w.beta.size(); ++k)
-    sum += w.eta[k] * clearing_transform(w.beta[k] / u, overtaking, ahead).real();
+    sum += w.eta[k] * clearing_transform_real({w.beta[k].re / u, w.beta[k].im / u}, overtaking, ahead);
   // Below the inversion's own error the chance is none: a target far beyond
   // every delay reaches all the calls, not all but a rounding error of them.
   const double beyond = w.scale / u * sum;

@@ -197,6 +197,9 @@ class ResponseTimes {
   // Adds every hour of a range, with its cars, priority fractions, speed and
   // dispatch rows (its class is not read).
   void add(Evaluator& evaluator, const workspace::CurrentData& data, const MeasureRange& range);
+  // Adds the hours of another.
+  void add(const ResponseTimes& other);
+  void clear();
   // The calls of class c (0 all calls, 1..3 a priority) of the hours added.
   double calls(int priority_class) const;
   // Of those, the calls reached within their priority's target.

@@ -38,9 +38,9 @@ int first_priority(int priority_class) { return priority_class >= 1 ? priority_c
 int last_priority(int priority_class) { return priority_class >= 1 ? priority_class : 3; }
 
 // The percentile's search: the least time whose share of late calls is at most
-// the level, to a millionth of a minute.
+// the level, to a millionth of its minutes.
 constexpr int search_steps = 200;
-constexpr double search_precision = 1e-6;  // minutes
+constexpr double search_precision = 1e-6;
 // Beyond this many minutes (a week) no percentile is sought: the calls count as never reached.
 constexpr double longest_percentile = 7 * 24 * 60;
 
@@ -70,6 +70,12 @@ void ResponseTimes::add(Evaluator& evaluator, const workspace::CurrentData& data
     hours_.push_back(hour);
   }
 }
+
+void ResponseTimes::add(const ResponseTimes& other) {
+  hours_.insert(hours_.end(), other.hours_.begin(), other.hours_.end());
+}
+
+void ResponseTimes::clear() { hours_.clear(); }
 
 double ResponseTimes::calls(int priority_class) const {
   double sum = 0;
@@ -103,13 +109,15 @@ float ResponseTimes::percentile(int priority_class, double share) const {
         sum += hour.calls * hour.fraction[static_cast<std::size_t>(p)] * hour.beyond(p, x);
     return sum;
   };
-  double never = 0;  // the calls of saturated hours
+  double never = 0;  // the calls of saturated hours, and of hours without a travel time
   double longest_travel = 0;
   for (const Hour& hour : hours_) {
-    longest_travel = std::max(longest_travel, hour.travel);
-    if (!hour.delays.saturated) continue;
-    for (int p = first_priority(priority_class); p <= last_priority(priority_class); ++p)
-      never += hour.calls * hour.fraction[static_cast<std::size_t>(p)];
+    for (int p = first_priority(priority_class); p <= last_priority(priority_class); ++p) {
+      const double calls = hour.calls * hour.fraction[static_cast<std::size_t>(p)];
+      if (!(calls > 0)) continue;
+      if (hour.delays.saturated || !std::isfinite(hour.travel)) never += calls;
+      else longest_travel = std::max(longest_travel, hour.travel);
+    }
   }
   if (never >= level) return saturated_response;
   double low = 0;
@@ -119,12 +127,29 @@ float ResponseTimes::percentile(int priority_class, double share) const {
     high *= 2;
     if (high > longest_percentile) return saturated_response;
   }
-  // The late calls fall as x grows, with a step at each hour's travel time: the
-  // least x at or below the level is found by halving.
-  for (int step = 0; step < search_steps && high - low > search_precision; ++step) {
-    const double middle = 0.5 * (low + high);
-    if (late(middle) > level) low = middle;
-    else high = middle;
+  // The late calls fall as x grows, smoothly but for a step at each hour's
+  // travel time. The least x at or below the level is kept between `low` (above
+  // it) and `high` (at or below): by false position (the Illinois variant, which
+  // halves the weight of an end that stays), and by halving whenever a step has
+  // not halved the interval, which a step of the function would otherwise stall.
+  double late_low = late(low) - level;
+  double late_high = late(high) - level;
+  double width = high - low;
+  for (int step = 0; step < search_steps && high - low > search_precision * std::max(1.0, high); ++step) {
+    const bool halve = high - low > 0.5 * width;
+    width = high - low;
+    double x = halve || late_low == late_high ? 0.5 * (low + high) : high - late_high * (high - low) / (late_high - late_low);
+    if (!(x > low && x < high)) x = 0.5 * (low + high);
+    const double v = late(x) - level;
+    if (v > 0) {
+      low = x;
+      late_low = v;
+      late_high *= 0.5;
+    } else {
+      high = x;
+      late_high = v;
+      late_low *= 0.5;
+    }
   }
   return static_cast<float>(high);
 }

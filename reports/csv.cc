@@ -30,7 +30,7 @@ constexpr std::string_view not_evaluated_mark = "not_evaluated";
 
 constexpr std::string_view cars = "cars";
 constexpr std::string_view car_hours = "car hours";
-constexpr std::string_view calls = "calls";  // an hour's, as the call rate is
+constexpr std::string_view calls = "calls";  // an hour's, as the call rate is, or a tour's (table 6)
 constexpr std::string_view per_cent = "per cent";
 constexpr std::string_view minutes = "minutes";
 constexpr std::string_view hours = "hours";
@@ -83,6 +83,17 @@ constexpr std::array<std::array<Column, matrix_columns + 1>, table_count + 1> co
       {"avg_cars_per_cfs_total", cars, "AVG CARS/CFS: TOTAL"},
       {"prty1_delay_queue", minutes, "PRTY 1 DELAY: QUEUE", Field::minutes},
       {"prty1_delay_trvl", minutes, "PRTY 1 DELAY: +TRVL", Field::minutes}}},
+    {{{},
+      no_cars,
+      {"calls", calls, "CALLS"},
+      {"within_target_p1", per_cent, "PER CENT WITHIN TARGET: PRTY1"},
+      {"within_target_p2", per_cent, "PER CENT WITHIN TARGET: PRTY2"},
+      {"within_target_p3", per_cent, "PER CENT WITHIN TARGET: PRTY3"},
+      {"within_target_all", per_cent, "PER CENT WITHIN TARGET: ALL"},
+      {"response_p90_p1", minutes, "90TH PERCENTILE RESPONSE: PRTY1", Field::minutes},
+      {"response_p90_p2", minutes, "90TH PERCENTILE RESPONSE: PRTY2", Field::minutes},
+      {"response_p90_p3", minutes, "90TH PERCENTILE RESPONSE: PRTY3", Field::minutes},
+      {"response_p90_all", minutes, "90TH PERCENTILE RESPONSE: ALL", Field::minutes}}},
 }};
 
 // Names from a DATABASE may hold any character: quoted when a comma or a quote would break the line.
