@@ -174,6 +174,33 @@ void set_service_levels(ColumnMatrices& m, const model::ResponseTimes& times, co
 
 }  // namespace
 
+std::array<HourServiceLevels, day_hours + 1> hourly_service_levels(state::Run& run, int precinct, int day) {
+  const workspace::CurrentData& data = run.data;
+  const workspace::Directory& dir = run.directory;
+  std::array<HourServiceLevels, day_hours + 1> hours{};
+  for (int q = 1; q <= dir.period_count; ++q) {
+    const int r = data.at(dir.period_slot, q);
+    if (r == 0) continue;
+    const int source = workspace::covering_tour_record(data, dir, day, r);
+    if (source == 0) continue;
+    Period p = period_of(run, day, q, source);
+    if (!run.evaluator.can_evaluate(p.e)) continue;
+    const workspace::Hours period_hours = p.hours;
+    for (int h = period_hours.first; h <= period_hours.last; ++h) {
+      p.hours = {h, h};
+      model::ResponseTimes times;
+      times.add(run.evaluator, run.data, range_of(run, p, 0, precinct, day));
+      HourServiceLevels& hour = hours[static_cast<std::size_t>(h)];
+      hour.known = true;
+      for (std::size_t i = 0; i < 4; ++i) {
+        hour.within[i] = times.per_cent_within(service_level_classes[i], run.targets);
+        hour.percentile[i] = times.percentile(service_level_classes[i], percentile_share);
+      }
+    }
+  }
+  return hours;
+}
+
 void clear_level(ColumnMatrices& matrices, int level) {
   for (int m = 1; m <= matrix_columns; ++m) {
     matrices.s(level, m) = 0.0f;
