@@ -839,7 +839,7 @@ TEST(HourlyCsvSession, SaturatedAndUnloadedHoursAreMarked) {
 TEST(PageSession, TheStandardsOfAMeetAreDrawnOnTheChartsThatFollow) {
   const std::string path = truv_testing::new_directory() + "/page.html";
   const Session s = session("several.db",
-                            "READ\nMEET C 14 5\nDISP T 1 PRECINCT P1 DAY MON\nMEET C (6 7 13) (2 10 12.5) PRECINCT P1 "
+                            "READ\nMEET C 20 5\nDISP T 1 PRECINCT P1 DAY MON\nMEET C (6 7 13) (2 10 12.5) PRECINCT P1 "
                             "DAY MON\nDISP T 1 PRECINCT (P1 P2) DAY MON\nREAD\nDISP T 1 PRECINCT P1 DAY MON\n",
                             {"--html", path});
   const std::string page = truv_testing::read_file(path);
@@ -847,7 +847,7 @@ TEST(PageSession, TheStandardsOfAMeetAreDrawnOnTheChartsThatFollow) {
     const std::size_t start = page.find("<section class=\"command\" id=\"command-" + std::to_string(command) + "\"");
     return page.substr(start, page.find("</section>", start) - start);
   };
-  EXPECT_EQ(0, truv_testing::occurrences(section(3), "class=\"standard\"")) << "MEET C 14 5 was refused";
+  EXPECT_EQ(0, truv_testing::occurrences(section(3), "class=\"standard\"")) << "MEET C 20 5 was refused";
   const std::string after = section(5);
   const std::size_t p2 = after.find("<figcaption>Command 5: PRECINCT P2, DAY MON");
   ASSERT_NE(std::string::npos, p2);
