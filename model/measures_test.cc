@@ -403,6 +403,22 @@ TEST(SmoothingOn, ASaturatedHourCountsAnHourPerCallAndCarriesItsCallsIntoTheNext
   EXPECT_NEAR(first_z, b.all_busy(9), 1e-7);
 }
 
+TEST(ServiceLevels, AreEachHoursOwnWithSmoothingOnAndChangeNoWord) {
+  // The smoothing blends the averages only: the shares and percentiles are
+  // those of the hours alone, and its hourly words stay as they were.
+  ThreeHours plain;
+  Smoothed smoothed;
+  smoothed.data.set(smoothed.day, dr::hour_all_busy(9), 0.75f);
+  const model::ResponseTimes a = response_times(plain, 8, 10, 6.5f);
+  const model::ResponseTimes b = response_times(smoothed, 8, 10, 6.5f);
+  for (int c = 0; c <= 3; ++c) {
+    EXPECT_EQ(a.per_cent_within(c, all_within(9)), b.per_cent_within(c, all_within(9))) << c;
+    EXPECT_EQ(a.percentile(c, 0.9), b.percentile(c, 0.9)) << c;
+  }
+  EXPECT_EQ(0.75f, smoothed.all_busy(9));
+  EXPECT_EQ(-1.0f, smoothed.data.get(smoothed.day, dr::hour_prior_cars(8)));
+}
+
 TEST(Measures, NeverChangeTheStoredHourlyCalls) {
   // Negligible hours, whose call rate the evaluation drops, with and without
   // smoothing, and with calls carried from a negligible hour before the range.

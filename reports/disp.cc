@@ -1,4 +1,4 @@
-// DISP: the five tables of performance measures, day first or precinct first,
+// DISP: the six tables of performance measures, day first or precinct first,
 // every row or the group averages only.
 #include <algorithm>
 #include <array>

@@ -221,6 +221,25 @@ TEST(Undo, NothingToUndoAndNothingAfterIt) {
   expect_same_lines(std::string(nothing_to_undo), reply(r, "UNDO", 3));
 }
 
+// TARGET is run state: UNDO takes it back, a refused one changes nothing and
+// leaves nothing to undo, and a command the car limit stops keeps it.
+TEST(Undo, TakesBackATargetAsItTakesBackTheLoadedData) {
+  const std::string disp = "DISP T 6";
+  const Session s = run_session({example_area(), "READ PRECINCT HARBOR DAY MON\n" + disp + "\nTARGET (5 8 12)\n" +
+                                                     disp + "\nTARGET 0\nTARGET (1 2)\nMEET C 1 0\n" + disp +
+                                                     "\nUNDO\n" + disp + "\nTARGET\nUNDO\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  const std::string& r = s.report;
+  const std::string before = reply(r, disp, 1);
+  EXPECT_NE(before, reply(r, disp, 2)) << "the targets reach the table";
+  expect_same_lines(reply(r, disp, 2), reply(r, disp, 3));
+  EXPECT_TRUE(contains(reply(r, "MEET C 1 0"), std::string(not_carried_out)));
+  expect_same_lines(std::string(undone) + "3, TARGET (5 8 12)\n", reply(r, "UNDO", 1));
+  expect_same_lines(before, reply(r, disp, 4));
+  expect_same_lines("\n Response targets in minutes: PRTY1   10.0, PRTY2   10.0, PRTY3   10.0\n", reply(r, "TARGET"));
+  expect_same_lines(std::string(undone) + "1, READ PRECINCT HARBOR DAY MON\n", reply(r, "UNDO", 2));
+}
+
 // Twenty steps are kept: of 25 SETs of the response speed (11 to 35 miles an
 // hour, commands 2 to 26) the first five stay when all are undone.
 TEST(Undo, GoesBackTwentySteps) {

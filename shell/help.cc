@@ -39,7 +39,7 @@ constexpr std::array<std::string_view, 3> set_notes = {
     "10 extra officers, 11 smoothing. The qualifiers choose where it applies.",
 };
 constexpr std::array<std::string_view, 2> disp_notes = {
-    "T: tables by tour, A: over all tours. Tables 1 to 5; the qualifiers DAY,",
+    "T: tables by tour, A: over all tours. Tables 1 to 6; the qualifiers DAY,",
     "TOUR, DIVISION and PRECINCT choose the data.",
 };
 constexpr std::array<std::string_view, 23> meet_notes = {
