@@ -40,6 +40,8 @@ Complex root(Complex z) {
 // printed tenth of a per cent.
 constexpr int euler_terms = 15;
 constexpr double inversion_error = 1e-9;
+constexpr double shortest_clearing = 1e-12;  // clearances
+constexpr double longest_clearing = 1e100;
 
 struct EulerWeights {
   std::array<Complex, 2 * euler_terms + 1> beta{};  // M ln 10 / 3 + i pi k
@@ -205,6 +207,10 @@ QueuePhase queue_phase(const CallMix& mix, double lambda, double mu, int m) {
 double clearing_beyond(double u, double overtaking, double ahead) {
   if (!(u > 0)) return 1;
   if (overtaking == 0) return std::exp(-(1 - ahead) * u);
+  // The points of the inversion are beta_k / u: beyond these bounds their squares
+  // would leave the range of a double, and the chance is 1 or 0 to the last digit.
+  if (u < shortest_clearing) return 1;
+  if (!(u < longest_clearing)) return 0;
   const EulerWeights& w = euler_weights();
   double sum = 0;
   for (std::size_t k = 0; k < w.beta.size(); ++k)
@@ -212,7 +218,7 @@ double clearing_beyond(double u, double overtaking, double ahead) {
   // Below the inversion's own error the chance is none: a target far beyond
   // every delay reaches all the calls, not all but a rounding error of them.
   const double beyond = w.scale / u * sum;
-  return beyond < inversion_error ? 0 : std::min(beyond, 1.0);
+  return !(beyond >= inversion_error) ? 0 : std::min(beyond, 1.0);
 }
 
 double DelayLaw::beyond(double hours) const {

@@ -876,12 +876,21 @@ QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const Q
 namespace {
 PassFigures figures_of(const Pass& pass) {
   PassFigures figures;
-  figures.end = static_cast<PassFigures::End>(pass.end);
+  switch (pass.end) {
+    case Pass::End::complete:
+      figures.end = PassFigures::End::complete;
+      break;
+    case Pass::End::low_traffic:
+      figures.end = PassFigures::End::low_traffic;
+      break;
+    case Pass::End::saturated:
+      figures.end = PassFigures::End::saturated;
+      break;
+  }
   figures.all_busy = pass.all_busy;
   figures.delay = pass.delay;
   return figures;
 }
-static_assert(static_cast<int>(PassFigures::End::saturated) == static_cast<int>(Pass::End::saturated));
 }  // namespace
 
 QueuePasses evaluate_passes(Evaluator& evaluator, const QueueInput& input) {

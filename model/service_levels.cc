@@ -33,7 +33,7 @@ ResponseTimes& ResponseTimes::operator=(ResponseTimes&&) noexcept = default;
 
 namespace {
 
-// The priorities class c stands for, and the weight of priority p in it.
+// The priorities class c stands for: one, or all three for class 0.
 int first_priority(int priority_class) { return priority_class >= 1 ? priority_class : 1; }
 int last_priority(int priority_class) { return priority_class >= 1 ? priority_class : 3; }
 
@@ -56,11 +56,12 @@ void ResponseTimes::add(Evaluator& evaluator, const workspace::CurrentData& data
     const float calls = data.real(range.calls_base + h - 1);
     const float service = data.real(range.service_base + h - 1);
     hour.calls = calls;
-    hour.fraction = {0, f1, f2, 1 - (double(f1) + double(f2))};
+    hour.fraction = {0, f1, f2, std::max(0.0, 1 - (double(f1) + double(f2)))};
     // The model's mean response gives the travel time and tells a saturated hour
     // and one without queueing (its negligible traffic sets the rate to 0).
     float rate = calls;
-    const QueueWords mean = queue_measures(evaluator, travel, delay_mode, 0, rate, service, f1, f2, range.cars, range.dispatch);
+    const QueueWords mean =
+        queue_measures(evaluator, travel, delay_mode, 0, rate, service, f1, f2, range.cars, range.dispatch);
     hour.travel = travel.last_travel_time;
     if (mean.result >= static_cast<float>(saturated_delay)) {
       hour.delays.saturated = true;
@@ -79,7 +80,8 @@ void ResponseTimes::clear() { hours_.clear(); }
 
 double ResponseTimes::calls(int priority_class) const {
   double sum = 0;
-  for (const Hour& hour : hours_) sum += hour.calls * (priority_class >= 1 ? hour.fraction[static_cast<std::size_t>(priority_class)] : 1.0);
+  for (const Hour& hour : hours_)
+    sum += hour.calls * (priority_class >= 1 ? hour.fraction[static_cast<std::size_t>(priority_class)] : 1.0);
   return sum;
 }
 
@@ -138,7 +140,8 @@ float ResponseTimes::percentile(int priority_class, double share) const {
   for (int step = 0; step < search_steps && high - low > search_precision * std::max(1.0, high); ++step) {
     const bool halve = high - low > 0.5 * width;
     width = high - low;
-    double x = halve || late_low == late_high ? 0.5 * (low + high) : high - late_high * (high - low) / (late_high - late_low);
+    double x = halve || late_low == late_high ? 0.5 * (low + high)
+                                               : high - late_high * (high - low) / (late_high - late_low);
     if (!(x > low && x < high)) x = 0.5 * (low + high);
     const double v = late(x) - level;
     if (v > 0) {
