@@ -131,27 +131,30 @@ float ResponseTimes::percentile(int priority_class, double share) const {
   }
   // The late calls fall as x grows, smoothly but for a step at each hour's
   // travel time. The least x at or below the level is kept between `low` (above
-  // it) and `high` (at or below): by false position (the Illinois variant, which
-  // halves the weight of an end that stays), and by halving whenever a step has
-  // not halved the interval, which a step of the function would otherwise stall.
+  // it) and `high` (at or below), by false position: the Illinois variant,
+  // which halves the weight of an end kept twice running, so that the other end
+  // moves too. A step keeps half the tolerance from either end, so that it
+  // crosses the point from one side or the other once it is that close.
   double late_low = late(low) - level;
   double late_high = late(high) - level;
-  double width = high - low;
-  for (int step = 0; step < search_steps && high - low > search_precision * std::max(1.0, high); ++step) {
-    const bool halve = high - low > 0.5 * width;
-    width = high - low;
-    double x = halve || late_low == late_high ? 0.5 * (low + high)
-                                               : high - late_high * (high - low) / (late_high - late_low);
+  int kept = 0;  // which end the last step left: 1 the low, -1 the high
+  for (int step = 0; step < search_steps; ++step) {
+    const double tolerance = search_precision * std::max(1.0, high);
+    if (high - low <= tolerance) break;
+    double x = late_low != late_high ? high - late_high * (high - low) / (late_high - late_low) : 0.5 * (low + high);
     if (!(x > low && x < high)) x = 0.5 * (low + high);
+    x = std::clamp(x, low + 0.5 * tolerance, high - 0.5 * tolerance);
     const double v = late(x) - level;
     if (v > 0) {
       low = x;
       late_low = v;
-      late_high *= 0.5;
+      if (kept == 1) late_high *= 0.5;
+      kept = 1;
     } else {
       high = x;
       late_high = v;
-      late_low *= 0.5;
+      if (kept == -1) late_low *= 0.5;
+      kept = -1;
     }
   }
   return static_cast<float>(high);
