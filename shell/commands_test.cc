@@ -337,6 +337,18 @@ TEST(Help, ListsEveryCommandAndShowsEach) {
                                     std::string(help.section) + "\".\n"))
         << shown;
   }
+  // MEET lists every standard with what it measures, ALOC every objective with its unit.
+  const std::string meet = reply(s.report, "HELP MEET");
+  for (int standard = 1; standard <= 19; ++standard) {
+    const std::string number = std::to_string(standard);
+    EXPECT_TRUE(contains(meet, "\n " + std::string(4 - number.size(), ' ') + number + "  ")) << standard << meet;
+  }
+  EXPECT_FALSE(contains(meet, "\n   20  ")) << meet;
+  const std::string aloc = reply(s.report, "HELP ALOC");
+  for (const char* objective : {"F 1  calls that find all cars busy (calls)", "F 2  queueing delay (call-minutes)",
+                                "F 3  response time, queueing and travel (call-minutes)",
+                                "F 4  calls not reached within their targets, which TARGET sets (calls)"})
+    EXPECT_TRUE(contains(aloc, "\n   " + std::string(objective) + "\n")) << objective << aloc;
   const std::string refusal = "\n *** HELP is followed by nothing or by a command word - REENTER.\n";
   for (const std::string_view line : {"HELP XYZ", "HELP 5", "HELP DAY"})
     expect_same_lines(refusal, reply(s.report, line));
