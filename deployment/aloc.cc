@@ -42,7 +42,7 @@ constexpr std::string_view budget_beyond_a_word = "is more than a word holds: a 
 constexpr std::string_view no_car_free = "/,' *** B2 of ',A8,1X,A8,' leaves no car free for calls - REENTER'";
 
 constexpr int function_calls_delayed = 1;
-constexpr int last_function = 3;
+constexpr int last_function = 4;
 // The objective function's number among the table letters: F.
 constexpr int objective_letter = 4;
 
@@ -140,8 +140,8 @@ std::optional<AlocArguments> read_aloc_arguments(state::Run& run, std::string_vi
     textio::write_lines(run.output, invalid_objective);
     return std::nullopt;
   }
-  // The calls delayed have no parameter: further numbers are not read. A delay or
-  // response objective without one counts all calls.
+  // The calls delayed have no parameter: further numbers are not read. A delay,
+  // response or target objective without one counts all calls.
   if (request.objective.function != function_calls_delayed && item.result1 >= 2) {
     request.objective.priority_class = language::list_integer(run.data, item.result2, 2);
     if (request.objective.priority_class < 0 || request.objective.priority_class > ws::priority_classes) {
@@ -150,6 +150,7 @@ std::optional<AlocArguments> read_aloc_arguments(state::Run& run, std::string_vi
     }
   }
   if (!line_ends_after_objective(run, item.type, word_may_follow, request.word_followed)) return std::nullopt;
+  request.objective.targets = run.targets;
   return request;
 }
 

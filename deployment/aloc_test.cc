@@ -140,10 +140,11 @@ TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
       {"ALOC 100 F", m2, 4, 4, 4},
       {"ALOC 100", m2, 4, 4, 4},
       {"ALOC 100 T 1", m2, 4, 4, 4},
-      {"ALOC 100 F 4", m2, 4, 4, 4},
+      {"ALOC 100 F 5", m2, 4, 4, 4},
       {"ALOC 100 F 0", m2, 4, 4, 4},
       {"ALOC 100 F (2 4)", m3, 4, 4, 4},
       {"ALOC 100 F (3 -1)", m3, 4, 4, 4},
+      {"ALOC 100 F (4 4)", m3, 4, 4, 4},
       {"ALOC 72 F (1 9)", "", 3, 5, 1},  // function 1 never reads its parameter
       // Objective 2 of all calls: EVE, NIGHT, DAY; the parameter 0 is the default.
       {"ALOC 72 F 2", "", 3, 4, 2},
@@ -161,6 +162,16 @@ TEST(AlocSession, EveryBudgetFormWithItsMessageAndTheCarsItLeaves) {
                           flat_list(c.day, c.eve, c.night) + std::string(after_list) + std::string(end_of_input),
                       s.report);
   }
+}
+
+// Objective 4 counts the calls not reached within the run's targets: with
+// targets beyond every delay none is missed whatever the cars, every gain is 0
+// and the 24 spare car hours go to the first tour, three cars of DAY.
+TEST(AlocSession, CallsNotReachedAreCountedAgainstTheRunsTargets) {
+  const Session s = run_session({flat_area().text(), "TARGET 9999\nREAD\nALOC 72 F 4\nLIST\n"});
+  expect_same_lines(opening + command("TARGET 9999") + command("READ") + command("ALOC 72 F 4") + command("LIST") +
+                        flat_list(5, 3, 1) + std::string(after_list) + std::string(end_of_input),
+                    s.report);
 }
 
 // An objective that ends in column 80 ends the line: the test for words after it

@@ -312,6 +312,40 @@ TEST(Best, ObjectiveIsTheLeastOfEveryDeploymentWithinTheBudget) {
   }
 }
 
+TEST(Best, CallsNotReachedWithinTargetAreTheLeastOfEveryDeploymentWithinTheBudget) {
+  // Objective 4 with the run's targets, of all calls and of priority 1: BEST
+  // finds the least the enumeration finds, ALOC never less.
+  const Area areas[] = {
+      small_area({10, 16, 24}, {{"DAY", 1, 0}, {"EVE", 2, 0}, {"NIGHT", 3, 0}}, 0, 2, true),
+      small_area({4, 10, 16, 24}, {{"DAY", 1, 2}, {"EVE", 3, 4}, {"OVL", 2, 3}}, 1, 1, true),
+  };
+  for (const Area& area : areas) {
+    Workbench w(area.text(), "READ\n");
+    w.run.targets = {{6, 9, 14}};
+    for (const int priority_class : {0, 1}) {
+      const std::string objective = " F (4 " + std::to_string(priority_class) + ")";
+      spend(w, "BEST 100000" + objective);
+      Enumeration all(w, {4, priority_class, w.run.targets});
+      int minimum = 0;
+      ASSERT_EQ(1, std::sscanf(spend(w, "BEST 0" + objective).screen.c_str(),
+                               "\n*** BEST needs at least %d Car Hours - REENTER", &minimum));
+      for (const int extra : {0, 16, 40, 90}) {
+        const int budget = minimum + extra;
+        const Outcome outcome = spend(w, "BEST " + std::to_string(budget) + objective);
+        const std::string where = objective + " budget " + std::to_string(budget);
+        ASSERT_TRUE(figures(outcome.screen)) << where << ":\n" << outcome.screen;
+        const std::optional<double> reached = all.objective(all.cars_now());
+        ASSERT_TRUE(reached) << where;
+        const Enumeration::Least least = all.least(budget);
+        EXPECT_NEAR(least.objective, *reached, 1e-9 * std::max(1.0, least.objective)) << where;
+        EXPECT_LE(all.hours(all.cars_now()), budget) << where;
+        EXPECT_EQ(0.0, figures(outcome.screen)->gap) << where;
+        EXPECT_LE(figures(outcome.screen)->objective, figures(outcome.screen)->aloc + 0.005) << where;
+      }
+    }
+  }
+}
+
 // Two tours, SHORT of 6 hours (period 1) and LONG of 18 (period 2), one car per
 // call for an hour and no unavailability: loads 1.0 and 3.0 busy cars, so the
 // minimum is SHORT 2 and LONG 4 cars, 12 + 72 = 84 car hours. Objective 1 is
@@ -387,7 +421,7 @@ TEST(BestSession, TakesAlocsFormsAndAnswersItsMistakesChangingNothing) {
       {"BEST", m1},
       {"BEST * 40 F 1", m1},
       {"BEST 100 F", m2},
-      {"BEST 100 F 4", m2},
+      {"BEST 100 F 5", m2},
       {"BEST 100 T 1", m2},
       {"BEST 100 F (2 4)", m3},
       {"BEST 100 F 1 PRECINCT P1", "\n*** Nothing may follow the objective: level qualifiers go before F - REENTER\n"},

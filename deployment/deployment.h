@@ -2,7 +2,8 @@
 // (ALOC from the minimum deployment, ADD on top of the cars deployed now), BEST
 // finds the deployment that is provably best for a budget, MEET finds the fewest
 // cars that meet a list of service standards, SET changes model parameters of the
-// loaded data and prepares the model again.
+// loaded data and prepares the model again, TARGET sets the response targets of
+// the service levels.
 //
 // Each reads the rest of its command line, answers a wrong one, or a run without
 // data, with a REENTER message and changes nothing then. They evaluate the
@@ -23,5 +24,8 @@ void aloc_add_command(state::Run& run, int mode);
 void best_command(state::Run& run);
 void meet_command(state::Run& run);
 void set_command(state::Run& run);
+// TARGET: sets the response targets of the session (run state, which UNDO takes
+// back as it takes back the loaded data), or with nothing after it writes them.
+void target_command(state::Run& run);
 
 }  // namespace deployment

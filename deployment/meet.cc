@@ -173,19 +173,19 @@ void search_standard(state::Run& run, const PeriodPlace& place, int c, float v, 
   const float b1 = data.get(place.precinct, ws::pr::b1);
   const float b2 = data.get(place.precinct, ws::pr::b2);
   const float busy = data.get(place.period, ws::pd::busy_cars);
-  if (constraint_met(evaluator, data, run.directory, place, c, v, n, e)) return;
+  if (constraint_met(evaluator, data, run.directory, place, c, v, n, e, run.targets)) return;
   const allocation::CarsBelow below =
       allocation::cars_below(n, b1, b2, busy, static_cast<float>(evaluator.car_limit()), most_search_steps);
   if (below.steps > long_search &&
       !constraint_met(evaluator, data, run.directory, place, c, v, below.last,
-                      allocation::effective_cars(below.last, b1, b2, busy)))
+                      allocation::effective_cars(below.last, b1, b2, busy), run.targets))
     unmet_below_limit(run, place, c, v);
   for (int step = 1;; ++step) {
     n = n + 1.0f;
     e = allocation::effective_cars(n, b1, b2, busy);
     // The steps bound the search too, should single precision stop a car from counting.
     if (!evaluator.can_evaluate(e) || step > below.steps + 1) unmet_below_limit(run, place, c, v);
-    if (constraint_met(evaluator, data, run.directory, place, c, v, n, e)) return;
+    if (constraint_met(evaluator, data, run.directory, place, c, v, n, e, run.targets)) return;
   }
 }
 

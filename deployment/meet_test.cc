@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation/allocation.h"
 #include "deployment/test_support.h"
 #include "model/queueing.h"
 #include "model/test_support.h"
@@ -148,8 +149,8 @@ TEST(MeetSession, StandardsRaiseThePeriodsAndTheCarHoursAreReported) {
       // No priority-2 calls: their averages hold at the minimum.
       {"no priority-2 calls", "MEET C (8 11) (0 0)\n", meet("MEET C (8 11) (0 0)", "  72"), queue_area(true)},
       // Refused commands change no car.
-      {"constraint number", "MEET C 14 5\nMEET C (7 0) (10 5)\n",
-       command("MEET C 14 5") + "\n *** Invalid constraint number :   14 - REENTER\n" + command("MEET C (7 0) (10 5)") +
+      {"constraint number", "MEET C 20 5\nMEET C (7 0) (10 5)\n",
+       command("MEET C 20 5") + "\n *** Invalid constraint number :   20 - REENTER\n" + command("MEET C (7 0) (10 5)") +
            "\n *** Invalid constraint number :    0 - REENTER\n"},
       {"list lengths", "MEET C (1 2) 5\nLIST\n",
        command("MEET C (1 2) 5") + "\n *** Number of VALUES does not match number of CONSTRAINTS - REENTER\n" +
@@ -201,6 +202,109 @@ TEST(MeetSession, ACityTotalBeyondFourColumnsIsGivenInFullAsTheSumOfItsDivisions
               " *** TOTAL CAR HOURS of GRAND is 11520.0: too wide for its column, printed as ******.\n"
               " *** TOTAL OFFICER HOURS of GRAND is 11520.0: too wide for its column, printed as ******.\n"))
       << report;
+}
+
+// Priority 1 of queue_area: a call waits with Erlang's C, C(n, L), and its wait is
+// exponential with rate n / S - lambda1 (lambda1 = 0.2 lambda), of mean Cobham's
+// C / (n / S - lambda1); its travel is 6.75 r(n - L) minutes (as for standard 2).
+// A tour's need is the first count from its minimum that meets the standard;
+// the car hours are 8 x the needs.
+double priority_one_wait(int n, double lambda) {  // minutes
+  return 60 * deployment_test::erlang_c(n, lambda * service_hours) / (n / service_hours - 0.2 * lambda);
+}
+double priority_one_travel(int n, double lambda) { return 6.75 * model::travel_distance(n - lambda * service_hours); }
+double priority_one_within(int n, double lambda, double target) {  // per cent
+  const double x = (target - priority_one_travel(n, lambda)) / 60;
+  if (x < 0) return 0;
+  return 100 * (1 - deployment_test::erlang_c(n, lambda * service_hours) *
+                        std::exp(-(n / service_hours - 0.2 * lambda) * x));
+}
+
+TEST(MeetSession, PriorityOneStandardsFollowCobhamAndErlangsDelayLaw) {
+  const int minimum[] = {2, 4, 3};
+  const auto car_hours = [&](const std::function<bool(int, double)>& met) {
+    int cars = 0;
+    for (int t = 0; t < 3; ++t) {
+      int n = minimum[t];
+      while (!met(n, calls_an_hour[t])) ++n;
+      cars += n;
+    }
+    return std::to_string(8 * cars);
+  };
+  struct Standard {
+    std::string commands;
+    std::function<bool(int, double)> met;
+  };
+  const Standard standards[] = {
+      {"MEET C 14 1", [](int n, double l) { return priority_one_wait(n, l) <= 1; }},
+      {"MEET C 15 4", [](int n, double l) { return priority_one_wait(n, l) + priority_one_travel(n, l) <= 4; }},
+      {"MEET C 16 90", [](int n, double l) { return priority_one_within(n, l, 10) >= 90; }},
+      {"TARGET 6\nMEET C 16 97", [](int n, double l) { return priority_one_within(n, l, 6) >= 97; }},
+  };
+  for (const Standard& standard : standards) {
+    SCOPED_TRACE(standard.commands);
+    const truv_testing::Session s = deployment_test::session(queue_area().text(), "READ\n" + standard.commands + "\n");
+    const std::string meet_line = standard.commands.substr(standard.commands.rfind('\n') + 1);
+    const std::string total = car_hours(standard.met);
+    EXPECT_TRUE(truv_testing::contains(s.report, command(meet_line) + allocated(std::string(4 - total.size(), ' ') + total)))
+        << s.report;
+  }
+  // No priority-2 calls: their share is met at the minimum, even at 100 per cent.
+  const truv_testing::Session none = deployment_test::session(queue_area(true).text(), "READ\nMEET C 17 100\n");
+  EXPECT_TRUE(truv_testing::contains(none.report, meet("MEET C 17 100", "  72"))) << none.report;
+  // More than every call cannot be reached: the search ends at the car limit.
+  const truv_testing::Session beyond = deployment_test::session(queue_area().text(), "READ\nMEET C 19 101\n");
+  EXPECT_TRUE(truv_testing::contains(beyond.report, std::string(truv_testing::not_carried_out))) << beyond.report;
+}
+
+// The council's question on the example area: MEET C 16 90 after READ leaves
+// every period reaching at least 90 per cent of its priority-1 calls within the
+// 10 minutes, and gives no tour a car it could do without: with one car fewer
+// (everywhere but the tours the overlay tour shares periods with, whose cars it
+// shares out) some period of the tour would fall below 90 per cent, or below its
+// minimum.
+TEST(MeetExample, TheCouncilsStandardGivesEveryPeriodTheFewestCarsThatReachNinetyPerCent) {
+  Workbench w(truv_testing::source_file("example/area.db"), "READ\nMEET C 16 90\n");
+  ASSERT_TRUE(truv_testing::contains(w.report(), " Car Hours allocated.")) << w.report();
+  ws::CurrentData& data = w.run.data;
+  const ws::Directory& dir = w.run.directory;
+  const auto within = [&](int precinct, int day, int tour, int q, float cars) {
+    const int period = ws::period_record(data, dir, day, q);
+    const float e = allocation::effective_cars(cars, data.get(precinct, ws::pr::b1), data.get(precinct, ws::pr::b2),
+                                               data.get(period, ws::pd::busy_cars));
+    model::ResponseTimes times;
+    times.add(w.run.evaluator, data,
+              model::measure_range(data, ws::period_hours(data, dir, q), precinct, day, tour,
+                                   model::period_dispatch(data, period), e, 1));
+    return times.per_cent_within(1, w.run.targets);
+  };
+  int periods = 0, tours = 0;
+  for (const int precinct : ws::precincts(data, dir)) {
+    for (const int day : ws::days(data, dir, precinct)) {
+      for (const ws::TourStep step : ws::tours(data, dir, day)) {
+        const int status = data.get(step.record, ws::tr::status);
+        if (status == ws::tr::overlay) continue;
+        bool one_fewer_fails = false;
+        for (const int q : ws::tour_periods(data, dir, step.tour)) {
+          const int period = ws::period_record(data, dir, day, q);
+          const float cars = data.get(period, ws::pd::actual_cars);
+          EXPECT_GE(within(precinct, day, step.record, q, cars), 90.0f) << "precinct " << precinct << " period " << q;
+          ++periods;
+          const float busy = data.get(period, ws::pd::busy_cars);
+          const float least = allocation::minimum_cars(data.get(period, ws::pd::peak_busy_cars),
+                                                       data.get(precinct, ws::pr::b1), data.get(precinct, ws::pr::b2), busy);
+          one_fewer_fails = one_fewer_fails || cars - 1 < least || within(precinct, day, step.record, q, cars - 1) < 90;
+        }
+        if (status == ws::tr::overlap_1 || status == ws::tr::overlap_2) continue;
+        EXPECT_TRUE(one_fewer_fails) << "precinct " << precinct << " tour " << step.tour;
+        ++tours;
+      }
+    }
+  }
+  // Ten precincts, seven days, three ordinary tours of two periods; the bridged
+  // tours of the three overlay days are not counted among the tours.
+  EXPECT_EQ(10 * 7 * 3 * 2, periods);
+  EXPECT_EQ(10 * 7 * 3 - 10 * 3 * 2, tours);
 }
 
 TEST(MeetSession, BeforeAnyReadThereIsNothingToMeet) {

@@ -48,16 +48,16 @@ inline constexpr int table_letter_kind = 2;
 inline constexpr int command_kind = 3;
 inline constexpr int qualifier_kind = 4;
 
-inline constexpr int keyword_count = 31;
+inline constexpr int keyword_count = 32;
 inline constexpr int kind_count = 4;
 // The keywords in table order: levels, table letters, commands, qualifiers. The
 // DATABASE replaces the texts of TOUR, DIVISION and PRECINCT with its own words.
 inline constexpr std::array<std::string_view, keyword_count> keyword_texts = {
     "DAY",  "TOUR",  "DIVISION", "PRECINCT", "P",    "C",    "T",    "F",    "A",     "ADD",
     "ALOC", "BEST",  "DISP",     "END",      "HEADR", "HELP", "LIST", "MEET", "READ",  "SET",
-    "UNDO", "WRITE", "FOR",      "CAR",      "CARS",  "TO",   "BY",   "DATA", "HOUR",  "HOURS", "ON"};
+    "TARGET", "UNDO", "WRITE", "FOR",      "CAR",      "CARS",  "TO",   "BY",   "DATA", "HOUR",  "HOURS", "ON"};
 // How many keywords each kind has, in table order.
-inline constexpr std::array<int, kind_count> kind_sizes = {4, 5, 13, 9};
+inline constexpr std::array<int, kind_count> kind_sizes = {4, 5, 14, 9};
 // The number of keywords before the first of kind t (1..4).
 constexpr int kind_start(int t) {
   int start = 0;
@@ -68,7 +68,7 @@ constexpr int kind_start(int t) {
 // The whole vocabulary of the command language, built when the DATABASE is opened.
 struct KeywordTable {
   std::array<int, kind_count + 1> kind_start{};        // by kind 1..4
-  std::array<std::string, keyword_count + 1> text{};  // by keyword 1..31, 8 characters
+  std::array<std::string, keyword_count + 1> text{};  // by keyword 1..32, 8 characters
   std::array<int, keyword_count + 1> kind{};
 
   // The text of level l (1 DAY, 2 TOUR, 3 DIVISION, 4 PRECINCT): keyword l.

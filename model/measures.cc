@@ -90,13 +90,6 @@ float street_factor(const workspace::CurrentData& data, int precinct) {
   return (s - 1) / (s - 2);
 }
 
-void set_up_travel(const workspace::CurrentData& data, TravelContext& travel, const MeasureRange& range) {
-  travel.travel_sum = 0;
-  travel.travel_speed = range.speed;
-  travel.root_area = std::sqrt(data.get(range.precinct, pr::area));
-  travel.street_factor = street_factor(data, range.precinct);
-}
-
 float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContext& travel,
                 const MeasureRange& range) {
   // Each measure is a safe point for Ctrl-C: the command that asks for it ends there.
@@ -212,6 +205,13 @@ DispatchRows read_dispatch(const workspace::CurrentData& data, int record,
 
 }  // namespace
 
+void set_up_travel(const workspace::CurrentData& data, TravelContext& travel, const MeasureRange& range) {
+  travel.travel_sum = 0;
+  travel.travel_speed = range.speed;
+  travel.root_area = std::sqrt(data.get(range.precinct, pr::area));
+  travel.street_factor = street_factor(data, range.precinct);
+}
+
 float calls_delayed(Evaluator& evaluator, workspace::CurrentData& data, const MeasureRange& range) {
   textio::abandon_if_interrupted();
   TravelContext travel;
@@ -320,9 +320,10 @@ MeasureRange measure_range(const workspace::CurrentData& data, workspace::Hours 
 float objective_value(Evaluator& evaluator, workspace::CurrentData& data, const Objective& objective,
                       workspace::Hours hours, int precinct, int day, int tour, float cars) {
   // Objective 1 never reads the class.
-  const int priority_class = objective.function == 2 || objective.function == 3 ? objective.priority_class : 0;
-  return measure(evaluator, data, objective.function,
-                 measure_range(data, hours, precinct, day, tour, tour_dispatch(data, tour), cars, priority_class));
+  const int priority_class = objective.function >= 2 && objective.function <= 4 ? objective.priority_class : 0;
+  const MeasureRange range = measure_range(data, hours, precinct, day, tour, tour_dispatch(data, tour), cars, priority_class);
+  if (objective.function == 4) return calls_not_within_target(evaluator, data, range, objective.targets);
+  return measure(evaluator, data, objective.function, range);
 }
 
 DispatchRows tour_dispatch(const workspace::CurrentData& data, int tour_record) {

@@ -152,6 +152,145 @@ TEST(ObjectiveValue, PicksTheMeasureOfTheRequestAndReadsTheTourAndDayWords) {
   }
 }
 
+// The service levels of an Area's hours with `cars` effective cars.
+model::ResponseTimes response_times(Area& a, int first, int last, float cars) {
+  model::ResponseTimes times;
+  times.add(a.f.evaluator, a.f.data, a.range(0, first, last, cars));
+  return times;
+}
+
+model::Targets all_within(float minutes) { return {{minutes, minutes, minutes}}; }
+
+TEST(ServiceLevels, PriorityOneIsReachedAsErlangCAndItsExponentialTailSay) {
+  // One car per call: a priority-1 call waits beyond x hours with the chance
+  // Z exp(-(c / S - lambda1) x), interpolated between the whole cars around the
+  // hour's, and is reached within target T when its delay is within T less the
+  // travel time, 9 r(free cars) minutes (the busy cars are the load).
+  struct Case {
+    float cars, calls, target;
+  };
+  const Case cases[] = {{6, 12, 10}, {6.25f, 12, 8}, {5.5f, 9.5f, 6}, {7.75f, 14, 12}, {6, 12, 2}};
+  for (const Case& c : cases) {
+    Area a;
+    a.hour(8, c.calls);
+    const int nc = static_cast<int>(c.cars);
+    const double w = nc + 1 - c.cars;
+    const double load = 0.4 * c.calls;
+    const double x = (c.target - travel_minutes(c.cars - load)) / 60;
+    const auto beyond = [&](int cars) {
+      return x < 0 ? 1.0 : erlang_c(cars, load) * std::exp(-(cars / 0.4 - 0.25 * c.calls) * x);
+    };
+    const double expected = 100 * (1 - (w * beyond(nc) + (1 - w) * beyond(nc + 1)));
+    model::Targets targets = all_within(99);
+    targets.minutes[0] = c.target;
+    const model::ResponseTimes times = response_times(a, 8, 8, c.cars);
+    EXPECT_NEAR(expected, times.per_cent_within(1, targets), 1e-4) << "cars " << c.cars << " target " << c.target;
+    EXPECT_NEAR(0.25 * c.calls, times.calls(1), 1e-6);
+  }
+}
+
+TEST(ServiceLevels, ARangeWeighsItsHoursByTheirCallsAndAllCallsByTheirPriorities) {
+  ThreeHours a;
+  const model::Targets targets{{8, 12, 20}};
+  const model::ResponseTimes range = response_times(a, 8, 10, 6);
+  double all = 0;
+  for (int p = 1; p <= 3; ++p) {
+    double within = 0;
+    for (int h = 8; h <= 10; ++h) {
+      const model::ResponseTimes hour = response_times(a, h, h, 6);
+      within += hour.calls(p) * hour.per_cent_within(p, targets);
+      EXPECT_NEAR(three_calls[h - 8] * (p == 3 ? 0.5 : 0.25), hour.calls(p), 1e-6);
+    }
+    EXPECT_NEAR(within / range.calls(p), range.per_cent_within(p, targets), 1e-4) << "priority " << p;
+    all += range.calls(p) * range.per_cent_within(p, targets);
+  }
+  EXPECT_NEAR(29.5, range.calls(0), 1e-6);
+  EXPECT_NEAR(all / 29.5, range.per_cent_within(0, targets), 1e-4);
+}
+
+TEST(ServiceLevels, AtTheNinetiethPercentileNinetyPerCentAreReached) {
+  // Targets at the percentile reach 90 per cent of the calls, and a hundredth of
+  // a minute less fewer: with one car per call and with calls of mixed needs,
+  // over an hour and over hours of different travel times.
+  for (const bool mixed : {false, true}) {
+    Area a;
+    for (int h = 8; h <= 10; ++h) a.hour(h, static_cast<float>(h + 4));  // loads 4.8, 5.2 and 5.6 cars
+    if (mixed)
+      for (int k = 1; k <= 3; ++k) {
+        a.data.set(a.tour, tr::dispatch(k, 1), 0.7f);
+        a.data.set(a.tour, tr::dispatch(k, 2), 0.2f);
+        a.data.set(a.tour, tr::dispatch(k, 3), 0.1f);
+      }
+    for (const int last : {8, 10}) {
+      const model::ResponseTimes times = response_times(a, 8, last, mixed ? 10.5f : 7.5f);
+      for (int c = 0; c <= 3; ++c) {
+        const std::string where = std::string(mixed ? "mixed" : "one car") + " hours 8-" + std::to_string(last) +
+                                  " class " + std::to_string(c);
+        const float p90 = times.percentile(c, 0.9);
+        ASSERT_LT(p90, 1000) << where;
+        EXPECT_NEAR(90, times.per_cent_within(c, all_within(p90)), 1e-3) << where;
+        EXPECT_LT(times.per_cent_within(c, all_within(p90 - 0.01f)), 90) << where;
+      }
+    }
+  }
+  // When fewer than a tenth wait, the percentile is the travel time itself, at
+  // which more than 90 per cent are reached: the least time that reaches 90.
+  Area quiet;
+  quiet.hour(8, 3);
+  const model::ResponseTimes times = response_times(quiet, 8, 8, 6);
+  const float p90 = times.percentile(1, 0.9);
+  EXPECT_NEAR(travel_minutes(6 - 1.2), p90, 1e-4);
+  EXPECT_GT(times.per_cent_within(1, all_within(p90)), 90);
+  EXPECT_LT(times.per_cent_within(1, all_within(p90 - 0.001f)), 1e-9);
+}
+
+TEST(ServiceLevels, MoreCarsNeverReachFewerCallsAndALongTargetReachesThemAll) {
+  ThreeHours a;
+  a.data.set(a.tour, tr::dispatch(1, 1), 0.6f);
+  a.data.set(a.tour, tr::dispatch(1, 2), 0.4f);
+  std::array<float, 4> share{}, p90{};
+  for (int c = 0; c <= 3; ++c) p90[static_cast<std::size_t>(c)] = 1e30f;
+  // From 7 cars: fewer leave hour 10 saturated.
+  for (float cars = 7; cars <= 14; cars += 0.25f) {
+    const model::ResponseTimes times = response_times(a, 8, 10, cars);
+    for (int c = 0; c <= 3; ++c) {
+      const std::size_t i = static_cast<std::size_t>(c);
+      const std::string where = "cars " + std::to_string(cars) + " class " + std::to_string(c);
+      const float now = times.per_cent_within(c, all_within(8));
+      EXPECT_GE(now, share[i] - 1e-4f) << where;
+      share[i] = now;
+      const float percentile = times.percentile(c, 0.9);
+      EXPECT_LE(percentile, p90[i] + 1e-4f) << where;
+      p90[i] = percentile;
+      EXPECT_NEAR(100, times.per_cent_within(c, all_within(10000)), 1e-4) << where;
+    }
+  }
+}
+
+TEST(ServiceLevels, ASaturatedHourReachesNoneOfItsCallsAndTheObjectiveCountsThem) {
+  Area a;
+  a.hour(8, 15);  // a load of 6 on 5 cars
+  a.hour(9, 5);   // 2 on 5
+  const model::Targets targets = all_within(30);
+  const model::ResponseTimes saturated = response_times(a, 8, 8, 5);
+  EXPECT_EQ(0, saturated.per_cent_within(0, targets));
+  EXPECT_EQ(model::saturated_response, saturated.percentile(2, 0.9));
+  // Three calls in four are never reached: no 90th percentile, and a fifth of
+  // the calls is reached when four fifths of hour 9's are.
+  const model::ResponseTimes both = response_times(a, 8, 9, 5);
+  const model::ResponseTimes hour9 = response_times(a, 9, 9, 5);
+  EXPECT_EQ(model::saturated_response, both.percentile(0, 0.9));
+  EXPECT_NEAR(hour9.percentile(0, 0.8), both.percentile(0, 0.2), 1e-4);
+  EXPECT_NEAR(5 * hour9.per_cent_within(0, targets) / 20, both.per_cent_within(0, targets), 1e-4);
+  // Objective 4: the calls not reached, of all priorities or of one.
+  for (const int c : {0, 1}) {
+    const double not_reached = 15 * (c == 0 ? 1 : 0.25) + hour9.calls(c) * (1 - hour9.per_cent_within(c, targets) / 100);
+    expect_sum(not_reached, model::objective_value(a.f.evaluator, a.f.data, {4, c, targets}, {8, 9}, a.precinct, a.day,
+                                                   a.tour, 5),
+               "class " + std::to_string(c));
+  }
+}
+
 TEST(MeanTravelTime, AveragesTheTravelOfTheCallsWithTheFreeCarsOfEachHour) {
   ThreeHours a;
   // Free cars 2.8, 2.2 and 1.2: 1.5 * 2 * sum(lambda r) * 60 / (20 * 29.5 calls).
@@ -262,6 +401,22 @@ TEST(SmoothingOn, ASaturatedHourCountsAnHourPerCallAndCarriesItsCallsIntoTheNext
   const double later = 0.5 * d + 0.5 * d * first_z * z;
   expect_sum(11 * 60 + (5 + 11) * later, model::class_delay_sum(b.f.evaluator, b.f.data, b.range(0, 9, 10, 5)));
   EXPECT_NEAR(first_z, b.all_busy(9), 1e-7);
+}
+
+TEST(ServiceLevels, AreEachHoursOwnWithSmoothingOnAndChangeNoWord) {
+  // The smoothing blends the averages only: the shares and percentiles are
+  // those of the hours alone, and its hourly words stay as they were.
+  ThreeHours plain;
+  Smoothed smoothed;
+  smoothed.data.set(smoothed.day, dr::hour_all_busy(9), 0.75f);
+  const model::ResponseTimes a = response_times(plain, 8, 10, 6.5f);
+  const model::ResponseTimes b = response_times(smoothed, 8, 10, 6.5f);
+  for (int c = 0; c <= 3; ++c) {
+    EXPECT_EQ(a.per_cent_within(c, all_within(9)), b.per_cent_within(c, all_within(9))) << c;
+    EXPECT_EQ(a.percentile(c, 0.9), b.percentile(c, 0.9)) << c;
+  }
+  EXPECT_EQ(0.75f, smoothed.all_busy(9));
+  EXPECT_EQ(-1.0f, smoothed.data.get(smoothed.day, dr::hour_prior_cars(8)));
 }
 
 TEST(Measures, NeverChangeTheStoredHourlyCalls) {

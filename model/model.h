@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "language/language.h"
 #include "textio/textio.h"
@@ -130,12 +131,23 @@ class Evaluator {
 float all_busy_probability(Evaluator& evaluator, float call_rate, float service_time, float f1, float f2,
                            float cars, const DispatchRows& rows);
 
+// The response-time targets of the three priorities, in minutes: TARGET sets
+// them for the session, 10 minutes each until it does.
+struct Targets {
+  std::array<float, 3> minutes{10, 10, 10};
+  float of(int priority) const { return minutes[static_cast<std::size_t>(priority - 1)]; }
+  bool operator==(const Targets&) const = default;
+};
+
 // An objective, read once from a command's list: function 1 the calls that find
-// all cars busy, 2 the queueing delay of a priority class, 3 its response time;
-// class 0 is all calls.
+// all cars busy, 2 the queueing delay of a priority class, 3 its response time,
+// 4 its calls not reached within their targets; class 0 is all calls.
 struct Objective {
-  int function = 1;
-  int priority_class = 0;
+  Objective(int function_in = 1, int priority_class_in = 0, const Targets& targets_in = {})
+      : function(function_in), priority_class(priority_class_in), targets(targets_in) {}
+  int function;
+  int priority_class;
+  Targets targets;  // function 4's
 };
 
 // The common arguments of the three objective operations.
@@ -167,11 +179,58 @@ float response_sum(Evaluator& evaluator, workspace::CurrentData& data, const Mea
 // The measure of an objective function: 2 the class delay sum, 3 the response
 // sum, 1 (and any other number) the calls delayed.
 float measure(Evaluator& evaluator, workspace::CurrentData& data, int function, const MeasureRange& range);
+
+// The percentile of the response times of calls that are never reached: those
+// of a saturated hour, whose queue grows without bound.
+inline constexpr float saturated_response = 9.0e35f;
+
+// The response times (queueing delay plus the hour's travel time) of the calls
+// of some hours: the service levels. Each hour is evaluated alone, with the
+// delay laws of the queueing model's chain at the whole cars around the hour's
+// cars, interpolated as the model interpolates its means, and the travel time
+// of the model's mean response; with smoothing on as off, since the smoothing
+// blends only the model's averages. A saturated hour reaches none of its calls.
+// The car limit stops the run as any evaluation does; no word of the workspace
+// is changed.
+class ResponseTimes {
+ public:
+  ResponseTimes();
+  ~ResponseTimes();
+  ResponseTimes(ResponseTimes&&) noexcept;
+  ResponseTimes& operator=(ResponseTimes&&) noexcept;
+
+  // Adds every hour of a range, with its cars, priority fractions, speed and
+  // dispatch rows (its class is not read).
+  void add(Evaluator& evaluator, const workspace::CurrentData& data, const MeasureRange& range);
+  // Adds the hours of another.
+  void add(const ResponseTimes& other);
+  void clear();
+  // The calls of class c (0 all calls, 1..3 a priority) of the hours added.
+  double calls(int priority_class) const;
+  // Of those, the calls reached within their priority's target.
+  double calls_within(int priority_class, const Targets& targets) const;
+  // 100 x calls_within / calls: the per cent reached within target, 0 without calls.
+  float per_cent_within(int priority_class, const Targets& targets) const;
+  // The least time within which at least `share` (0.9: the 90th percentile) of
+  // the class's calls are reached, in minutes; saturated_response when the calls
+  // of saturated hours leave fewer to be reached, 0 without calls.
+  float percentile(int priority_class, double share) const;
+
+ private:
+  struct Hour;
+  std::vector<Hour> hours_;
+};
+
+// Objective 4: the calls of the class not reached within their targets.
+float calls_not_within_target(Evaluator& evaluator, const workspace::CurrentData& data, const MeasureRange& range,
+                              const Targets& targets);
+
 // Mean travel minutes per call over the hours of a day record (0 when the hours have no calls).
 float mean_travel_time(const workspace::CurrentData& data, workspace::Hours hours, int precinct, int day,
                        float speed, float cars);
 // OBJECTIVE-VALUE: the objective of some hours of a day with `cars` effective
-// cars, the tour record's speeds, priority fractions and dispatch fractions.
+// cars, the tour record's speeds, priority fractions and dispatch fractions;
+// function 4 the calls not reached within the objective's targets.
 float objective_value(Evaluator& evaluator, workspace::CurrentData& data, const Objective& objective,
                       workspace::Hours hours, int precinct, int day, int tour, float cars);
 

@@ -40,14 +40,9 @@ struct Fractions {
 // The priority fractions of the first worked tour whose first or last period has
 // period record r: a period the overlay tour shares takes the bridged tour's.
 Fractions covering_fractions(const ws::CurrentData& data, const ws::Directory& dir, int day, int r) {
-  for (int t = 1; t <= dir.tour_count; ++t) {
-    const int tour = ws::worked_tour_record(data, dir, day, t);
-    if (tour == 0) continue;
-    for (const int q : ws::tour_periods(data, dir, t))
-      if (data.at(dir.period_slot, q) == r)
-        return {data.get(tour, ws::tr::p1_fraction), data.get(tour, ws::tr::p2_fraction), true};
-  }
-  return {};
+  const int tour = ws::covering_tour_record(data, dir, day, r);
+  if (tour == 0) return {};
+  return {data.get(tour, ws::tr::p1_fraction), data.get(tour, ws::tr::p2_fraction), true};
 }
 
 // The day's DATABASE number from the record's position (the d whose DAY-SLOT is it),

@@ -15,17 +15,6 @@
 
 namespace model {
 
-namespace {
-
-// The model's one small-value threshold: fractions, moves and traffic below it are
-// treated as absent, and a low-traffic indicator at or below it as no queueing.
-constexpr double negligible = 0.0001;
-
-// Indexed by priority p = 1..3 or cars per call k = 1..3, as planners number them.
-using ByPriority = std::array<double, 4>;
-
-}  // namespace
-
 // The two passes of an evaluation side by side: the pass at nc cars in lane 0
 // and the pass at nc + 1 in lane 1 of one vector, so that one instruction does
 // the same step of both. Lane by lane each operation is the one a pass alone
@@ -52,15 +41,6 @@ struct Chain {
 };
 
 namespace {
-
-// The calls as the chain sees them, after the reduction for fewer than three cars.
-struct CallMix {
-  int most_cars = 3;  // MAXK, the most cars one call needs
-  double service_time = 0;
-  ByPriority fraction{};               // f1, f2, f3
-  std::array<ByPriority, 4> needs{};   // Kp(k): fraction of priority-p calls that need k cars
-  ByPriority need{};                   // Q(k): fraction of all calls that need k cars
-};
 
 // What one pass at m cars yields.
 struct Pass {
@@ -102,6 +82,38 @@ void reduce_for_few_cars(CallMix& mix, int whole_cars) {
     mix.most_cars = 1;
     for (int p = 1; p <= 3; ++p) mix.needs[p] = {0, 1, 0, 0};
   }
+}
+
+// The calls of an evaluation as the chain sees them at nc whole cars: the
+// input's fractions, reduced for fewer than three cars (Q(k) not yet summed).
+[[gnu::always_inline]] inline CallMix call_mix_of(const QueueInput& input, int whole_cars) {
+  CallMix mix;
+  mix.service_time = input.service_time;
+  mix.fraction = {0, input.f1, input.f2, 1 - (input.f1 + input.f2)};
+  for (std::size_t p = 1; p <= 3; ++p) {
+    const auto& row = input.dispatch[p - 1];
+    mix.needs[p] = {0, row[0], row[1], row[2]};
+  }
+  reduce_for_few_cars(mix, whole_cars);
+  return mix;
+}
+
+// mu = 1 / S; a service time of 0 or less puts no load on the cars at all (and
+// 1 / S would divide by zero).
+[[gnu::always_inline]] inline double service_rate(const CallMix& mix) {
+  return mix.service_time > 0 ? 1 / mix.service_time : 0;
+}
+
+// Negligible traffic: the call rate the chain works with, 0 when the calls put
+// next to no load on n cars (or none at all).
+[[gnu::always_inline]] inline double working_call_rate(double call_rate, double n, double mu) {
+  return mu == 0 || call_rate / (n * mu) < negligible ? 0 : call_rate;
+}
+
+// Call mix: Q(k), the fraction of all calls that need k cars.
+[[gnu::always_inline]] inline void add_needs(CallMix& mix) {
+  for (int k = 1; k <= mix.most_cars; ++k)
+    for (int p = 1; p <= 3; ++p) mix.need[k] += mix.fraction[p] * mix.needs[p][k];
 }
 
 // Lane by lane: `yes` where the mask is set, `no` elsewhere.
@@ -661,30 +673,16 @@ template <bool Wide>
 [[gnu::always_inline]] inline QueueCore evaluate_core(Chain& chain, EvaluationCache* kept, const KeptKey* key,
                                                       const QueueInput& input) {
   const double n = input.cars;
-  CallMix mix;
-  mix.service_time = input.service_time;
-  mix.fraction = {0, input.f1, input.f2, 1 - (input.f1 + input.f2)};
-  for (std::size_t p = 1; p <= 3; ++p) {
-    const auto& row = input.dispatch[p - 1];
-    mix.needs[p] = {0, row[0], row[1], row[2]};
-  }
-
   // Fewer than three cars.
   const int whole_cars = static_cast<int>(n);  // nc
   const int upper_cars = whole_cars + 1;       // nc1
-  reduce_for_few_cars(mix, whole_cars);
+  CallMix mix = call_mix_of(input, whole_cars);
 
-  // Negligible traffic. A service time of 0 or less puts no load on the cars at
-  // all, so it is negligible too (and 1 / S would divide by zero).
-  double lambda = input.call_rate;
-  const double mu = mix.service_time > 0 ? 1 / mix.service_time : 0;
-  if (mu == 0 || lambda / (n * mu) < negligible) lambda = 0;
+  const double mu = service_rate(mix);
+  const double lambda = working_call_rate(input.call_rate, n, mu);
   // Without calls nothing queues: delay 0, all-busy 0, and no car is busy.
   if (lambda == 0) return quiet(0, 0);
-
-  // Call mix.
-  for (int k = 1; k <= mix.most_cars; ++k)
-    for (int p = 1; p <= 3; ++p) mix.need[k] += mix.fraction[p] * mix.needs[p][k];
+  add_needs(mix);
 
   // Embedded chain, then the passes at nc and nc + 1 cars.
   const bool delays = input.mode == delay_mode;
@@ -873,6 +871,55 @@ QueueOutcome evaluate_keyed(Evaluator& evaluator, TravelContext& travel, const Q
 QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const QueueInput& input) {
   const std::optional<KeptKey> key = evaluator.caching() ? key_of(evaluator.cache().mixes, input) : std::nullopt;
   return evaluate_keyed(evaluator, travel, input, key ? &*key : nullptr, key ? KeptTable::hash_of(*key) : 0);
+}
+
+namespace {
+PassFigures figures_of(const Pass& pass) {
+  PassFigures figures;
+  switch (pass.end) {
+    case Pass::End::complete:
+      figures.end = PassFigures::End::complete;
+      break;
+    case Pass::End::low_traffic:
+      figures.end = PassFigures::End::low_traffic;
+      break;
+    case Pass::End::saturated:
+      figures.end = PassFigures::End::saturated;
+      break;
+  }
+  figures.all_busy = pass.all_busy;
+  figures.delay = pass.delay;
+  return figures;
+}
+}  // namespace
+
+QueuePasses evaluate_passes(Evaluator& evaluator, const QueueInput& input) {
+  const double n = input.cars;
+  if (!(n + 2 < evaluator.car_limit() + 2)) evaluator.check_car_limit(n);
+  QueuePasses passes;
+  if (!(n >= 1)) {
+    passes.lower.end = passes.upper.end = PassFigures::End::saturated;
+    return passes;
+  }
+  const int whole_cars = static_cast<int>(n);
+  passes.whole_cars = whole_cars;
+  passes.lower_weight = (whole_cars + 1) - n;
+  passes.mix = call_mix_of(input, whole_cars);
+  passes.service_rate = service_rate(passes.mix);
+  passes.call_rate = working_call_rate(input.call_rate, n, passes.service_rate);
+  if (passes.call_rate == 0) {
+    passes.lower.end = passes.upper.end = PassFigures::End::low_traffic;
+    return passes;
+  }
+  add_needs(passes.mix);
+  const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
+  const Runners& runners = one_car_per_call(passes.mix, passes.call_rate) ? one_car_runners : mixed_runners;
+  Pass lower, upper;
+  runners[path](evaluator.chain(), passes.mix, passes.call_rate, passes.service_rate, whole_cars, delay_mode, lower,
+                upper);
+  passes.lower = figures_of(lower);
+  passes.upper = figures_of(upper);
+  return passes;
 }
 
 // The inputs are words already: their key needs no test.

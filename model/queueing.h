@@ -52,6 +52,26 @@ struct TravelContext {
   float travel_sum = 0;        // call-weighted travel minutes over the hours of a range
 };
 
+// The travel record set up for the hours of a range: the precinct's geometry and
+// the range's response speed, and no travel summed yet.
+void set_up_travel(const workspace::CurrentData& data, TravelContext& travel, const MeasureRange& range);
+
+// The model's one small-value threshold: fractions, moves and traffic below it are
+// treated as absent, and a low-traffic indicator at or below it as no queueing.
+inline constexpr double negligible = 0.0001;
+
+// Indexed by priority p = 1..3 or cars per call k = 1..3, as planners number them.
+using ByPriority = std::array<double, 4>;
+
+// The calls as the chain sees them, after the reduction for fewer than three cars.
+struct CallMix {
+  int most_cars = 3;  // MAXK, the most cars one call needs
+  double service_time = 0;
+  ByPriority fraction{};               // f1, f2, f3
+  std::array<ByPriority, 4> needs{};   // Kp(k): fraction of priority-p calls that need k cars
+  ByPriority need{};                   // Q(k): fraction of all calls that need k cars
+};
+
 struct QueueInput {
   int mode = all_busy_mode;
   int priority_class = 0;  // 0 = all calls, 1..3
@@ -115,6 +135,32 @@ bool kept_beyond_caches(Evaluator& evaluator);
 QueueWords queue_measures(Evaluator& evaluator, TravelContext& travel, const HourKey& hour, int mode, int priority_class,
                           float& call_rate, float service_time, float f1, float f2, float cars,
                           const DispatchRows& dispatch);
+
+// One of the two passes of an evaluation, at m whole cars, before the
+// interpolation: how it ended, its all-busy probability Z(m) and its class
+// delays D(class, m) in minutes (all calls, then classes 1..3; none unless it
+// is complete).
+struct PassFigures {
+  enum class End { complete, low_traffic, saturated };
+  End end = End::complete;
+  double all_busy = 0;
+  std::array<double, 4> delay{};
+};
+// The passes of an evaluation of input.cars at nc = trunc(n) and nc + 1 whole
+// cars as the evaluation makes them, with the calls as its chain saw them, for
+// measures that need more of the chain than its interpolated outcome (the
+// service levels). Computed afresh each time, beside the evaluation: never kept
+// or served. The car limit stops the run as the evaluation does; below one car
+// both passes are saturated.
+struct QueuePasses {
+  int whole_cars = 0;       // nc
+  double lower_weight = 1;  // w = nc + 1 - n, the weight of the pass at nc
+  double call_rate = 0;     // 0 when the traffic is negligible (both passes then low-traffic)
+  double service_rate = 0;  // mu = 1 / S, S as the chain sees it
+  CallMix mix;
+  PassFigures lower, upper;
+};
+QueuePasses evaluate_passes(Evaluator& evaluator, const QueueInput& input);
 
 // The class-independent outcome of an evaluation, which the class and the
 // travel context then read: the interpolated all-busy probability, busy cars and

@@ -18,8 +18,9 @@ constexpr std::string_view csv_header =
     "'command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind'";
 constexpr std::string_view hourly_header =
     "'command,run_name,day,precinct,hour,clock_hour,tour,calls,service_minutes,load,cars,effective_cars,"
-    "percent_delayed,"
-    "queue_delay,travel_minutes,mark'";
+    "percent_delayed,queue_delay,travel_minutes,mark,within_target_p1,within_target_p2,within_target_p3,"
+    "within_target_all,response_p90_p1,response_p90_p2,response_p90_p3,response_p90_all,target_p1,target_p2,"
+    "target_p3'";
 constexpr std::string_view csv_line = "A";
 constexpr std::string_view total_name = "TOTAL";
 // A value the model could not give as a number: the field is empty and says why.
@@ -31,7 +32,7 @@ constexpr std::string_view not_evaluated_mark = "not_evaluated";
 
 constexpr std::string_view cars = "cars";
 constexpr std::string_view car_hours = "car hours";
-constexpr std::string_view calls = "calls";  // an hour's, as the call rate is
+constexpr std::string_view calls = "calls";  // an hour's, as the call rate is, or a tour's (table 6)
 constexpr std::string_view per_cent = "per cent";
 constexpr std::string_view minutes = "minutes";
 constexpr std::string_view hours = "hours";
@@ -84,6 +85,17 @@ constexpr std::array<std::array<Column, matrix_columns + 1>, table_count + 1> co
       {"avg_cars_per_cfs_total", cars, "AVG CARS/CFS: TOTAL"},
       {"prty1_delay_queue", minutes, "PRTY 1 DELAY: QUEUE", Field::minutes},
       {"prty1_delay_trvl", minutes, "PRTY 1 DELAY: +TRVL", Field::minutes}}},
+    {{{},
+      no_cars,
+      {"calls", calls, "CALLS"},
+      {"within_target_p1", per_cent, "PER CENT WITHIN TARGET: PRTY1"},
+      {"within_target_p2", per_cent, "PER CENT WITHIN TARGET: PRTY2"},
+      {"within_target_p3", per_cent, "PER CENT WITHIN TARGET: PRTY3"},
+      {"within_target_all", per_cent, "PER CENT WITHIN TARGET: ALL"},
+      {"response_p90_p1", minutes, "90TH PERCENTILE RESPONSE: PRTY1", Field::minutes},
+      {"response_p90_p2", minutes, "90TH PERCENTILE RESPONSE: PRTY2", Field::minutes},
+      {"response_p90_p3", minutes, "90TH PERCENTILE RESPONSE: PRTY3", Field::minutes},
+      {"response_p90_all", minutes, "90TH PERCENTILE RESPONSE: ALL", Field::minutes}}},
 }};
 
 // Names from a DATABASE and the command line may hold any character: one that a
@@ -203,11 +215,26 @@ bool open_hourly_csv(state::Run& run, const std::string& path) {
   return true;
 }
 
+namespace {
+
+// The hour's service levels and the run's targets, after its mark: empty where
+// the hour has no queueing figures, a percentile empty where it is saturated.
+std::string service_level_fields(const state::Run& run, const HourServiceLevels& hour) {
+  std::string fields;
+  for (const float v : hour.within) fields += "," + (hour.known ? exported(Field::number, v).value : "");
+  for (const float v : hour.percentile) fields += "," + (hour.known ? exported(Field::minutes, v).value : "");
+  for (int p = 1; p <= workspace::priority_classes; ++p) fields += "," + exact(run.targets.of(p));
+  return fields;
+}
+
+}  // namespace
+
 void write_hourly_csv(state::Run& run, int precinct, int day, const HourlyFigures& f) {
   if (!run.hourly_csv.is_open()) return;
   const std::string head = std::to_string(run.command_count) + "," + csv_field(run, run_name_text(run)) + "," +
                            csv_field(run, day_name_of_record(run, precinct, day)) + "," +
                            csv_field(run, precinct_name_of(run, precinct)) + ",";
+  const std::array<HourServiceLevels, day_hours + 1> levels = hourly_service_levels(run, precinct, day);
   for (int h = 1; h <= day_hours; ++h) {
     const std::size_t i = static_cast<std::size_t>(h);
     // The clock hour at which the hour begins: the DATABASE's day may begin at another than midnight.
@@ -230,6 +257,10 @@ void write_hourly_csv(state::Run& run, int precinct, int day, const HourlyFigure
       }
       line += "," + std::string(mark);
     }
+    // The service levels are known only where the queueing figures are.
+    HourServiceLevels hour = levels[i];
+    hour.known = hour.known && f.known[i] && f.delayed_known[i];
+    line += service_level_fields(run, hour);
     textio::write_lines(run.hourly_csv, csv_line, {line});
   }
 }

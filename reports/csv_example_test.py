@@ -21,8 +21,10 @@ import tempfile
 
 HEADER = ["command", "table", "day", "tour", "precinct", "row", "measure", "unit", "value", "mark", "run_name",
           "command_text", "row_kind"]
-HOURLY = ["command", "run_name", "day", "precinct", "hour", "clock_hour", "tour", "calls", "service_minutes", "load", "cars",
-          "effective_cars", "percent_delayed", "queue_delay", "travel_minutes", "mark"]
+HOURLY = ["command", "run_name", "day", "precinct", "hour", "clock_hour", "tour", "calls", "service_minutes", "load",
+          "cars", "effective_cars", "percent_delayed", "queue_delay", "travel_minutes", "mark", "within_target_p1",
+          "within_target_p2", "within_target_p3", "within_target_all", "response_p90_p1", "response_p90_p2",
+          "response_p90_p3", "response_p90_all", "target_p1", "target_p2", "target_p3"]
 UNITS = {"cars", "car hours", "calls", "per cent", "minutes", "hours"}
 # The measures of each table, in the order the report prints its columns.
 MEASURES = {
@@ -35,6 +37,8 @@ MEASURES = {
           "percent_delayed_total", "patrol_interval"],
     "5": ["no_cars", "car_hours", "avg_cars_per_cfs_prty1", "avg_cars_per_cfs_prty2", "avg_cars_per_cfs_prty3",
           "avg_cars_per_cfs_total", "prty1_delay_queue", "prty1_delay_trvl"],
+    "6": ["no_cars", "calls", "within_target_p1", "within_target_p2", "within_target_p3", "within_target_all",
+          "response_p90_p1", "response_p90_p2", "response_p90_p3", "response_p90_all"],
 }
 FIGURE = re.compile(r"^[-0-9.:*]+$")
 

@@ -1,4 +1,4 @@
-// DISP: the five tables of performance measures, day first or precinct first,
+// DISP: the six tables of performance measures, day first or precinct first,
 // every row or the group averages only.
 #include <algorithm>
 #include <array>
@@ -32,6 +32,7 @@ constexpr std::array<std::string_view, table_count + 1> titles = {
     "TABLE 3. AVERAGE DELAYS OF CALLS",
     "TABLE 4. CALLS DELAYED AND PATROL INTERVAL",
     "TABLE 5. STATISTICS FROM INTERNAL TRUV CALCULATIONS",
+    "TABLE 6. CALLS REACHED WITHIN TARGET",
 };
 
 // Column headings; the A8 is the header label.
@@ -48,6 +49,8 @@ constexpr std::array<std::string_view, table_count + 1> headers = {
     "2X,A8,'   CARS    HOURS   PRTY1     PRTY2     PRTY3     TOTAL    INTERVAL',/",
     "/,'             NO.   CAR    ------ AVG CARS/CFS ------   PRTY  1  DELAY',/,"
     "2X,A8,'  CARS  HOURS   PRTY1  PRTY2  PRTY3  TOTAL    QUEUE   +TRVL',/",
+    "/,'             NO.         - PER CENT WITHIN TARGET -  -90TH PERCENTILE RESPONSE-',/,"
+    "2X,A8,'  CARS  CALLS  PRTY1  PRTY2  PRTY3    ALL  PRTY1  PRTY2  PRTY3    ALL',/",
 };
 
 // Rows: the mark and the name, then the columns under their headings. The time
@@ -59,6 +62,7 @@ constexpr std::array<std::string_view, table_count + 1> row_layouts = {
     "' ',A1,A8,1X,F5.1,2X,F5.1,5(2X,A6),2X,A9",
     "' ',A1,A8,2X,F5.1,4X,F5.1,3X,F5.1,3(5X,F5.1),4X,A6",
     "' ',A1,A8,1X,F5.1,2X,F5.1,1X,4(2X,F5.1),1X,2(2X,A6)",
+    "' ',A1,A8,1X,F5.1,1X,F6.1,4(2X,F5.1),4(1X,A6)",
 };
 
 constexpr std::string_view group_gap = "'  '";
@@ -271,6 +275,11 @@ void print_row(TablePrinter& printer, int level, char mark, std::string_view nam
                           {mark_text, name, r[1], r[2], r[3], r[4], r[5], r[6], minutes_field(r[7]),
                            minutes_field(r[8])});
       break;
+    case 6:
+      textio::write_lines(out, layout,
+                          {mark_text, name, r[1], r[2], r[3], r[4], r[5], r[6], minutes_field(r[7]),
+                           minutes_field(r[8]), minutes_field(r[9]), minutes_field(r[10])});
+      break;
   }
   write_csv_row(printer, labels, name_text(name), r, level == 4 ? tour_row_kind : average_row_kind);
   if (page_wanted(printer.run)) {
@@ -298,14 +307,14 @@ void end_group(TablePrinter& printer, int level, int count, int roll, const RowL
   const int t = printer.table;
   const int k = table_columns(t);
   if (level >= 2) {
-    const int folded = (t != 2 && roll == 0) ? 2 : k;
-    for (int col = 1; col <= folded; ++col) {
+    for (int col = 1; col <= folded_columns(t, roll); ++col) {
       m.s(level - 1, col) += m.s(level, col);
       m.w(level - 1, col) += m.w(level, col);
     }
   }
   for (int col = 1; col <= k; ++col)
     m.s(level, col) = m.w(level, col) > 0.0f ? m.s(level, col) / m.w(level, col) : 0.0f;
+  if (t == 6) end_group_response_times(m, level, roll, count >= 2);
   if (count < 2) return;
 
   textio::write_lines(printer.run.output, group_gap);

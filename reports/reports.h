@@ -1,11 +1,11 @@
-// The reports: LIST shows the loaded inputs, DISP the five tables of
+// The reports: LIST shows the loaded inputs, DISP the six tables of
 // performance measures; both can go to a page with charts, DISP's rows and the
 // hours of its precinct-days to CSV.
 //
 // Both read the rest of their command line, answer a wrong one or a run without
 // data with a REENTER message, and give back the command's lists on every path.
-// LIST only reads the workspace. DISP runs the queueing model for tables 3, 4
-// and 5 (with smoothing on it rewrites the days' hourly all-busy words), so the
+// LIST only reads the workspace. DISP runs the queueing model for tables 3 to 6
+// (with smoothing on, tables 3 to 5 rewrite the days' hourly all-busy words), so the
 // model's car limit can end the command in the middle of a table. The charts of the
 // page and the hourly export run the model too, but never at the car limit, and
 // leave every word of the workspace as they found it: the report is the same

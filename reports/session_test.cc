@@ -551,6 +551,13 @@ struct Queue {
     return 9.0 / 8.0 * 2.0 * distance / 20 * 60;
   }
   double patrol_interval() const { return 40 / ((cars - load()) * 10); }  // hours
+  // A priority-1 call (one car each) waits beyond x hours with the chance C exp(-(c / S - lambda1) x),
+  // and is reached within a target of 10 minutes when it waits no more than 10 less its travel.
+  double rate_one() const { return capacity() - calls * f1; }
+  double within_ten() const { return 100 * (1 - erlang() * std::exp(-rate_one() * (10 - travel()) / 60)); }
+  double ninetieth_one() const {
+    return erlang() > 0.1 ? travel() + 60 * std::log(erlang() / 0.1) / rate_one() : travel();
+  }
 };
 
 // The rows of the CSV export, in order: the values of one printed row (or TOTAL
@@ -573,7 +580,7 @@ std::vector<std::string> csv_fields(const std::string& line) {
   }
 }
 
-std::vector<CsvRow> csv_rows(const std::string& text) {
+std::vector<CsvRow> csv_rows(const std::string& text, std::string_view disp = "DISP T (1 3 4 5)") {
   std::vector<CsvRow> rows;
   const std::vector<std::string> lines = truv_testing::lines_of(text);
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -588,7 +595,7 @@ std::vector<CsvRow> csv_rows(const std::string& text) {
     EXPECT_EQ(std::errc(), std::from_chars(f[8].data(), f[8].data() + f[8].size(), v).ec) << lines[i];
     EXPECT_EQ("", f[9]) << "no value of flat.db is saturated: " << lines[i];
     EXPECT_EQ("", f[10]) << "no HEADR named the run";
-    EXPECT_EQ("DISP T (1 3 4 5)", f[11]) << lines[i];
+    EXPECT_EQ(disp, f[11]) << lines[i];
     EXPECT_EQ(f[5] == "TOTAL" ? "total" : f[5] == "AVERAGE" ? "average" : "tour", f[12]) << lines[i];
     rows.back().units[f[6]] = f[7];
     rows.back().values[f[6]] = v;
@@ -717,9 +724,46 @@ TEST(CsvSession, EveryPrintedValueUnroundedAsTheMmcQueueGivesIt) {
 
 namespace {
 
+// Table 6 of flat.db in the CSV export: every hour of a tour is the same M/M/c queue, so a tour's
+// priority-1 share within the 10 minutes of the default targets and its 90th percentile are one
+// hour's, from Erlang's delay law; its calls are 12 hours' worth; a TOTAL has the cars and the calls.
+TEST(CsvSession, TableSixIsTheServiceLevelOfTheMmcQueue) {
+  const std::string path = truv_testing::new_directory() + "/rows.csv";
+  session("flat.db", "READ\nDISP T 6\n", {"--csv", path});
+  const std::vector<CsvRow> rows = csv_rows(truv_testing::read_file(path), "DISP T 6");
+  const std::map<std::pair<std::string, std::string>, Queue> queues = {
+      {{"F1", "DAY"}, {4, 1.36}}, {{"F1", "NIGHT"}, {3, 1.36}}, {{"F2", "DAY"}, {2, 0.8}}, {{"F2", "NIGHT"}, {3, 0.8}}};
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {"no_cars", "cars"},           {"calls", "calls"},
+      {"within_target_p1", "per cent"}, {"within_target_p2", "per cent"}, {"within_target_p3", "per cent"},
+      {"within_target_all", "per cent"}, {"response_p90_p1", "minutes"}, {"response_p90_p2", "minutes"},
+      {"response_p90_p3", "minutes"},   {"response_p90_all", "minutes"}};
+  std::sort(expected.begin(), expected.end());
+  int tours = 0;
+  for (const CsvRow& r : rows) {
+    const std::string what = r.precinct + " " + r.tour + " " + r.name;
+    if (r.name == "TOTAL") {
+      EXPECT_EQ(2u, r.values.size()) << what;
+      const double calls = r.precinct.empty() ? 24 * (1.36 + 0.8) : 24 * (r.precinct == "F1" ? 1.36 : 0.8);
+      EXPECT_NEAR(calls, r.value("calls"), 1e-4) << what;
+      continue;
+    }
+    const std::vector<std::pair<std::string, std::string>> units(r.units.begin(), r.units.end());
+    EXPECT_EQ(expected, units) << what;
+    if (r.name == "AVERAGE") continue;
+    ++tours;
+    const Queue& q = queues.at({r.precinct, r.tour});
+    EXPECT_NEAR(12 * q.calls, r.value("calls"), 1e-4) << what;
+    EXPECT_NEAR(q.within_ten(), r.value("within_target_p1"), 1e-3) << what;
+    EXPECT_NEAR(q.ninetieth_one(), r.value("response_p90_p1"), 1e-3) << what;
+  }
+  EXPECT_EQ(4, tours);
+}
+
 // flat.db with --hourly-csv: a line for every hour of both precincts' day, each hour the M/M/c queue
 // of its tour's cars (DAY hours 1-12, NIGHT 13-24), whatever tables the DISP prints; the report is the
-// same as without the option. A DISP with no table writes no hour.
+// same as without the option. A DISP with no table writes no hour. The service levels end each line,
+// priority 1's from Erlang's delay law, with the run's targets.
 TEST(HourlyCsvSession, EveryHourIsTheQueueOfItsToursCars) {
   const std::string path = truv_testing::new_directory() + "/hours.csv";
   const std::string commands = "HEADR  FLAT, AS READ\nREAD\nDISP T 1\nDISP T 9\n";
@@ -728,7 +772,9 @@ TEST(HourlyCsvSession, EveryHourIsTheQueueOfItsToursCars) {
   const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
   ASSERT_EQ(1u + 2 * 24, lines.size());
   EXPECT_EQ("command,run_name,day,precinct,hour,clock_hour,tour,calls,service_minutes,load,cars,effective_cars,"
-            "percent_delayed,queue_delay,travel_minutes,mark",
+            "percent_delayed,queue_delay,travel_minutes,mark,within_target_p1,within_target_p2,within_target_p3,"
+            "within_target_all,response_p90_p1,response_p90_p2,response_p90_p3,response_p90_all,target_p1,target_p2,"
+            "target_p3",
             lines[0]);
   const std::map<std::pair<std::string, std::string>, Queue> queues = {
       {{"F1", "DAY"}, {4, 1.36}}, {{"F1", "NIGHT"}, {3, 1.36}}, {{"F2", "DAY"}, {2, 0.8}}, {{"F2", "NIGHT"}, {3, 0.8}}};
@@ -736,7 +782,7 @@ TEST(HourlyCsvSession, EveryHourIsTheQueueOfItsToursCars) {
     // The run's name holds a comma: it is quoted.
     ASSERT_TRUE(lines[i].starts_with("3,\"FLAT, AS READ\",MON,")) << lines[i];
     const std::vector<std::string> f = csv_fields(lines[i].substr(std::string("3,\"FLAT, AS READ\",").size()));
-    ASSERT_EQ(14u, f.size()) << lines[i];
+    ASSERT_EQ(25u, f.size()) << lines[i];
     const std::string precinct = f[1];
     const int hour = std::stoi(f[2]);
     EXPECT_EQ(precinct == "F1" ? i : i - 24, static_cast<std::size_t>(hour)) << "the hours in order";
@@ -749,6 +795,9 @@ TEST(HourlyCsvSession, EveryHourIsTheQueueOfItsToursCars) {
     for (std::size_t m = 0; m < expected.size(); ++m)
       EXPECT_NEAR(expected[m], std::stod(f[5 + m]), 1e-3) << lines[i] << " field " << m;
     EXPECT_EQ("", f[13]) << lines[i];
+    EXPECT_NEAR(q.within_ten(), std::stod(f[14]), 1e-3) << lines[i];
+    EXPECT_NEAR(q.ninetieth_one(), std::stod(f[18]), 1e-3) << lines[i];
+    for (std::size_t m = 22; m <= 24; ++m) EXPECT_EQ("10", f[m]) << lines[i];
   }
 }
 
@@ -763,12 +812,14 @@ TEST(HourlyCsvSession, SaturatedAndUnloadedHoursAreMarked) {
   int saturated = 0;
   for (const std::string& line : truv_testing::lines_of(truv_testing::read_file(path))) {
     const std::vector<std::string> f = csv_fields(line);
-    if (f.back() != "saturated") continue;
+    if (f[15] != "saturated") continue;
     ++saturated;
     EXPECT_TRUE(line.starts_with("6,METRO CITY: THE PRESENT DEPLOYMENT,SAT,AIRPORT,")) << line;
     EXPECT_EQ("EVENING", f[6]) << line;
     EXPECT_EQ("", f[13]) << line;
     EXPECT_EQ("100", f[12]) << "all cars are busy: " << line;
+    // None of its calls is reached, and no percentile is a time.
+    EXPECT_TRUE(line.ends_with(",saturated,0,0,0,0,,,,,10,10,10")) << line;
   }
   EXPECT_GE(saturated, 1);
 
@@ -780,9 +831,11 @@ TEST(HourlyCsvSession, SaturatedAndUnloadedHoursAreMarked) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const int hour = std::stoi(csv_fields(lines[i])[4]);
     if (hour > 12)
-      EXPECT_TRUE(lines[i].ends_with("," + std::to_string(hour) + "," + std::to_string(hour - 1) + ",,,,,,,,,,not_loaded"))
+      EXPECT_TRUE(lines[i].ends_with("," + std::to_string(hour) + "," + std::to_string(hour - 1) +
+                                     ",,,,,,,,,,not_loaded,,,,,,,,,10,10,10"))
           << lines[i];
-    else EXPECT_TRUE(lines[i].ends_with(",")) << lines[i];
+    else
+      EXPECT_EQ("", csv_fields(lines[i])[15]) << lines[i];
   }
 }
 
@@ -833,7 +886,7 @@ TEST(HourlyCsvSession, HoursAreGivenTheirClockHours) {
 TEST(PageSession, TheStandardsOfAMeetAreDrawnOnTheChartsThatFollow) {
   const std::string path = truv_testing::new_directory() + "/page.html";
   const Session s = session("several.db",
-                            "READ\nMEET C 14 5\nDISP T 1 PRECINCT P1 DAY MON\nMEET C (6 7 13) (2 10 12.5) PRECINCT P1 "
+                            "READ\nMEET C 20 5\nDISP T 1 PRECINCT P1 DAY MON\nMEET C (6 7 13) (2 10 12.5) PRECINCT P1 "
                             "DAY MON\nDISP T 1 PRECINCT (P1 P2) DAY MON\nREAD\nDISP T 1 PRECINCT P1 DAY MON\n",
                             {"--html", path});
   const std::string page = truv_testing::read_file(path);
@@ -841,7 +894,7 @@ TEST(PageSession, TheStandardsOfAMeetAreDrawnOnTheChartsThatFollow) {
     const std::size_t start = page.find("<section class=\"command\" id=\"command-" + std::to_string(command) + "\"");
     return page.substr(start, page.find("</section>", start) - start);
   };
-  EXPECT_EQ(0, truv_testing::occurrences(section(3), "class=\"standard\"")) << "MEET C 14 5 was refused";
+  EXPECT_EQ(0, truv_testing::occurrences(section(3), "class=\"standard\"")) << "MEET C 20 5 was refused";
   const std::string after = section(5);
   const std::size_t p2 = after.find("<figcaption>Command 5: PRECINCT P2, DAY MON");
   ASSERT_NE(std::string::npos, p2);

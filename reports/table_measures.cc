@@ -153,12 +153,70 @@ void add_statistics(state::Run& run, ColumnMatrices& m, const Period& p, int pre
   m.w(4, 8) += p.c * p.f1;
 }
 
+// Table 6: the calls reached within their targets and the 90th percentile of
+// their response time, by priority and of all calls, over the hours of the
+// tour's periods together: a row's percentile is that of all its calls, and
+// each column's weight is the calls it counts.
+constexpr int service_level_classes[] = {1, 2, 3, 0};  // columns 3 to 6, and 7 to 10
+constexpr int first_percentile_column = 7;
+constexpr double percentile_share = 0.9;
+
+void set_service_levels(ColumnMatrices& m, const model::ResponseTimes& times, const model::Targets& targets) {
+  for (int i = 0; i < 4; ++i) {
+    const int c = service_level_classes[i];
+    const float calls = static_cast<float>(times.calls(c));
+    m.s(4, 3 + i) = times.per_cent_within(c, targets) * calls;
+    m.w(4, 3 + i) = calls;
+    m.s(4, first_percentile_column + i) = times.percentile(c, percentile_share) * calls;
+    m.w(4, first_percentile_column + i) = calls;
+  }
+}
+
 }  // namespace
+
+std::array<HourServiceLevels, day_hours + 1> hourly_service_levels(state::Run& run, int precinct, int day) {
+  const workspace::CurrentData& data = run.data;
+  const workspace::Directory& dir = run.directory;
+  std::array<HourServiceLevels, day_hours + 1> hours{};
+  for (int q = 1; q <= dir.period_count; ++q) {
+    const int r = data.at(dir.period_slot, q);
+    if (r == 0) continue;
+    const int source = workspace::covering_tour_record(data, dir, day, r);
+    if (source == 0) continue;
+    Period p = period_of(run, day, q, source);
+    if (!run.evaluator.can_evaluate(p.e)) continue;
+    const workspace::Hours period_hours = p.hours;
+    for (int h = period_hours.first; h <= period_hours.last; ++h) {
+      p.hours = {h, h};
+      model::ResponseTimes times;
+      times.add(run.evaluator, run.data, range_of(run, p, 0, precinct, day));
+      HourServiceLevels& hour = hours[static_cast<std::size_t>(h)];
+      hour.known = true;
+      for (std::size_t i = 0; i < 4; ++i) {
+        hour.within[i] = times.per_cent_within(service_level_classes[i], run.targets);
+        hour.percentile[i] = times.percentile(service_level_classes[i], percentile_share);
+      }
+    }
+  }
+  return hours;
+}
 
 void clear_level(ColumnMatrices& matrices, int level) {
   for (int m = 1; m <= matrix_columns; ++m) {
     matrices.s(level, m) = 0.0f;
     matrices.w(level, m) = 0.0f;
+  }
+  matrices.response_times[static_cast<std::size_t>(level)].clear();
+}
+
+void end_group_response_times(ColumnMatrices& m, int level, int roll, bool averaged) {
+  const model::ResponseTimes& times = m.response_times[static_cast<std::size_t>(level)];
+  if (level >= 2 && folded_columns(6, roll) >= first_percentile_column)
+    m.response_times[static_cast<std::size_t>(level - 1)].add(times);
+  if (!averaged) return;
+  for (int i = 0; i < 4; ++i) {
+    const int col = first_percentile_column + i;
+    m.s(level, col) = m.w(level, col) > 0.0f ? times.percentile(service_level_classes[i], percentile_share) : 0.0f;
   }
 }
 
@@ -178,6 +236,9 @@ void table_row(state::Run& run, ColumnMatrices& m, int t, int precinct, int day,
   // priority fractions period by period from the tours it bridges.
   const bool overlay = data.get(tour_record, tr::status) == tr::overlay;
   const workspace::TourPeriods periods = workspace::tour_periods(data, dir, tour);
+  // Table 6 gives the tour's calls in place of its car hours.
+  if (t == 6) m.s(4, 2) = 0.0f;
+  model::ResponseTimes& times = m.response_times[4];
   for (int j = 1; j <= 2; ++j) {
     const int q = periods.periods[static_cast<std::size_t>(j - 1)];
     if (q < 1) continue;
@@ -200,13 +261,20 @@ void table_row(state::Run& run, ColumnMatrices& m, int t, int precinct, int day,
       case 5:
         add_statistics(run, m, p, precinct, day);
         break;
+      case 6:
+        m.s(4, 2) += p.c;
+        times.add(run.evaluator, run.data, range_of(run, p, 0, precinct, day));
+        break;
     }
+  }
+  if (t == 6) {
+    set_service_levels(m, times, run.targets);
+    if (folded_columns(t, roll) >= first_percentile_column) m.response_times[3].add(times);
   }
 
   // 4. Fold into the inner group; a column without weight adds nothing.
   const int k = table_columns(t);
-  const int folded = (t != 2 && roll == 0) ? 2 : k;
-  for (int col = 1; col <= folded; ++col) {
+  for (int col = 1; col <= folded_columns(t, roll); ++col) {
     if (m.w(4, col) == 0.0f) m.s(4, col) = 0.0f;
     m.s(3, col) += m.s(4, col);
     m.w(3, col) += m.w(4, col);

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "model/model.h"
+#include "model/test_support.h"
 #include "reports/hand_area.h"
 #include "reports/tables.h"
 
@@ -117,6 +123,107 @@ TEST(TableRow, ZeroDivisorsShowZeroAndAddNothing) {
   m = row(area, 4, 1, 1, 1);  // patrol speed 0
   EXPECT_EQ(0, m.column_sums[4][7]);
   EXPECT_EQ(0, m.column_weights[3][7]);
+}
+
+// Table 6 of priority-1 calls that need one car each, 3 an hour for half an
+// hour: the load is 1.5 cars, every car free frees for travel, and a call is
+// late beyond x minutes of response (x above its travel t) with the chance
+// Z(c) exp(-(c / S - lambda) (x - t)), interpolated between the whole cars c
+// around the effective cars. The precinct's area 4 and 16 street miles at 20
+// miles an hour make the travel 9 r(free cars) minutes.
+struct PriorityOne {
+  HandArea area;
+  explicit PriorityOne(const std::vector<std::string>& precincts = {"P1"}) : area(head(precincts)) {
+    for (int i = 1; i <= static_cast<int>(precincts.size()); ++i) {
+      area.set_precinct(i, 4, 16, 0, 0);
+      area.set_hours(i, 1, 3, 0.5f);
+      area.set_tour(i, 1, 1, {.cars = 4, .response_speed = 20, .p1 = 1, .p2 = 0, .p3 = 0});
+    }
+  }
+  static AreaHead head(const std::vector<std::string>& precincts) {
+    AreaHead h;
+    h.tours = {{"DAY", 1, 2}};
+    h.precincts = precincts;
+    return h;
+  }
+  void period(int i, int q, float effective) {
+    area.set_period(i, 1, q, {.effective_cars = effective, .actual_cars = 4, .busy_cars = 1.5f, .calls = 24});
+  }
+  // The chance that a call of a period with `e` effective cars is late beyond x minutes.
+  static double late(double e, double x) {
+    // The mean distance with a free cars: 0.678 below one, 0.598 / sqrt(a) + 0.08
+    // from one to two, 0.711 / sqrt(a) beyond.
+    const double free = e - 1.5;
+    const double travel =
+        9 * (free < 1 ? 0.678 : free < 2 ? 0.598 / std::sqrt(free) + 0.08 : 0.711 / std::sqrt(free));
+    if (x < travel) return 1;
+    const int nc = static_cast<int>(e);
+    const double w = nc + 1 - e;
+    const auto at = [&](int c) { return model_test::erlang_c(c, 1.5) * std::exp(-(c / 0.5 - 3) * (x - travel) / 60); };
+    return w * at(nc) + (1 - w) * at(nc + 1);
+  }
+};
+
+// The least x at which `late` falls to a tenth, by halving.
+double ninetieth(const std::function<double(double)>& late) {
+  double low = 0, high = 1000;
+  for (int i = 0; i < 200; ++i) (late(0.5 * (low + high)) > 0.1 ? low : high) = 0.5 * (low + high);
+  return high;
+}
+
+TEST(TableRow, ServiceLevelsOfPriorityOneFollowErlangsDelayLaw) {
+  PriorityOne a;
+  a.period(1, 1, 3);
+  a.period(1, 2, 2.5f);
+  const ColumnMatrices m = row(a.area, 6, 1, 1, 1);
+  const auto& r = m.column_sums[4];
+  EXPECT_EQ(4, r[1]);
+  EXPECT_EQ(48, r[2]);  // the calls of both periods
+  const double within = 100 * (1 - 0.5 * (PriorityOne::late(3, 10) + PriorityOne::late(2.5, 10)));
+  EXPECT_NEAR(within, r[3], 1e-3);
+  EXPECT_NEAR(within, r[6], 1e-3) << "every call is of priority 1";
+  const double p90 = ninetieth([](double x) { return 0.5 * (PriorityOne::late(3, x) + PriorityOne::late(2.5, x)); });
+  EXPECT_NEAR(p90, r[7], 1e-3);
+  EXPECT_NEAR(p90, r[10], 1e-3);
+  // Priorities without calls weigh nothing and show 0.
+  for (const int col : {4, 5, 8, 9}) {
+    EXPECT_EQ(0, r[static_cast<std::size_t>(col)]) << col;
+    EXPECT_EQ(0, m.column_weights[3][static_cast<std::size_t>(col)]) << col;
+  }
+  EXPECT_FLOAT_EQ(48, m.column_weights[3][3]);
+}
+
+TEST(DispTable6, AnAveragesPercentileIsThatOfAllItsCalls) {
+  // Two precincts' DAY tours, one with 3 and 2.5 effective cars, the other
+  // with 2.2 and 2.1: the AVERAGE row's percentile is that of their calls
+  // together, not the mean of the rows' percentiles.
+  PriorityOne a({"P1", "P2"});
+  a.period(1, 1, 3);
+  a.period(1, 2, 2.5f);
+  a.period(2, 1, 2.2f);
+  a.period(2, 2, 2.1f);
+  a.area.command("DISP T 6 TOUR (DAY)");
+  const std::string report = a.area.report();
+  EXPECT_NE(std::string::npos, report.find(R"(
+             NO.         - PER CENT WITHIN TARGET -  -90TH PERCENTILE RESPONSE-
+  PRECINCT  CARS  CALLS  PRTY1  PRTY2  PRTY3    ALL  PRTY1  PRTY2  PRTY3    ALL
+
+  P1         4.0   48.0)")) << report;
+  const double one = ninetieth([](double x) { return 0.5 * (PriorityOne::late(3, x) + PriorityOne::late(2.5, x)); });
+  const double two = ninetieth([](double x) { return 0.5 * (PriorityOne::late(2.2, x) + PriorityOne::late(2.1, x)); });
+  const double both = ninetieth([](double x) {
+    return 0.25 * (PriorityOne::late(3, x) + PriorityOne::late(2.5, x) + PriorityOne::late(2.2, x) +
+                   PriorityOne::late(2.1, x));
+  });
+  ASSERT_GT(std::fabs(both - 0.5 * (one + two)), 1.0) << "the two differ by more than a printed minute";
+  const auto time = [](double minutes) { return reports::minutes_field(static_cast<float>(minutes)); };
+  const double within = 100 * (1 - 0.25 * (PriorityOne::late(3, 10) + PriorityOne::late(2.5, 10) +
+                                           PriorityOne::late(2.2, 10) + PriorityOne::late(2.1, 10)));
+  char average[100];
+  std::snprintf(average, sizeof average, "  AVERAGE    4.0   48.0  %5.1f     .0     .0  %5.1f %s   0:00   0:00 %s", within,
+                within, time(both).c_str(), time(both).c_str());
+  EXPECT_NE(std::string::npos, report.find(average)) << average << "\n" << report;
+  EXPECT_NE(std::string::npos, report.find("\n  TOTAL      8.0   96.0\n")) << report;
 }
 
 TEST(TimeFields, RoundToTheMinuteOrSecondAndCapAt60000) {

@@ -14,14 +14,23 @@
 
 namespace reports {
 
-inline constexpr int table_count = 5;
+inline constexpr int table_count = 6;
 inline constexpr int matrix_levels = 4;   // 1 the whole table, 2 outer group, 3 inner group, 4 the row
-inline constexpr int matrix_columns = 8;
+inline constexpr int matrix_columns = 10;
 
-// TABLE-COLUMNS: how many columns table t (1..5) prints.
+// TABLE-COLUMNS: how many columns table t (1..6) prints.
 constexpr int table_columns(int t) {
-  constexpr std::array<int, table_count + 1> columns = {0, 8, 5, 8, 7, 8};
+  constexpr std::array<int, table_count + 1> columns = {0, 8, 5, 8, 7, 8, 10};
   return columns[static_cast<std::size_t>(t)];
+}
+
+// The columns a row (or a group) of table t folds into the group above: all of
+// them, or with roll 0 (the overlay tour, whose calls are its bridged tours')
+// only NO. CARS and CAR HOURS, and in table 6 only NO. CARS, its CALLS being
+// counted with the bridged tours; table 2 always folds all five.
+constexpr int folded_columns(int t, int roll) {
+  if (t == 2 || roll != 0) return table_columns(t);
+  return t == 6 ? 1 : 2;
 }
 
 // COLUMN-SUMS and COLUMN-WEIGHTS of one table: every column is carried as a
@@ -30,23 +39,42 @@ constexpr int table_columns(int t) {
 struct ColumnMatrices {
   std::array<std::array<float, matrix_columns + 1>, matrix_levels + 1> column_sums{};     // S(level, m)
   std::array<std::array<float, matrix_columns + 1>, matrix_levels + 1> column_weights{};  // W(level, m)
+  // Table 6's percentiles are no weighted sums: each level keeps the response
+  // times of the hours of its rows, of which a group takes its own.
+  std::array<model::ResponseTimes, matrix_levels + 1> response_times{};
 
   float& s(int level, int m) { return column_sums[static_cast<std::size_t>(level)][static_cast<std::size_t>(m)]; }
   float& w(int level, int m) { return column_weights[static_cast<std::size_t>(level)][static_cast<std::size_t>(m)]; }
 };
 
 void clear_level(ColumnMatrices& matrices, int level);
+// Table 6 at the end of a group, before its AVERAGE row: the response times of
+// the group's hours go to the level above (with the columns), and its
+// percentile columns are the 90th percentiles of all its calls.
+void end_group_response_times(ColumnMatrices& matrices, int level, int roll, bool averaged);
 
 // TABLE-ROW: the values of one row of table t (one tour of one precinct on one
-// day) in S(4, 1..K(t)), ready to print, built period by period; the row's sums
-// and weights are added to level 3 (all columns with roll 1; with roll 0 only
-// NO. CARS and CAR HOURS, except in table 2, which always adds all five).
-// Level 4 must have been cleared. Tables 3, 4 and 5 run the queueing model,
-// whose car limit ends the command.
+// day) in S(4, 1..K(t)), ready to print, built period by period (table 6 over
+// the hours of both periods at once); the row's sums and weights are added to
+// level 3 (the folded columns). Level 4 must have been cleared. Tables 3 to 6
+// run the queueing model, whose car limit ends the command.
 void table_row(state::Run& run, ColumnMatrices& matrices, int t, int precinct, int day, int tour_record, int tour,
                int roll);
 
-// The time fields of tables 3, 4 and 5: H:MM from minutes or from hours, and
+// The service levels of one hour of a precinct-day, as table 6 takes them for
+// the hours of a tour: by class 1, 2, 3 and 0 (all calls), the per cent reached
+// within target and the 90th percentile of the response time (minutes).
+struct HourServiceLevels {
+  bool known = false;
+  std::array<float, 4> within{};
+  std::array<float, 4> percentile{};
+};
+// Every hour of day record `day` (index 1..24), known where a loaded period
+// covered by a worked tour holds the hour and the model can evaluate the
+// period's effective cars (below the car limit: no stop). Changes no word.
+std::array<HourServiceLevels, day_hours + 1> hourly_service_levels(state::Run& run, int precinct, int day);
+
+// The time fields of tables 3 to 6: H:MM from minutes or from hours, and
 // H:MM:SS from minutes. A value of 60000 or more in the field's own unit shows
 // as 99:99 (99:99:99) in the same columns.
 std::string minutes_field(float minutes);

@@ -114,6 +114,7 @@ constexpr std::array<Command, language::kind_sizes[language::command_kind - 1]> 
     {.word = "MEET", .handler = deployment::meet_command, .changes_data = true},
     {.word = "READ", .handler = database::read_command, .changes_data = true},
     {.word = "SET", .handler = deployment::set_command, .changes_data = true},
+    {.word = "TARGET", .handler = deployment::target_command, .changes_data = true},
     {.word = "UNDO", .handler = undo_command},
     {.word = "WRITE", .handler = database::write_command},
 }};

@@ -308,6 +308,25 @@ TEST(Undo, NothingToUndoAndNothingAfterIt) {
   expect_same_lines(std::string(nothing_to_undo), reply(r, "UNDO", 3));
 }
 
+// TARGET is run state: UNDO takes it back, a refused one changes nothing and
+// leaves nothing to undo, and a command the car limit stops keeps it.
+TEST(Undo, TakesBackATargetAsItTakesBackTheLoadedData) {
+  const std::string disp = "DISP T 6";
+  const Session s = run_session({example_area(), "READ PRECINCT HARBOR DAY MON\n" + disp + "\nTARGET (5 8 12)\n" +
+                                                     disp + "\nTARGET 0\nTARGET (1 2)\nMEET C 1 0\n" + disp +
+                                                     "\nUNDO\n" + disp + "\nTARGET\nUNDO\nEND\n"});
+  EXPECT_EQ(0, s.status);
+  const std::string& r = s.report;
+  const std::string before = reply(r, disp, 1);
+  EXPECT_NE(before, reply(r, disp, 2)) << "the targets reach the table";
+  expect_same_lines(reply(r, disp, 2), reply(r, disp, 3));
+  EXPECT_TRUE(contains(reply(r, "MEET C 1 0"), std::string(not_carried_out)));
+  expect_same_lines(std::string(undone) + "3, TARGET (5 8 12)\n", reply(r, "UNDO", 1));
+  expect_same_lines(before, reply(r, disp, 4));
+  expect_same_lines("\n Response targets in minutes: PRTY1   10.0, PRTY2   10.0, PRTY3   10.0\n", reply(r, "TARGET"));
+  expect_same_lines(std::string(undone) + "1, READ PRECINCT HARBOR DAY MON\n", reply(r, "UNDO", 2));
+}
+
 // Twenty steps are kept: of 25 SETs of the response speed (11 to 35 miles an
 // hour, commands 2 to 26) the first five stay when all are undone.
 TEST(Undo, GoesBackTwentySteps) {
@@ -524,8 +543,8 @@ TEST(Help, ListsEveryCommandAndShowsEach) {
 
    UNDO
 
- UNDO takes back READ, SET, ALOC, ADD, BEST and MEET, one at a time, up to
- 20; not HEADR, LIST, DISP or WRITE.
+ UNDO takes back READ, SET, ALOC, ADD, BEST, MEET and TARGET, one at a time,
+ up to 20; not HEADR, LIST, DISP or WRITE.
 
  Example: UNDO
  More: docs/commands.md, section "UNDO".
@@ -541,6 +560,18 @@ TEST(Help, ListsEveryCommandAndShowsEach) {
                                     std::string(help.section) + "\".\n"))
         << shown;
   }
+  // MEET lists every standard with what it measures, ALOC every objective with its unit.
+  const std::string meet = reply(s.report, "HELP MEET");
+  for (int standard = 1; standard <= 19; ++standard) {
+    const std::string number = std::to_string(standard);
+    EXPECT_TRUE(contains(meet, "\n " + std::string(4 - number.size(), ' ') + number + "  ")) << standard << meet;
+  }
+  EXPECT_FALSE(contains(meet, "\n   20  ")) << meet;
+  const std::string aloc = reply(s.report, "HELP ALOC");
+  for (const char* objective : {"F 1  calls that find all cars busy (calls)", "F 2  queueing delay (call-minutes)",
+                                "F 3  response time, queueing and travel (call-minutes)",
+                                "F 4  calls not reached within their targets, which TARGET sets (calls)"})
+    EXPECT_TRUE(contains(aloc, "\n   " + std::string(objective) + "\n")) << objective << aloc;
   const std::string refusal = "\n *** HELP is followed by nothing or by a command word - REENTER.\n";
   for (const std::string_view line : {"HELP XYZ", "HELP 5", "HELP DAY"})
     expect_same_lines(refusal, reply(s.report, line));

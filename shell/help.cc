@@ -24,10 +24,14 @@ constexpr std::array<std::string_view, 2> level_qualifiers = {
     "The qualifiers DAY, TOUR, DIVISION and PRECINCT, each followed by a name",
     "or a list of names in parentheses, choose the data.",
 };
-constexpr std::array<std::string_view, 3> aloc_notes = {
-    "The qualifiers go before F. Objectives: F 1 the calls delayed, F 2 the",
-    "queueing delay, F 3 the response time; F (2 p) or F (3 p) of priority p only.",
-    "* is the car hours deployed now; -* takes them off the budget.",
+constexpr std::array<std::string_view, 7> aloc_notes = {
+    "The qualifiers go before F. Objectives, summed over the periods, least best:",
+    "  F 1  calls that find all cars busy (calls)",
+    "  F 2  queueing delay (call-minutes)",
+    "  F 3  response time, queueing and travel (call-minutes)",
+    "  F 4  calls not reached within their targets, which TARGET sets (calls)",
+    "F (2 p), F (3 p) or F (4 p): of priority p only. * is the car hours deployed",
+    "now; -* takes them off the budget.",
 };
 constexpr std::array<std::string_view, 5> set_notes = {
     "Parameters: 1 B1, 2 B2, 3 call rate, 4 service time, 5 cars, 6 response",
@@ -37,16 +41,42 @@ constexpr std::array<std::string_view, 5> set_notes = {
     "for B1 and the extra officers, which may be below 0, -d is the value itself.",
 };
 constexpr std::array<std::string_view, 2> disp_notes = {
-    "T: tables by tour, A: over all tours. Tables 1 to 5; the qualifiers DAY,",
+    "T: tables by tour, A: over all tours. Tables 1 to 6; the qualifiers DAY,",
     "TOUR, DIVISION and PRECINCT choose the data.",
 };
-constexpr std::array<std::string_view, 2> meet_notes = {
-    "Standards 1 to 13, each with its value. The qualifiers DAY, TOUR, DIVISION",
-    "and PRECINCT choose the data.",
+constexpr std::array<std::string_view, 23> meet_notes = {
+    "Standards, each with its value, met in every period (delays and times are",
+    "the means of the period's calls):",
+    "   1  per cent of the cars' time on calls, at most",
+    "   2  travel time, minutes, at most",
+    "   3  cars free for calls, at least",
+    "   4  none: passed over",
+    "   5  patrol interval, minutes, at most",
+    "   6  cars on duty: the value itself",
+    "   7  per cent of calls that find all cars busy, at most",
+    "   8  queueing delay of a priority-2 call, minutes, at most",
+    "   9  queueing delay of a priority-3 call, minutes, at most",
+    "  10  queueing delay of a call, minutes, at most",
+    "  11  response time of a priority-2 call, minutes, at most",
+    "  12  response time of a priority-3 call, minutes, at most",
+    "  13  response time of a call, minutes, at most",
+    "  14  queueing delay of a priority-1 call, minutes, at most",
+    "  15  response time of a priority-1 call, minutes, at most",
+    "  16  per cent of priority-1 calls reached within target, at least",
+    "  17  per cent of priority-2 calls reached within target, at least",
+    "  18  per cent of priority-3 calls reached within target, at least",
+    "  19  per cent of all calls reached within their targets, at least",
+    "TARGET sets the targets. The qualifiers DAY, TOUR, DIVISION and PRECINCT",
+    "choose the data.",
 };
 constexpr std::array<std::string_view, 2> undo_notes = {
-    "UNDO takes back READ, SET, ALOC, ADD, BEST and MEET, one at a time, up to",
-    "20; not HEADR, LIST, DISP or WRITE.",
+    "UNDO takes back READ, SET, ALOC, ADD, BEST, MEET and TARGET, one at a time,",
+    "up to 20; not HEADR, LIST, DISP or WRITE.",
+};
+constexpr std::array<std::string_view, 3> target_notes = {
+    "Minutes within which a call is to be reached (its queueing delay and travel),",
+    "one for all priorities or one for each; 10 each until TARGET sets them. TARGET",
+    "alone writes them. DISP T 6, MEET's standards 16 to 19 and F 4 use them.",
 };
 
 constexpr std::array<std::string_view, 4> aloc_forms = {
@@ -60,8 +90,8 @@ constexpr std::array<std::string_view, 2> best_forms = {
     "BEST budget [-*] [DAY names] [TOUR names] [DIVISION names] [PRECINCT names] F objective [CURVE]",
     "BEST * [less] [same qualifiers] F objective [CURVE]",
 };
-constexpr std::array<std::string_view, 7> best_notes = {
-    aloc_notes[0], aloc_notes[1],
+constexpr std::array<std::string_view, 12> best_notes = {
+    aloc_notes[0], aloc_notes[1], aloc_notes[2], aloc_notes[3], aloc_notes[4], aloc_notes[5], aloc_notes[6],
     "Prints the car hours, the objective reached, ALOC's objective with the same",
     "budget and the gap to the least there is (.00: proved the least), then what",
     "the next car would save a car hour and on which tour. CURVE, the one word",
@@ -83,6 +113,7 @@ constexpr std::array<std::string_view, 1> read_forms = {
     "READ [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]"};
 constexpr std::array<std::string_view, 1> set_forms = {
     "SET P parameters values [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]"};
+constexpr std::array<std::string_view, 3> target_forms = {"TARGET minutes", "TARGET (p1 p2 p3)", "TARGET"};
 constexpr std::array<std::string_view, 1> undo_forms = {"UNDO"};
 constexpr std::array<std::string_view, 1> write_forms = {
     "WRITE unit [DAY names] [TOUR names] [DIVISION names] [PRECINCT names]"};
@@ -106,6 +137,8 @@ constexpr std::array<CommandHelp, language::kind_sizes[language::command_kind - 
      "READ DIVISION CENTRAL DAY (THU MON)", "READ"},
     {"SET", "change parameters of the loaded data for a what-if", set_forms, set_notes,
      "SET P 5 12 DAY MON TOUR (DAY)", "SET"},
+    {"TARGET", "set the response targets, minutes, of the service levels", target_forms, target_notes,
+     "TARGET (8 15 30)", "TARGET"},
     {"UNDO", "take the loaded data back to before the last command that changed them", undo_forms, undo_notes,
      "UNDO", "UNDO"},
     {"WRITE", "save the selected data as a new DATABASE", write_forms, level_qualifiers, "WRITE 21 DAY SAT",

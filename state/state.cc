@@ -47,11 +47,13 @@ bool data_were_loaded(const Run& run) { return run.before_command.directory.days
 void take_snapshot(const Run& run, Snapshot& snapshot) {
   run.data.copy_in_use(snapshot.image);
   snapshot.directory = run.directory;
+  snapshot.targets = run.targets;
 }
 
 void restore_snapshot(Run& run, const Snapshot& snapshot) {
   run.data.restore(snapshot.image);
   run.directory = snapshot.directory;
+  run.targets = snapshot.targets;
 }
 
 namespace {
@@ -72,7 +74,7 @@ void copy_marks(const std::vector<std::uint32_t>& from, std::vector<std::uint32_
 }  // namespace
 
 bool same_loaded_data(const Snapshot& a, const Snapshot& b) {
-  if (!(without_selection(a.directory) == without_selection(b.directory))) return false;
+  if (!(without_selection(a.directory) == without_selection(b.directory)) || !(a.targets == b.targets)) return false;
   if (a.image.next_free != b.image.next_free || a.image.data_start != b.image.data_start ||
       a.image.smoothing_on != b.image.smoothing_on || a.image.companion != b.image.companion)
     return false;

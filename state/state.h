@@ -26,13 +26,14 @@ struct Limits {
 };
 
 // The loaded data as they stood at one moment: the words in use with the fill
-// marks, and the directory. The command loop takes one before every command; an
+// marks, the directory and the response targets. The command loop takes one before every command; an
 // abandoned command puts it back, and a command that changed the loaded data
 // leaves it to UNDO. Held outside the workspace: it is the loop's record of the
 // data, not data of the run.
 struct Snapshot {
   workspace::Image image;
   workspace::Directory directory;
+  model::Targets targets;
 };
 
 // What UNDO takes back: the command (its number and its line as typed) and the
@@ -155,6 +156,7 @@ struct Run {
   int run_name_set = 0;
   workspace::CurrentData data;
   workspace::Directory directory;
+  model::Targets targets;  // TARGET's, for the service levels
   language::KeywordTable keywords;
   language::CommandLine line;
   language::Reader reader{input, output, data, directory, keywords, line, console_ends};
@@ -173,7 +175,7 @@ bool data_were_loaded(const Run& run);
 
 void take_snapshot(const Run& run, Snapshot& snapshot);
 void restore_snapshot(Run& run, const Snapshot& snapshot);
-// Whether two snapshots hold the same loaded data. The selection marks of the
+// Whether two snapshots hold the same loaded data and targets. The selection marks of the
 // last command (the days, tours and divisions it selected) and its selection
 // lists do not count: every command sets them afresh.
 bool same_loaded_data(const Snapshot& a, const Snapshot& b);

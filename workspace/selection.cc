@@ -108,6 +108,16 @@ int worked_tour_record(const CurrentData& data, const Directory& dir, int day, i
   return data.get(record, tr::status) == tr::not_worked ? 0 : record;
 }
 
+int covering_tour_record(const CurrentData& data, const Directory& dir, int day, int r) {
+  for (int t = 1; t <= dir.tour_count; ++t) {
+    const int tour = worked_tour_record(data, dir, day, t);
+    if (tour == 0) continue;
+    for (const int q : tour_periods(data, dir, t))
+      if (data.at(dir.period_slot, q) == r) return tour;
+  }
+  return 0;
+}
+
 bool prepare_selection(CurrentData& data, Directory& dir, textio::Channel& out) {
   if (dir.days_loaded < 1) {
     textio::write_lines(out, no_prior_read);

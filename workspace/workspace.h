@@ -311,6 +311,11 @@ int nth_period_record(const Directory& dir, int day, int r);
 // The record of DATABASE tour t in a day record when the tour is loaded (selected
 // or not) and works that day; 0 otherwise.
 int worked_tour_record(const CurrentData& data, const Directory& dir, int day, int tour);
+// The record of the first worked tour, in DATABASE order, whose first or last
+// period is the r-th period record of a day record: the tour whose priority
+// fractions and speeds the period takes (a period the overlay tour shares is
+// its bridged tour's, the overlay tour coming last); 0 when no tour covers it.
+int covering_tour_record(const CurrentData& data, const Directory& dir, int day, int r);
 
 // Turns the current command's level qualifiers into the marks the iterators use.
 // Returns false, after " *** No prior READ command - REENTER." on out, when nothing is loaded.
