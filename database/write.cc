@@ -6,9 +6,6 @@
 // selection or a value the format cannot hold, a failed write, a stop during its
 // questions) therefore leaves no file behind, and a file that appears under the
 // name meanwhile is never replaced.
-#include <signal.h>
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -380,51 +377,6 @@ void write_records(state::Run& run, RecordWriter& w, const Counts& counts, int b
   }
 }
 
-// The staged file's name where a signal handler can read it. A handler may read
-// only static storage and call only async-signal-safe functions, so the name is
-// copied here, the one mutable word of the program outside a run, while a
-// StagedFileGuard lives.
-char staged_path[4096];
-
-extern "C" void remove_staged_file(int signal_number) {
-  if (staged_path[0] != '\0') ::unlink(staged_path);
-  // The handler was reset to the default action on entry (SA_RESETHAND): the
-  // signal raised again ends the program as it would have without WRITE.
-  ::raise(signal_number);
-}
-
-// While WRITE asks its questions and writes, SIGINT, SIGTERM and SIGHUP remove the
-// staged temporary file before they end the program: the channel's own clean-up
-// runs only when the program ends normally. A signal the program ignores stays
-// ignored; the actions before are put back when the guard ends.
-class StagedFileGuard {
- public:
-  explicit StagedFileGuard(const std::string& path) {
-    if (path.size() >= sizeof staged_path) return;  // never a cut name: another file could have it
-    std::memcpy(staged_path, path.c_str(), path.size() + 1);
-    for (std::size_t i = 0; i < signals_.size(); ++i) {
-      struct sigaction action {};
-      action.sa_handler = remove_staged_file;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESETHAND;
-      installed_[i] = ::sigaction(signals_[i], nullptr, &before_[i]) == 0 && before_[i].sa_handler != SIG_IGN &&
-                      ::sigaction(signals_[i], &action, nullptr) == 0;
-    }
-  }
-  ~StagedFileGuard() {
-    for (std::size_t i = 0; i < signals_.size(); ++i)
-      if (installed_[i]) ::sigaction(signals_[i], &before_[i], nullptr);
-    staged_path[0] = '\0';
-  }
-  StagedFileGuard(const StagedFileGuard&) = delete;
-  StagedFileGuard& operator=(const StagedFileGuard&) = delete;
-
- private:
-  static constexpr std::array<int, 3> signals_ = {SIGINT, SIGTERM, SIGHUP};
-  std::array<struct sigaction, 3> before_{};
-  std::array<bool, 3> installed_{};
-};
-
 }  // namespace
 
 void write_command(state::Run& run) {
@@ -436,7 +388,7 @@ void write_command(state::Run& run) {
   // Every return below before the commit leaves no file: the channel removes its
   // staged file when it is closed, a stop included, and a signal through the guard,
   // which ends after the channel.
-  std::optional<StagedFileGuard> guard;
+  std::optional<textio::StagedFileGuard> guard;
   textio::Channel file(*unit);
   stage_new_database(run, file);
   guard.emplace(file.staged_name());

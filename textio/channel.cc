@@ -166,7 +166,7 @@ bool Channel::create_new_file(const std::string& name) {
   return true;
 }
 
-bool Channel::stage_new_file(const std::string& name) {
+bool Channel::stage_new_file(const std::string& name, Staging staging) {
   close();
   error_ = 0;
   const std::filesystem::path path(name);
@@ -174,6 +174,23 @@ bool Channel::stage_new_file(const std::string& name) {
   // lstat: a link of that name counts as a file, even one that leads nowhere.
   struct stat status;
   if (::lstat(name.c_str(), &status) == 0 || errno != ENOENT) return false;
+  if (staging == Staging::unnamed_where_possible) {
+    // A file without a name in the folder: nothing of it is left whatever ends
+    // the program. File systems without such files say so; they get a named one.
+    const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      output_ = ::fdopen(descriptor, "w");
+      if (output_ == nullptr) {
+        ::close(descriptor);
+        return false;
+      }
+      name_ = name;
+      unnamed_ = true;
+      return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  }
   // The temporary name is short, so that any name the folder takes can be staged,
   // and hidden; O_EXCL never opens a file that someone else has made.
   for (int attempt = 1; attempt <= 100; ++attempt) {
@@ -197,14 +214,38 @@ bool Channel::stage_new_file(const std::string& name) {
   return false;
 }
 
+// An unnamed file takes its name by a link to its descriptor, which, as link,
+// never replaces a file of that name.
+Channel::Commit Channel::commit_unnamed_file() {
+  Commit result = Commit::committed;
+  if (error_ == 0) {
+    const int descriptor = ::fileno(output_);
+    const std::string path = "/proc/self/fd/" + std::to_string(descriptor);
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+        (errno != ENOENT || ::linkat(descriptor, "", AT_FDCWD, name_.c_str(), AT_EMPTY_PATH) != 0)) {
+      if (errno == EEXIST) {
+        result = Commit::name_taken;
+      } else {
+        note_error();
+        result = Commit::write_failed;
+      }
+    }
+  } else {
+    result = Commit::write_failed;
+  }
+  close();
+  return result;
+}
+
 Channel::Commit Channel::commit_new_file() {
-  if (output_ == nullptr || staged_.empty()) return Commit::write_failed;
+  if (output_ == nullptr || (staged_.empty() && !unnamed_)) return Commit::write_failed;
   if (output_open_line_) std::fputc('\n', output_);
   output_open_line_ = false;
   if (std::fflush(output_) != 0) note_error();
   // On the disk before it has its name, so that a crash never leaves half a file
   // under it. Some file systems cannot sync a file and say so with EINVAL.
   if (error_ == 0 && ::fsync(::fileno(output_)) != 0 && errno != EINVAL) note_error();
+  if (unnamed_) return commit_unnamed_file();
   if (std::fclose(output_) != 0) note_error();
   output_ = nullptr;
   const std::string temporary = std::move(staged_);
@@ -270,6 +311,7 @@ void Channel::close() {
     ::unlink(staged_.c_str());
     staged_.clear();
   }
+  unnamed_ = false;
   if (input_.is_open()) input_.close();
   input_.clear();
   text_open_ = false;

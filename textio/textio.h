@@ -8,6 +8,9 @@
 // ends start a new line and the layout again from its first item.
 #pragma once
 
+#include <signal.h>
+
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -132,14 +135,18 @@ class Channel {
   // the same folder, which commit_new_file gives the name once it is complete.
   // Fails when a file (or a link) of that name exists, when the test for it
   // fails, or when the temporary file cannot be made. Closing the channel before
-  // the commit removes the temporary file.
-  bool stage_new_file(const std::string& name);
+  // the commit removes the temporary file. Staged unnamed where the file system
+  // has unnamed files (O_TMPFILE), the temporary file has no name at all: even a
+  // program killed outright leaves nothing.
+  enum class Staging { named, unnamed_where_possible };
+  bool stage_new_file(const std::string& name, Staging staging = Staging::named);
   enum class Commit { committed, write_failed, name_taken };
   // Ends the staged file and gives it its name, never replacing a file that has
   // appeared under that name meanwhile (name_taken). Whatever the result, the
   // channel is closed and no temporary file is left.
   Commit commit_new_file();
-  // The temporary name of a staged file not yet committed, empty otherwise.
+  // The temporary name of a staged file not yet committed, empty otherwise (and
+  // for an unnamed one).
   const std::string& staged_name() const { return staged_; }
   // The system's error number of the first write, flush or close that failed on
   // this channel since it was opened; 0 when none has.
@@ -165,6 +172,7 @@ class Channel {
 
  private:
   void note_error();
+  Commit commit_unnamed_file();
   bool read_file_line(std::string& text);
   int number_;
   std::string name_;
@@ -172,6 +180,7 @@ class Channel {
   std::FILE* output_ = nullptr;
   bool output_open_line_ = false;
   std::string staged_;  // the temporary name of a staged file not yet committed
+  bool unnamed_ = false;  // the staged file has no name until its commit
   int error_ = 0;
   std::ifstream input_;
   std::istringstream text_;
@@ -180,6 +189,24 @@ class Channel {
   std::istream& source() { return text_open_ ? static_cast<std::istream&>(text_) : input_; }
   int records_read_ = 0;
   std::string line_;  // the line next_line read last
+};
+
+// While it lives, SIGINT, SIGTERM and SIGHUP remove the staged temporary file of
+// that name before they end the program: a channel's own clean-up runs only when
+// the program ends normally. A signal the program ignores stays ignored; the
+// actions before are put back when the guard ends. One guard at a time; an
+// empty name (an unnamed staged file) needs none.
+class StagedFileGuard {
+ public:
+  explicit StagedFileGuard(const std::string& path);
+  ~StagedFileGuard();
+  StagedFileGuard(const StagedFileGuard&) = delete;
+  StagedFileGuard& operator=(const StagedFileGuard&) = delete;
+
+ private:
+  static constexpr int guarded_signals = 3;
+  std::array<struct sigaction, guarded_signals> before_{};
+  std::array<bool, guarded_signals> installed_{};
 };
 
 void write_lines(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
