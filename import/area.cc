@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
+#include <cmath>
+#include <limits>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 #include "database/format.h"
+#include "model/model.h"
 #include "import/csv.h"
 #include "textio/textio.h"
 
@@ -72,6 +73,30 @@ std::optional<float> real_number(std::string_view text) {
   return static_cast<float>(value);
 }
 
+// A value as READ reads it back from the field the writer forms; NaN when no
+// form of the field holds it.
+float as_written(float value, format::Number form) {
+  const std::optional<format::Formed> formed = format::number_text(value, form);
+  if (!formed) return std::numeric_limits<float>::quiet_NaN();
+  const textio::Record read = textio::parse_records("F" + std::to_string(form.width) + ".0", std::span(&formed->text, 1));
+  return read.status == textio::Record::Status::ok ? read.values[0].real() : std::numeric_limits<float>::quiet_NaN();
+}
+
+// What READ, with its checks on, refuses of a precinct's geography, as it would
+// say it; empty when it reads.
+std::string refused_by_read(const Precinct& p) {
+  const float area = as_written(p.area, format::area);
+  const float street_miles = as_written(p.street_miles, format::street_miles);
+  const float b1 = as_written(p.b1, format::unavailability);
+  const float b2 = as_written(p.b2, format::unavailability);
+  if (!(b1 >= -0.999f && b1 <= 0.999f && b2 >= 0.0f && b2 <= 0.999f))
+    return "b1 and b2, as written, must lie within -0.999 to 0.999 and 0 to 0.999";
+  if (!(area > 0.0f)) return "the area, as written, must be above 0";
+  if (!(street_miles / area > 3.0f)) return "street_miles must be more than 3 times the area";
+  if (!model::travel_figures_finite(area, street_miles)) return "the area and street miles are too large or too small";
+  return {};
+}
+
 std::string upper_text(std::string_view text) {
   std::string made(text);
   for (char& c : made) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -102,15 +127,6 @@ std::optional<int> weekday_of_name(std::string_view name) {
   }
   if (word == "WEDS") return 3;
   return std::nullopt;
-}
-
-std::optional<std::string> file_text(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
 }
 
 std::optional<Area> read_template(const std::string& file, std::string& problem) {
@@ -292,13 +308,17 @@ std::optional<Area> make_new_area(const std::string& precincts_file, std::string
     area.tours.push_back({name8(span.name), period, 0, span.first, span.last});
   }
 
-  const std::optional<std::string> text = file_text(precincts_file);
-  if (!text) return failed("the precincts file " + precincts_file + " cannot be read");
-  CsvReader csv(*text, ',');
+  const InputFile file(precincts_file);
+  if (!file.is_open()) return failed("the precincts file " + precincts_file + " cannot be read");
+  CsvReader csv(file.descriptor(), ',');
   std::vector<std::string_view> fields;
   static constexpr std::array<std::string_view, 6> columns = {"precinct", "division", "area", "street_miles", "b1", "b2"};
   std::array<std::size_t, 6> at{};
-  if (!csv.next_row(fields)) return failed("the precincts file " + precincts_file + " is empty");
+  auto stopped = [&] {
+    return "the precincts file " + precincts_file + " " + read_failure_text(csv.status(), csv.line(), csv.read_errno());
+  };
+  if (!csv.next_row(fields))
+    return failed(csv.status() == CsvReader::Status::ended ? "the precincts file " + precincts_file + " is empty" : stopped());
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const auto found = std::find_if(fields.begin(), fields.end(), [&](std::string_view f) {
       return upper_text(f) == upper_text(columns[c]);
@@ -326,9 +346,11 @@ std::optional<Area> make_new_area(const std::string& precincts_file, std::string
     std::array<float*, 4> values = {&precinct.area, &precinct.street_miles, &precinct.b1, &precinct.b2};
     for (int c = 2; c < 6; ++c) {
       const std::optional<float> value = real_number(field(c));
-      if (!value) return failed(where + ": " + std::string(columns[c]) + " '" + std::string(field(c)) + "' is not a number");
+      if (!value || !std::isfinite(*value))
+        return failed(where + ": " + std::string(columns[c]) + " '" + std::string(field(c)) + "' is not a number");
       *values[static_cast<std::size_t>(c - 2)] = *value;
     }
+    if (const std::string refused = refused_by_read(precinct); !refused.empty()) return failed(where + ": " + refused);
     divisions.insert(division);
     for (std::size_t d = 0; d < area.days.size(); ++d) {
       DayBlock day;
@@ -342,6 +364,7 @@ std::optional<Area> make_new_area(const std::string& precincts_file, std::string
     }
     area.precincts.push_back(std::move(precinct));
   }
+  if (csv.status() != CsvReader::Status::ended) return failed(stopped());
   if (area.precincts.empty()) return failed("the precincts file " + precincts_file + " names no precinct");
   area.division_limit = static_cast<int>(divisions.size());
   return area;

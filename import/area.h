@@ -91,7 +91,4 @@ struct NewAreaDefaults {
 std::optional<Area> make_new_area(const std::string& precincts_file, std::string_view tours, int first_hour,
                                   const NewAreaDefaults& defaults, std::string& problem);
 
-// Reads a whole file; nothing when it cannot be read.
-std::optional<std::string> file_text(const std::string& file);
-
 }  // namespace import_calls

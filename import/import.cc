@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "import/calls.h"
 #include "import/csv.h"
 #include "import/figures.h"
+#include "import/period.h"
 #include "import/times.h"
 #include "textio/textio.h"
 
@@ -28,8 +33,9 @@ constexpr std::string_view description =
     "its precinct, priority (1-3), the cars sent and each car's busy minutes. With\n"
     "--template the area, its tours and cars come from a DATABASE; with --precincts\n"
     "and --tours the import makes a new area. See docs/import.md.\n"
-    "Exit status: 0 when the new DATABASE is written, 1 when the calls gave nothing\n"
-    "usable, 2 for a wrong option or an input file that does not fit.";
+    "Exit status: 0 when the new DATABASE is written, 1 when the calls cannot be\n"
+    "used as they are (nothing is written), 2 for a wrong option, an input file that\n"
+    "does not fit or an output that cannot be made.";
 
 struct Options {
   std::string calls;
@@ -45,6 +51,9 @@ struct Options {
   std::optional<std::string> title;
   std::string separator = ",";
   bool hourly_rate = false;
+  double max_left_out = 5.0;  // per cent of the rows
+  bool keep_partial_days = false;
+  bool checks_off = false;
   NewAreaDefaults defaults;
 };
 
@@ -62,44 +71,85 @@ class Summary {
   textio::Console console_;
 };
 
+std::string text_of(double value) {
+  std::array<char, 32> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  return std::string(text.data(), result.ptr);
+}
+
 std::string right(std::string_view text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
 }
 
-std::string line_list(const std::vector<int>& lines, std::int64_t count) {
+std::string line_list(const std::vector<std::int64_t>& lines, std::int64_t count) {
   std::string text;
   for (const int line : lines) text += (text.empty() ? "" : ", ") + std::to_string(line);
   if (count > static_cast<std::int64_t>(lines.size())) text += ", ...";
   return text;
 }
 
+std::string quoted_values(const std::vector<std::string>& values) {
+  std::string text;
+  for (const std::string& value : values) text += (text.empty() ? "'" : ", '") + value + "'";
+  return text;
+}
+
+std::array<std::string, reason_count> reason_texts(const Area& area) {
+  return {"time cannot be read", bare(area.level_words[1]) + " not in the area", "priority not 1, 2 or 3",
+          "cars not a whole number from 1 to " + std::to_string(most_cars), "minutes missing, negative or above a day",
+          "date far outside the other calls'"};
+}
+
 void print_rows(Summary& s, const Options& options, const Area& area, const Tally& tally) {
   s.line("' Calls file ',A", {options.calls});
-  s.line("' Rows read      ',I10", {static_cast<int>(tally.rows)});
-  s.line("' Rows used      ',I10", {static_cast<int>(tally.used)});
-  std::int64_t left_out = 0;
-  for (const std::int64_t n : tally.left_out) left_out += n;
-  s.line("' Rows left out  ',I10", {static_cast<int>(left_out)});
-  const std::array<std::string, reason_count> reasons = {
-      "time cannot be read", bare(area.level_words[1]) + " not in the area", "priority not 1, 2 or 3",
-      "cars not a whole number of 1 or more", "minutes missing, negative or above a day"};
+  s.line("' Rows read      ',A", {right(std::to_string(tally.rows), 10)});
+  s.line("' Rows used      ',A", {right(std::to_string(tally.used), 10)});
+  s.line("' Rows left out  ',A", {right(std::to_string(tally.left_out_rows()), 10)});
+  const std::array<std::string, reason_count> reasons = reason_texts(area);
   for (int r = 0; r < reason_count; ++r) {
-    if (tally.left_out[static_cast<std::size_t>(r)] == 0) continue;
+    const LeftOut& left = tally.left_out[static_cast<std::size_t>(r)];
+    if (left.rows == 0) continue;
     std::string reason = reasons[static_cast<std::size_t>(r)];
     reason.resize(std::max<std::size_t>(reason.size(), 40), ' ');
-    s.line("3X,A,I8,'  at line',A,1X,A",
-           {reason, static_cast<int>(tally.left_out[static_cast<std::size_t>(r)]),
-            tally.first_lines[static_cast<std::size_t>(r)].size() > 1 ? "s" : "",
-            line_list(tally.first_lines[static_cast<std::size_t>(r)], tally.left_out[static_cast<std::size_t>(r)])});
+    s.line("3X,A,A,'  at line',A,1X,A",
+           {reason, right(std::to_string(left.rows), 8), left.lines.size() > 1 ? "s" : "", line_list(left.lines, left.rows)});
+    s.line("5X,A", {quoted_values(left.values)});
   }
-  if (tally.open_quote_line > 0)
-    s.line("' *** A quote opened on line ',A,' is never closed: the rest of the file is one field of that row.'",
-           {std::to_string(tally.open_quote_line)});
-  if (tally.empty_rows > 0) s.line("' Empty lines    ',I10,' (passed over)'", {static_cast<int>(tally.empty_rows)});
-  if (tally.outside_period > 0)
-    s.line("' Calls outside the dates ',I10", {static_cast<int>(tally.outside_period)});
+  if (tally.empty_rows > 0) s.line("' Empty lines    ',A,' (passed over)'", {right(std::to_string(tally.empty_rows), 10)});
+  if (tally.outside_period > 0) s.line("' Calls outside the dates ',A", {right(std::to_string(tally.outside_period), 10)});
   if (tally.on_other_days > 0)
-    s.line("' Calls on weekdays the DATABASE has no day for ',I10", {static_cast<int>(tally.on_other_days)});
+    s.line("' Calls on weekdays the DATABASE has no day for ',A", {right(std::to_string(tally.on_other_days), 10)});
+}
+
+void print_partial_dates(Summary& s, const Period& period) {
+  for (const Period::Partial& p : period.partial_dates)
+    s.line("' Date ',A,' left out: its ',A,' calls are of hours ',A,' to ',A,' alone (--keep-partial-days keeps it)'",
+           {date_text(p.date), std::to_string(p.calls), std::to_string(p.first_hour), std::to_string(p.last_hour)});
+}
+
+// More rows left out than the share allows: the figures would stand on a part
+// of the calls, often through a time format that reads some dates wrongly.
+bool too_many_left_out(Summary& s, const Options& options, const Area& area, const Tally& tally) {
+  const std::int64_t left = tally.left_out_rows();
+  if (tally.rows == 0 || static_cast<double>(left) * 100.0 <= options.max_left_out * static_cast<double>(tally.rows))
+    return false;
+  s.line("/,' *** ',A,' of the ',A,' rows are left out (',A,' %), more than --max-left-out ',A,' % allows:',/,"
+         "'     no DATABASE is written.'",
+         {std::to_string(left), std::to_string(tally.rows),
+          std::string(trimmed(textio::format_line("F6.1", {100.0 * static_cast<double>(left) / static_cast<double>(tally.rows)}))),
+          std::string(trimmed(textio::format_line("F6.1", {options.max_left_out})))});
+  int most = 0;
+  for (int r = 1; r < reason_count; ++r)
+    if (tally.left_out[static_cast<std::size_t>(r)].rows > tally.left_out[static_cast<std::size_t>(most)].rows) most = r;
+  const std::vector<std::string>& values = tally.left_out[static_cast<std::size_t>(most)].values;
+  const std::string example = values.empty() ? "" : " ('" + values.front() + "' was one)";
+  if (most == unreadable_time) {
+    s.line("' Most are times that cannot be read',A,' as ',A,'.',/,' Give --time-format for the times of the file (see docs/import.md).'",
+           {example, options.time_format ? "--time-format '" + *options.time_format + "'" : "YYYY-MM-DD HH:MM[:SS]"});
+  } else {
+    s.line("' Most are rows of ',A,A,'.'", {reason_texts(area)[static_cast<std::size_t>(most)], example});
+  }
+  return true;
 }
 
 void print_dates(Summary& s, const Area& area, int from, int to) {
@@ -160,94 +210,123 @@ std::optional<std::array<std::string, 5>> column_headers(const std::vector<std::
   return headers;
 }
 
+// A number option's range; NaN and the infinities are in no range.
+CLI::Validator finite_range(double low, double high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value < low || value > high)
+          return "a number from " + text_of(low) + " to " + text_of(high) + " is needed, not " + text;
+        return {};
+      },
+      "NUMBER in [" + text_of(low) + " - " + text_of(high) + "]");
+}
+
 int refuse(std::ostream& err, const std::string& problem) {
   err << "truv import: " << problem << "\n";
   return 2;
 }
 
-int import_with(const Options& options, std::ostream& out, std::ostream& err) {
-  std::string problem;
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// The options as the counting takes them; nothing, and `problem`, for a wrong one.
+std::optional<CallOptions> call_options_of(const Options& options, std::string& problem) {
   const std::optional<std::array<std::string, 5>> headers = column_headers(options.columns, problem);
-  if (!headers) return refuse(err, problem);
+  if (!headers) return std::nullopt;
   CallOptions call_options;
   call_options.headers = *headers;
   call_options.first_hour = options.first_hour;
-  if (options.separator.size() != 1) return refuse(err, "--separator takes one character");
+  if (options.separator.size() != 1) {
+    problem = "--separator takes one character";
+    return std::nullopt;
+  }
   call_options.separator = options.separator[0];
   if (options.time_format) {
     const std::optional<TimeFormat> format = TimeFormat::make(*options.time_format);
-    if (!format)
-      return refuse(err, "--time-format '" + *options.time_format +
-                             "' needs %Y or %y, %m or %b, %d, and %H or %I with %p, and only those items (see docs/import.md)");
+    if (!format) {
+      problem = "--time-format '" + *options.time_format +
+                "' needs %Y or %y, %m or %b, %d, and %H or %I with %p, and only those items (see docs/import.md)";
+      return std::nullopt;
+    }
     call_options.time_format = *format;
   }
   for (const auto& [given, date] : {std::pair{&options.from, &call_options.from}, std::pair{&options.to, &call_options.to}}) {
     if (!*given) continue;
     *date = read_date(**given);
-    if (!*date) return refuse(err, "the date '" + **given + "' is not a date YYYY-MM-DD");
+    if (!*date) {
+      problem = "the date '" + **given + "' is not a date YYYY-MM-DD";
+      return std::nullopt;
+    }
   }
-  if (call_options.from && call_options.to && *call_options.to < *call_options.from)
-    return refuse(err, "--to " + *options.to + " comes before --from " + *options.from);
+  if (call_options.from && call_options.to && *call_options.to < *call_options.from) {
+    problem = "--to " + *options.to + " comes before --from " + *options.from;
+    return std::nullopt;
+  }
+  if (options.title && has_control_character(*options.title)) {
+    problem = "--title holds a control character (a line end, a tab, an escape): a title is one line of text";
+    return std::nullopt;
+  }
+  return call_options;
+}
 
-  // A file is never replaced: an existing output is refused before anything is read.
+// The new file, staged before anything is read: a folder that takes no new
+// file is said at once, not after all the calls are counted. A file is never
+// replaced: an existing output is refused.
+bool stage_output(textio::Channel& file, const std::string& output, std::string& problem) {
   std::error_code error;
-  if (std::filesystem::symlink_status(options.output, error).type() != std::filesystem::file_type::not_found)
-    return refuse(err, "the output " + options.output + " exists; it is never overwritten");
-  std::filesystem::path folder = std::filesystem::path(options.output).parent_path();
+  if (std::filesystem::symlink_status(output, error).type() != std::filesystem::file_type::not_found) {
+    problem = "the output " + output + " exists; it is never overwritten";
+    return false;
+  }
+  std::filesystem::path folder = std::filesystem::path(output).parent_path();
   if (folder.empty()) folder = ".";
-  if (!std::filesystem::is_directory(folder, error))
-    return refuse(err, "the output " + options.output + " cannot be made: its folder " + folder.string() + " does not exist");
-
-  std::optional<Area> area = options.template_file
-                                 ? read_template(*options.template_file, problem)
-                                 : make_new_area(*options.precincts, *options.tours, options.first_hour, options.defaults, problem);
-  if (!area) return refuse(err, problem);
-
-  const std::optional<std::string> text = file_text(options.calls);
-  if (!text) return refuse(err, "the calls file " + options.calls + " cannot be read");
-  std::vector<std::string> names;
-  for (const Precinct& precinct : area->precincts) names.push_back(bare(precinct.name));
-  std::array<bool, 8> has_weekday{};
-  for (const int w : area->weekdays) has_weekday[static_cast<std::size_t>(w)] = true;
-  const std::optional<Tally> tally = count_calls(*text, call_options, names, has_weekday, problem);
-  if (!tally) return refuse(err, problem + " (" + options.calls + ")");
-
-  Summary summary(out);
-  print_rows(summary, options, *area, *tally);
-  if (tally->used == 0) {
-    summary.line("/,' *** No call could be used: no DATABASE is written.'");
-    return 1;
+  if (!std::filesystem::is_directory(folder, error)) {
+    problem = "the output " + output + " cannot be made: its folder " + folder.string() + " does not exist";
+    return false;
   }
-  const int from = call_options.from.value_or(*tally->first_day);
-  const int to = call_options.to.value_or(*tally->last_day);
-  print_dates(summary, *area, from, to);
-  print_calls(summary, *area, *tally);
+  if (!file.stage_new_file(output, textio::Channel::Staging::unnamed_where_possible)) {
+    problem = "the output " + output + " cannot be made: its folder " + folder.string() + " takes no new file (" +
+              std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
 
-  const std::vector<std::string> warnings = apply_calls(*area, *tally, from, to, options.hourly_rate);
+// What READ would refuse of the new figures: said, and nothing written. What it
+// refuses only with its checks on may be written with them off.
+bool refused_by_read(Summary& s, const Findings& findings, bool checks_on) {
+  if (findings.refused.empty() && (findings.refused_by_checks.empty() || !checks_on)) return false;
+  s.line("/,' *** READ would refuse the new DATABASE:'");
+  for (const std::string& refusal : findings.refused) s.line("' ',A", {refusal});
+  if (checks_on) {
+    for (const std::string& refusal : findings.refused_by_checks) s.line("' ',A", {refusal});
+    if (!findings.refused_by_checks.empty())
+      s.line("' (READ refuses these with its checks on; --checks-off writes the DATABASE with them off)'");
+  }
+  s.line("' No DATABASE is written.'");
+  return true;
+}
+
+void set_title(Area& area, const Options& options, const Period& period) {
   if (options.title) {
-    area->title_set = 1;
-    area->title = *options.title;
-  } else if (!area->from_template) {
-    area->title = "CALLS OF " + date_text(from) + " TO " + date_text(to);
+    area.title_set = 1;
+    area.title = *options.title;
+  } else if (!area.from_template) {
+    area.title = "CALLS OF " + date_text(period.from) + " TO " + date_text(period.to);
   }
-  area->title.resize(60, ' ');
-  if (!warnings.empty()) {
-    summary.line("/,' Warnings'");
-    for (const std::string& warning : warnings) summary.line("' ',A", {warning});
-  }
+  area.title.resize(60, ' ');
+}
 
-  if (const std::optional<Misfit> misfit = write_area(nullptr, *area)) {
+int write_output(Summary& summary, textio::Channel& file, const Options& options, const Area& area) {
+  if (const std::optional<Misfit> misfit = write_area(nullptr, area)) {
     summary.line("/,' *** ',A,' of ',A,' is ',A,': no form of its DATABASE field holds it.',/,'     No DATABASE is written.'",
                  {misfit->what, misfit->place, std::string(trimmed(misfit->value))});
     return 1;
   }
-  textio::Channel file(1);
-  if (!file.stage_new_file(options.output)) {
-    summary.line("/,' *** The new DATABASE ',A,' cannot be made: it exists, or its folder takes no new file.'",
-                 {options.output});
-    return 1;
-  }
-  write_area(&file, *area);
+  write_area(&file, area);
   switch (file.commit_new_file()) {
     case textio::Channel::Commit::committed:
       break;
@@ -261,9 +340,74 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
       return 1;
   }
   summary.line("/,' New DATABASE ',A,': ',A,1X,A,'s, ',A,' DAYs, ',A,1X,A,'s'",
-               {options.output, std::to_string(area->precincts.size()), bare(area->level_words[1]),
-                std::to_string(area->days.size()), std::to_string(area->tours.size()), bare(area->level_words[2])});
+               {options.output, std::to_string(area.precincts.size()), bare(area.level_words[1]),
+                std::to_string(area.days.size()), std::to_string(area.tours.size()), bare(area.level_words[2])});
   return 0;
+}
+
+int import_with(const Options& options, std::ostream& out, std::ostream& err) {
+  std::string problem;
+  const std::optional<CallOptions> call_options = call_options_of(options, problem);
+  if (!call_options) return refuse(err, problem);
+  // Every return before the commit leaves no file: the channel drops its staged
+  // file when it is closed, and a signal through the guard, which ends after it.
+  std::optional<textio::StagedFileGuard> guard;
+  textio::Channel file(1);
+  if (!stage_output(file, options.output, problem)) return refuse(err, problem);
+  guard.emplace(file.staged_name());
+
+  std::optional<Area> area = options.template_file
+                                 ? read_template(*options.template_file, problem)
+                                 : make_new_area(*options.precincts, *options.tours, options.first_hour, options.defaults, problem);
+  if (!area) return refuse(err, problem);
+
+  const InputFile calls_file(options.calls);
+  if (!calls_file.is_open()) return refuse(err, "the calls file " + options.calls + " cannot be read");
+  CsvReader csv(calls_file.descriptor(), call_options->separator);
+  std::vector<std::string> names;
+  for (const Precinct& precinct : area->precincts) names.push_back(bare(precinct.name));
+  std::array<bool, 8> has_weekday{};
+  for (const int w : area->weekdays) has_weekday[static_cast<std::size_t>(w)] = true;
+  ReadFailure failure;
+  std::optional<Tally> tally = count_calls(csv, *call_options, names, has_weekday, problem, failure);
+  if (!tally) return refuse(err, problem + " (" + options.calls + ")");
+
+  Summary summary(out);
+  if (failure.status != CsvReader::Status::ended) {
+    print_rows(summary, options, *area, *tally);
+    summary.line("/,' *** The calls file ',A,'.',/,'     No DATABASE is written.'",
+                 {read_failure_text(failure.status, failure.line, failure.error)});
+    return 1;
+  }
+  const std::optional<Period> period = settle_period(*tally, *call_options, options.keep_partial_days, problem);
+  print_rows(summary, options, *area, *tally);
+  if (!period) {
+    summary.line("/,' *** ',A,'.',/,'     No DATABASE is written.'", {problem});
+    return 1;
+  }
+  print_partial_dates(summary, *period);
+  if (too_many_left_out(summary, options, *area, *tally)) return 1;
+  if (tally->used == 0) {
+    summary.line("/,' *** No call could be used: no DATABASE is written.'");
+    return 1;
+  }
+  print_dates(summary, *area, period->from, period->to);
+  print_calls(summary, *area, *tally);
+
+  Findings findings = apply_calls(*area, *tally, period->from, period->to, options.hourly_rate);
+  const int days = period->to - period->from + 1;
+  if (period->dates_without_calls * 10 > days)
+    findings.warnings.insert(findings.warnings.begin(),
+                             std::to_string(period->dates_without_calls) + " of the " + std::to_string(days) +
+                                 " dates have no call: the dates span much more than the calls do, and each counts");
+  set_title(*area, options, *period);
+  if (!findings.warnings.empty()) {
+    summary.line("/,' Warnings'");
+    for (const std::string& warning : findings.warnings) summary.line("' ',A", {warning});
+  }
+  if (options.checks_off) area->error_checking = 1;
+  if (refused_by_read(summary, findings, area->error_checking == 0)) return 1;
+  return write_output(summary, file, options, *area);
 }
 
 }  // namespace
@@ -306,13 +450,21 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
                "an hour, 24.00 a day), as the example area does, in place of the calls of a day and their shares");
   app.add_option("--separator", options.separator, "the character between the fields of the calls file (default ,)")
       ->type_name("C");
+  app.add_option("--max-left-out", options.max_left_out,
+                 "the most rows, in per cent, that may be left out as bad before nothing is written (default 5)")
+      ->check(finite_range(0.0, 100.0))
+      ->type_name("PERCENT");
+  app.add_flag("--keep-partial-days", options.keep_partial_days,
+               "count a first or last date whose calls fill only part of its hours (left out by default)");
+  app.add_flag("--checks-off", options.checks_off,
+               "write the DATABASE with READ's checks off (column 49), as for an area with hours without calls");
   CLI::Option* response = app.add_option("--response-speed", options.defaults.response_speed,
                                          "a new area's response speed, miles per hour (default 24)")
-                              ->check(CLI::Range(0.1f, 999.9f))
+                              ->check(finite_range(0.1, 999.9))
                               ->type_name("MPH");
   CLI::Option* patrol = app.add_option("--patrol-speed", options.defaults.patrol_speed,
                                        "a new area's patrol speed, miles per hour (default 11)")
-                            ->check(CLI::Range(0.1f, 999.9f))
+                            ->check(finite_range(0.1, 999.9))
                             ->type_name("MPH");
   template_option->excludes(precincts_option)->excludes(tours_option)->excludes(response)->excludes(patrol);
   precincts_option->needs(tours_option);
@@ -329,7 +481,13 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
   }
   if (!options.template_file && !options.precincts)
     return refuse(err, "give --template AREA.db, or --precincts PRECINCTS.csv and --tours for a new area");
-  return import_with(options, out, err);
+  try {
+    return import_with(options, out, err);
+  } catch (const std::bad_alloc&) {
+    // The staged file is gone with its channel.
+    err << "truv import: the memory ran out; no DATABASE is written\n";
+    return 1;
+  }
 }
 
 }  // namespace import_calls

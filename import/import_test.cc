@@ -390,8 +390,9 @@ std::string first_weeks(std::size_t rows) {
 std::string import_of(const std::string& calls, const std::vector<std::string>& more = {}) {
   const std::string folder = new_directory();
   write_file(folder + "/calls.csv", calls);
+  // Three weeks leave some hours of the smaller precincts without calls.
   std::vector<std::string> arguments = {"--calls", folder + "/calls.csv", "--template", area_path(),
-                                        "--output", folder + "/new.db"};
+                                        "--output", folder + "/new.db", "--checks-off"};
   arguments.insert(arguments.end(), more.begin(), more.end());
   const Result r = import(arguments);
   EXPECT_EQ(0, r.status) << r.err << r.out;
