@@ -40,13 +40,14 @@ Sum hours_sum(const Tally& tally, int precinct, int weekday, int first_hour, int
 // The priority and dispatch fractions of a tour's calls, in thousandths that add
 // up to 1.000 within each priority (so READ finds no one-car share below 0) and
 // over the priorities.
-void tour_fractions(const Sum& sum, TourData& tour) {
+void tour_fractions(const Sum& sum, bool has_cars, TourData& tour) {
   const std::array<std::int64_t, 3> priorities = {sum.of_priority(1), sum.of_priority(2), sum.of_priority(3)};
   if (sum.total() == 0) return;
   const std::vector<int> shares = largest_remainder(priorities, 1000);
   tour[tour_field::p1_fraction] = static_cast<float>(shares[0] / 1000.0);
   tour[tour_field::p2_fraction] = static_cast<float>(shares[1] / 1000.0);
-  for (int p = 1; p <= 3; ++p) {
+  // Calls that say nothing of their cars leave the dispatch fractions as they are.
+  for (int p = 1; p <= 3 && has_cars; ++p) {
     if (priorities[static_cast<std::size_t>(p - 1)] == 0) continue;
     const std::size_t k = static_cast<std::size_t>(3 * (p - 1));
     const std::array<std::int64_t, 3> by_cars = {sum.calls[k], sum.calls[k + 1], sum.calls[k + 2]};
@@ -214,7 +215,18 @@ std::vector<int> pattern_units(std::span<const std::int64_t> counts, bool hourly
   return units;
 }
 
-Findings apply_calls(Area& area, const Tally& tally, int from, int to, bool hourly_rate) {
+bool needs_hourly_rate(const Area& area, const Tally& tally, int from, int to) {
+  for (int p = 0; p < static_cast<int>(area.precincts.size()); ++p) {
+    for (const int weekday : area.weekdays) {
+      const int dates = dates_of_weekday(from, to, weekday);
+      if (dates > 0 && static_cast<double>(hours_sum(tally, p, weekday, 1, 24).total()) / dates >= 99.995) return true;
+    }
+  }
+  return false;
+}
+
+Findings apply_calls(Area& area, const Tally& tally, int from, int to, const FigureOptions& options) {
+  const bool hourly_rate = options.hourly_rate;
   Findings findings;
   std::vector<std::string>& warnings = findings.warnings;
   const std::string precinct_word = bare(area.level_words[1]);
@@ -248,7 +260,7 @@ Findings apply_calls(Area& area, const Tally& tally, int from, int to, bool hour
         // A new area's day without calls: no calls, and the area's service time,
         // since READ refuses a service time of 0 whatever its checks.
         day.call_rate = 0.0f;
-        day.service_time = static_cast<float>(area_minutes);
+        day.service_time = static_cast<float>(tally.has_busy ? area_minutes : options.service_minutes.value_or(0.0));
         findings.refused_by_checks.push_back(place + ": no calls");
         continue;
       }
@@ -258,18 +270,26 @@ Findings apply_calls(Area& area, const Tally& tally, int from, int to, bool hour
       const int hours = hourly_rate ? 24 : 1;
       day.call_rate = static_cast<float>(static_cast<double>(calls) / dates / hours);
       const std::vector<int> shares = pattern_units(hourly, hourly_rate);
-      const double mean_minutes = all.car_minutes / static_cast<double>(all.cars);
-      day.service_time = static_cast<float>(mean_minutes);
+      // Without busy times the template's service figures stand, or a new area's
+      // one service time given.
+      const bool busy_known = tally.has_busy;
+      if (!busy_known && !area.from_template) {
+        day.service_time = static_cast<float>(options.service_minutes.value_or(0.0));
+        day.service_pattern.fill(1.0f);
+      }
+      const double mean_minutes = busy_known ? all.car_minutes / static_cast<double>(all.cars) : 0.0;
+      if (busy_known) day.service_time = static_cast<float>(mean_minutes);
       std::vector<int> few;
       std::vector<int> least;
       for (int h = 1; h <= 24; ++h) {
         const std::size_t i = static_cast<std::size_t>(h - 1);
         day.call_pattern[i] = static_cast<float>(shares[i] / 100.0);
         const Sum hour = hours_sum(tally, p, weekday, h, h);
-        day.service_pattern[i] =
-            hour.cars > 0 && mean_minutes > 0.0
-                ? static_cast<float>(hour.car_minutes / static_cast<double>(hour.cars) / mean_minutes)
-                : 1.0f;
+        if (busy_known)
+          day.service_pattern[i] =
+              hour.cars > 0 && mean_minutes > 0.0
+                  ? static_cast<float>(hour.car_minutes / static_cast<double>(hour.cars) / mean_minutes)
+                  : 1.0f;
         // An hour's factor that rounds to .00 (calls busy 0 minutes) would be no
         // service time at all, which READ refuses: the field's least is written.
         if (day.service_pattern[i] < 0.005f && mean_minutes > 0.0) {
@@ -295,7 +315,7 @@ Findings apply_calls(Area& area, const Tally& tally, int from, int to, bool hour
                              (area.from_template ? "; the template's fractions are kept" : ""));
           continue;
         }
-        tour_fractions(sum, day.tours[static_cast<std::size_t>(t)]);
+        tour_fractions(sum, tally.has_cars, day.tours[static_cast<std::size_t>(t)]);
       }
       // READ's checks want the priorities 1 and 2 of the day's tours all above 0 or all 0,
       // as written: a fraction below .0005 is written as .000.

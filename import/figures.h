@@ -45,7 +45,17 @@ struct Findings {
   std::vector<std::string> refused;
   std::vector<std::string> refused_by_checks;
 };
-Findings apply_calls(Area& area, const Tally& tally, int from, int to, bool hourly_rate = false);
+struct FigureOptions {
+  bool hourly_rate = false;
+  // Where the calls say nothing of busy time: a new area's service time. A
+  // template's service figures are kept.
+  std::optional<double> service_minutes;
+};
+Findings apply_calls(Area& area, const Tally& tally, int from, int to, const FigureOptions& options = {});
+
+// Whether the calls of a day ask for the hourly form: a call rate parameter of
+// 100 calls a day or more does not fit LIST's five columns.
+bool needs_hourly_rate(const Area& area, const Tally& tally, int from, int to);
 
 // The hundredths of a day's pattern: of 1.00 (`hourly` false) or of 24.00. A
 // share of 10.00 or more has room for no decimal in its field (19.59 is written

@@ -11,11 +11,13 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "import/area.h"
+#include "import/codes.h"
 #include "import/calls.h"
 #include "import/csv.h"
 #include "import/figures.h"
@@ -54,6 +56,17 @@ struct Options {
   double max_left_out = 5.0;  // per cent of the rows
   bool keep_partial_days = false;
   bool checks_off = false;
+  std::optional<std::string> busy_from;
+  std::optional<std::string> busy_to;
+  std::optional<std::string> busy_time_format;
+  std::optional<std::string> busy_minutes;
+  std::optional<double> service_minutes;
+  std::optional<std::string> call_id;
+  std::optional<std::string> priority_map;
+  std::optional<std::string> precinct_map;
+  std::vector<std::string> exclusions;
+  std::optional<std::string> time_zone;
+  std::vector<std::string> missing;
   NewAreaDefaults defaults;
 };
 
@@ -95,7 +108,8 @@ std::string quoted_values(const std::vector<std::string>& values) {
 }
 
 std::array<std::string, reason_count> reason_texts(const Area& area) {
-  return {"time cannot be read", bare(area.level_words[1]) + " not in the area", "priority not 1, 2 or 3",
+  return {"time cannot be read", "time with a zone, and no --time-zone", bare(area.level_words[1]) + " not in the area",
+          "priority not 1, 2 or 3",
           "cars not a whole number from 1 to " + std::to_string(most_cars), "minutes missing, negative or above a day",
           "date far outside the other calls'"};
 }
@@ -119,6 +133,37 @@ void print_rows(Summary& s, const Options& options, const Area& area, const Tall
   if (tally.outside_period > 0) s.line("' Calls outside the dates ',A", {right(std::to_string(tally.outside_period), 10)});
   if (tally.on_other_days > 0)
     s.line("' Calls on weekdays the DATABASE has no day for ',A", {right(std::to_string(tally.on_other_days), 10)});
+}
+
+// What the calls do not say, and so what the DATABASE keeps; the rows dropped
+// apart from the bad ones; the calls that unit rows make; the priority codes met.
+void print_notices(Summary& s, const Options& options, const CallOptions& counting, const Area& area,
+                   const Tally& tally) {
+  if (tally.excluded > 0) s.line("' Rows excluded  ',A,' (--exclude)'", {right(std::to_string(tally.excluded), 10)});
+  if (options.call_id) {
+    s.line("' Calls          ',A,' (rows grouped by ',A,')'", {right(std::to_string(tally.calls), 10), *options.call_id});
+    if (tally.duplicates > 0)
+      s.line("' Duplicate rows ',A,' (dropped: copies of another row of their call)'",
+             {right(std::to_string(tally.duplicates), 10)});
+  }
+  if (counting.priority_map) {
+    std::string codes;
+    for (const auto& [code, count] : tally.priority_codes.counts) {
+      const std::string* mapped = counting.priority_map->find(code);
+      codes += (codes.empty() ? "" : ", ") + ("'" + shown_value(code) + "' " + std::to_string(count) + " as " +
+                                              (mapped != nullptr ? *mapped : "none"));
+    }
+    if (tally.priority_codes.others > 0) codes += ", others " + std::to_string(tally.priority_codes.others);
+    s.line("' Priority codes met: ',A", {codes});
+  }
+  if (!tally.has_busy)
+    s.line("' No busy time in the calls (',A,'): ',A", {
+        "busy_minutes, --busy-from and --busy-to, or --busy-minutes",
+        area.from_template ? std::string("the template's service times are kept")
+                           : "the service time is --service-minutes " + text_of(options.service_minutes.value_or(0.0))});
+  if (!tally.has_cars)
+    s.line("' No cars in the calls (cars, or --call-id for a row per car): ',A",
+           {area.from_template ? "the template's dispatch fractions are kept" : "every call takes 1 car"});
 }
 
 void print_partial_dates(Summary& s, const Period& period) {
@@ -210,6 +255,87 @@ std::optional<std::array<std::string, 5>> column_headers(const std::vector<std::
   return headers;
 }
 
+std::optional<TimeFormat> time_format_of(const std::string& option, const std::string& format, std::string& problem) {
+  std::optional<TimeFormat> made = TimeFormat::make(format);
+  if (!made)
+    problem = option + " '" + format +
+              "' needs %Y or %y, %m or %b, %d, and %H or %I with %p, and only those items and %M, %S, %z, %% (see "
+              "docs/import.md)";
+  return made;
+}
+
+// The options that say which values a row holds and how to take them: busy
+// time, unit rows, maps of codes, rows dropped, values that stand for none, the
+// time zone. False, and `problem`, for a wrong one.
+bool read_value_options(const Options& options, CallOptions& call, std::string& problem) {
+  if (options.busy_from.has_value() != options.busy_to.has_value()) {
+    problem = "--busy-from and --busy-to go together: the busy time is from the one to the other";
+    return false;
+  }
+  call.busy_from = options.busy_from;
+  call.busy_to = options.busy_to;
+  if (options.busy_time_format) {
+    call.busy_time_format = time_format_of("--busy-time-format", *options.busy_time_format, problem);
+    if (!call.busy_time_format) return false;
+  }
+  if (options.busy_minutes) {
+    std::string_view rest = *options.busy_minutes;
+    while (true) {
+      const std::size_t plus = rest.find('+');
+      const std::string_view header = trimmed(rest.substr(0, plus));
+      if (header.empty()) {
+        problem = "--busy-minutes '" + *options.busy_minutes + "': give columns apart by +, as \"traveltime+time_on_scene\"";
+        return false;
+      }
+      call.busy_sum.emplace_back(header);
+      if (plus == std::string_view::npos) break;
+      rest = rest.substr(plus + 1);
+    }
+  }
+  call.call_id = options.call_id;
+  if (options.priority_map) {
+    call.priority_map = CodeMap::parse(*options.priority_map, true, problem);
+    if (!call.priority_map) {
+      problem = "--priority-map: " + problem;
+      return false;
+    }
+    for (const std::string& value : call.priority_map->values()) {
+      if (value != "1" && value != "2" && value != "3") {
+        problem = "--priority-map maps codes to the priorities 1, 2 and 3, not to '" + value + "'";
+        return false;
+      }
+    }
+  }
+  for (const std::string& exclusion : options.exclusions) {
+    const std::size_t equals = exclusion.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == exclusion.size()) {
+      problem = "--exclude '" + exclusion + "': give COLUMN=VALUE or COLUMN=VALUE|VALUE...";
+      return false;
+    }
+    Exclusion made{std::string(trimmed(exclusion.substr(0, equals))), {}};
+    std::string_view rest = std::string_view(exclusion).substr(equals + 1);
+    while (true) {
+      const std::size_t bar = rest.find('|');
+      std::string value(trimmed(rest.substr(0, bar)));
+      for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      made.values.push_back(std::move(value));
+      if (bar == std::string_view::npos) break;
+      rest = rest.substr(bar + 1);
+    }
+    call.exclusions.push_back(std::move(made));
+  }
+  for (const std::string& marker : options.missing) call.missing.add(marker);
+  if (options.time_zone) {
+    call.zone = TimeZone::locate(*options.time_zone);
+    if (!call.zone) {
+      problem = "--time-zone " + *options.time_zone +
+                ": the system's zone database has no such zone (give a name such as America/New_York or Europe/Berlin)";
+      return false;
+    }
+  }
+  return true;
+}
+
 // A number option's range; NaN and the infinities are in no range.
 CLI::Validator finite_range(double low, double high) {
   return CLI::Validator(
@@ -238,19 +364,17 @@ std::optional<CallOptions> call_options_of(const Options& options, std::string& 
   if (!headers) return std::nullopt;
   CallOptions call_options;
   call_options.headers = *headers;
+  for (std::size_t c = 0; c < headers->size(); ++c) call_options.named[c] = (*headers)[c] != column_names[c];
   call_options.first_hour = options.first_hour;
+  if (!read_value_options(options, call_options, problem)) return std::nullopt;
   if (options.separator.size() != 1) {
     problem = "--separator takes one character";
     return std::nullopt;
   }
   call_options.separator = options.separator[0];
   if (options.time_format) {
-    const std::optional<TimeFormat> format = TimeFormat::make(*options.time_format);
-    if (!format) {
-      problem = "--time-format '" + *options.time_format +
-                "' needs %Y or %y, %m or %b, %d, and %H or %I with %p, and only those items (see docs/import.md)";
-      return std::nullopt;
-    }
+    const std::optional<TimeFormat> format = time_format_of("--time-format", *options.time_format, problem);
+    if (!format) return std::nullopt;
     call_options.time_format = *format;
   }
   for (const auto& [given, date] : {std::pair{&options.from, &call_options.from}, std::pair{&options.to, &call_options.to}}) {
@@ -270,6 +394,45 @@ std::optional<CallOptions> call_options_of(const Options& options, std::string& 
     return std::nullopt;
   }
   return call_options;
+}
+
+// The precinct map: a CSV file with a header row, the value as the calls file
+// writes it and the precinct it stands for, a name of the area as commands
+// match names.
+std::optional<CodeMap> read_precinct_map(const std::string& file, const Area& area, std::string& problem) {
+  const InputFile input(file);
+  if (!input.is_open()) {
+    problem = "the precinct map " + file + " cannot be read";
+    return std::nullopt;
+  }
+  CsvReader csv(input.descriptor(), ',');
+  std::vector<std::string_view> fields;
+  CodeMap map;
+  std::vector<std::string> names;
+  for (const Precinct& precinct : area.precincts) names.push_back(bare(precinct.name));
+  bool header = true;
+  while (csv.next_row(fields)) {
+    if (std::exchange(header, false) || (fields.size() == 1 && fields[0].empty())) continue;
+    const std::string where = "the precinct map " + file + ", line " + std::to_string(csv.line());
+    if (fields.size() < 2 || fields[0].empty()) {
+      problem = where + ": give the value as the calls file writes it and its precinct";
+      return std::nullopt;
+    }
+    const std::string name = command_name(fields[1]);
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      problem = where + ": " + shown_value(fields[1]) + " is no " + bare(area.level_words[1]) + " of the area";
+      return std::nullopt;
+    }
+    if (!map.add(fields[0], name)) {
+      problem = where + ": the value '" + shown_value(fields[0]) + "' comes twice";
+      return std::nullopt;
+    }
+  }
+  if (csv.status() != CsvReader::Status::ended) {
+    problem = "the precinct map " + file + " " + read_failure_text(csv.status(), csv.line(), csv.read_errno());
+    return std::nullopt;
+  }
+  return map;
 }
 
 // The new file, staged before anything is read: a folder that takes no new
@@ -360,16 +523,22 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
                                  ? read_template(*options.template_file, problem)
                                  : make_new_area(*options.precincts, *options.tours, options.first_hour, options.defaults, problem);
   if (!area) return refuse(err, problem);
+  CallOptions counting = *call_options;
+  counting.busy_needed = !area->from_template && !options.service_minutes;
+  if (options.precinct_map) {
+    counting.precinct_map = read_precinct_map(*options.precinct_map, *area, problem);
+    if (!counting.precinct_map) return refuse(err, problem);
+  }
 
   const InputFile calls_file(options.calls);
   if (!calls_file.is_open()) return refuse(err, "the calls file " + options.calls + " cannot be read");
-  CsvReader csv(calls_file.descriptor(), call_options->separator);
+  CsvReader csv(calls_file.descriptor(), counting.separator);
   std::vector<std::string> names;
   for (const Precinct& precinct : area->precincts) names.push_back(bare(precinct.name));
   std::array<bool, 8> has_weekday{};
   for (const int w : area->weekdays) has_weekday[static_cast<std::size_t>(w)] = true;
   ReadFailure failure;
-  std::optional<Tally> tally = count_calls(csv, *call_options, names, has_weekday, problem, failure);
+  std::optional<Tally> tally = count_calls(csv, counting, names, has_weekday, problem, failure);
   if (!tally) return refuse(err, problem + " (" + options.calls + ")");
 
   Summary summary(out);
@@ -379,8 +548,9 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
                  {read_failure_text(failure.status, failure.line, failure.error)});
     return 1;
   }
-  const std::optional<Period> period = settle_period(*tally, *call_options, options.keep_partial_days, problem);
+  const std::optional<Period> period = settle_period(*tally, counting, options.keep_partial_days, problem);
   print_rows(summary, options, *area, *tally);
+  print_notices(summary, options, counting, *area, *tally);
   if (!period) {
     summary.line("/,' *** ',A,'.',/,'     No DATABASE is written.'", {problem});
     return 1;
@@ -394,7 +564,17 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
   print_dates(summary, *area, period->from, period->to);
   print_calls(summary, *area, *tally);
 
-  Findings findings = apply_calls(*area, *tally, period->from, period->to, options.hourly_rate);
+  FigureOptions figures;
+  figures.service_minutes = options.service_minutes;
+  // The form of the call rates: the calls of a day where LIST shows them all,
+  // else the mean calls of an hour.
+  figures.hourly_rate = options.hourly_rate || needs_hourly_rate(*area, *tally, period->from, period->to);
+  summary.line("/,' Call rates: ',A", {options.hourly_rate ? "the mean calls of an hour (--hourly-rate), each day's pattern adding up to 24.00"
+                                        : figures.hourly_rate
+                                            ? "the mean calls of an hour, each day's pattern adding up to 24.00 (a day "
+                                              "has 100 calls or more, which LIST shows as *****)"
+                                            : "the calls of a day, each day's shares adding up to 1.00"});
+  Findings findings = apply_calls(*area, *tally, period->from, period->to, figures);
   const int days = period->to - period->from + 1;
   if (period->dates_without_calls * 10 > days)
     findings.warnings.insert(findings.warnings.begin(),
@@ -456,6 +636,39 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
       ->type_name("PERCENT");
   app.add_flag("--keep-partial-days", options.keep_partial_days,
                "count a first or last date whose calls fill only part of its hours (left out by default)");
+  app.add_option("--busy-from", options.busy_from,
+                 "with --busy-to: the busy time of a row from the time in this column to the time in that")
+      ->type_name("COLUMN");
+  app.add_option("--busy-to", options.busy_to, "the column of the time the busy time ends (with --busy-from)")
+      ->type_name("COLUMN");
+  app.add_option("--busy-time-format", options.busy_time_format,
+                 "how the times of --busy-from and --busy-to are written, when not as --time-format says")
+      ->type_name("FORMAT");
+  app.add_option("--busy-minutes", options.busy_minutes,
+                 "the busy time as the sum of duration columns, e.g. \"traveltime+time_on_scene\" (minutes, or HH:MM:SS)")
+      ->type_name("COL+COL");
+  app.add_option("--service-minutes", options.service_minutes,
+                 "a new area's service time in minutes, where the calls say nothing of busy time")
+      ->check(finite_range(0.01, 1440.0))
+      ->type_name("N");
+  app.add_option("--call-id", options.call_id,
+                 "the column of the call's number, in a file of one row per car sent: the rows of a call are its cars")
+      ->type_name("COLUMN");
+  app.add_option("--priority-map", options.priority_map,
+                 "the priorities 1-3 of the file's codes, e.g. \"1*=1,2*=1,3*=2,0*=3\" or \"1=1,2=2,3-9=3\"")
+      ->type_name("CODE=P,...");
+  app.add_option("--precinct-map", options.precinct_map,
+                 "a CSV file of two columns: a value of the precinct column as written, and its precinct")
+      ->type_name("FILE.csv");
+  app.add_option("--exclude", options.exclusions,
+                 "drop the rows whose column holds one of the values, e.g. SelfInitiated=Y; may be given for each column")
+      ->type_name("COLUMN=VALUE[|VALUE]");
+  app.add_option("--time-zone", options.time_zone,
+                 "the area's zone, e.g. America/New_York: times with a zone (Z, +00) are counted by its clock")
+      ->type_name("ZONE");
+  app.add_option("--missing", options.missing,
+                 "a value that stands for none, e.g. \"Jan 1 1900*\" (a final * for every value it begins); may be repeated")
+      ->type_name("VALUE");
   app.add_flag("--checks-off", options.checks_off,
                "write the DATABASE with READ's checks off (column 49), as for an area with hours without calls");
   CLI::Option* response = app.add_option("--response-speed", options.defaults.response_speed,

@@ -209,8 +209,9 @@ int dates_of(int weekday) {
 // hundredth below 100 and a tenth from 100 on.
 double written_half_unit(double value) { return std::fabs(value) >= 99.995 ? 0.05 : 0.005; }
 
-// The calls of a day and their shares adding up to 1.00, or with --hourly-rate the
-// mean calls of an hour and a pattern adding up to 24.00.
+// The mean calls of an hour and a pattern adding up to 24.00: the form the import
+// takes by itself here, since HARBOR has days of more than 100 calls, which LIST
+// could not show as the calls of a day; --hourly-rate asks for it.
 TEST(ImportYear, TheFiguresAreWhatTheDrawnCallsGive) {
   const Year& y = year();
   std::string hourly_database;
@@ -218,9 +219,10 @@ TEST(ImportYear, TheFiguresAreWhatTheDrawnCallsGive) {
   for (const bool hourly : {false, true}) {
     const Result& result = hourly ? hourly_result : y.result;
     ASSERT_EQ(0, result.status) << result.err;
+    EXPECT_TRUE(contains(result.out, "\nCall rates: the mean calls of an hour")) << result.out;
     const import_calls::Area imported = read_database(hourly ? hourly_database : y.database);
     ASSERT_EQ(y.source.precincts.size(), imported.precincts.size());
-    const int hours = hourly ? 24 : 1;
+    const int hours = 24;
     for (std::size_t p = 0; p < imported.precincts.size(); ++p) {
       for (std::size_t d = 0; d < imported.days.size(); ++d) {
         const int w = imported.weekdays[d];
@@ -282,15 +284,16 @@ TEST(ImportYear, TheFiguresAreTheSourceDatabasesWithinSamplingError) {
       const import_calls::DayBlock& day = imported.precincts[p].days[d];
       const std::string where = imported.precincts[p].name + " " + imported.days[d];
       const int dates = dates_of(imported.weekdays[d]);
-      // The source gives the mean calls an hour and a pattern about 1.00; the import
-      // the calls of the day and their shares. The calls of a day: Poisson.
+      // The source and the import give the mean calls of an hour and a pattern about
+      // 1.00 an hour. The calls of a day: Poisson.
       double source_day = 0;
       for (const float v : source.call_pattern) source_day += source.call_rate * v;
-      EXPECT_NEAR(source_day, day.call_rate, z * std::sqrt(source_day / dates) + 0.05) << where;
+      EXPECT_NEAR(source_day, 24 * day.call_rate, z * std::sqrt(source_day / dates) + 24 * 0.005) << where;
       for (std::size_t h = 0; h < 24; ++h) {
         const double share = source.call_rate * source.call_pattern[h] / source_day;
         const double n = source_day * dates;
-        EXPECT_NEAR(share, day.call_pattern[h], z * std::sqrt(share * (1 - share) / n) + 0.005) << where << " " << h;
+        EXPECT_NEAR(share, day.call_pattern[h] / 24, z * std::sqrt(share * (1 - share) / n) + 0.005 / 24)
+            << where << " " << h;
         // An hour's mean busy minutes: exponential, its standard error the mean over
         // the square root of the hour's calls.
         const double minutes = source.service_time * source.service_pattern[h];
@@ -360,9 +363,11 @@ TEST(ImportYear, TruvReadsTheNewDatabase) {
     EXPECT_TRUE(contains(s.report, "  DAY: MON     ; Call Rate Param=")) << s.report;
   }
   // LIST shows a call rate parameter in five columns: the mean calls of an hour
-  // fit, the 140 calls of HARBOR's Mondays do not.
-  const truv_testing::Session s = truv_testing::run_session({read_file(hourly_database), "READ\nLIST PRECINCT HARBOR DAY MON\nEND\n"});
-  EXPECT_FALSE(contains(s.report, "Call Rate Param=*****")) << s.report;
+  // fit, the 140 calls of HARBOR's Mondays would not.
+  for (const std::string& database : {y.database, hourly_database}) {
+    const truv_testing::Session s = truv_testing::run_session({read_file(database), "READ\nLIST\nEND\n"});
+    EXPECT_FALSE(contains(s.report, "*****")) << s.report;
+  }
 }
 
 TEST(ImportYear, TheSummaryCountsTheRowsDatesAndCalls) {

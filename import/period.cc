@@ -24,7 +24,7 @@ std::pair<int, int> bulk_of(const std::map<int, Tally::DateCalls>& dates) {
     std::int64_t calls = 0;
     for (; it != dates.end() && it->first - last <= period_gap_days; ++it) {
       last = it->first;
-      calls += it->second.calls;
+      calls += it->second.rows;
     }
     if (calls > best_calls) {
       best_calls = calls;
@@ -63,7 +63,7 @@ std::optional<Period> settle_period(Tally& tally, const CallOptions& options, bo
     if (date < bulk_from || date > bulk_to) far.push_back(date);
   LeftOut& far_rows = tally.left_out[far_date];
   for (const int date : far) {
-    const std::int64_t calls = tally.dates[date].calls;
+    const std::int64_t calls = tally.dates[date].rows;
     const auto kept = tally.edge_dates.find(date);
     if (kept == tally.edge_dates.end()) {
       problem = "the calls' dates lie far apart (" + date_text(tally.dates.begin()->first) + " to " +
@@ -93,7 +93,7 @@ std::optional<Period> settle_period(Tally& tally, const CallOptions& options, bo
       const int last_hour = 32 - std::countl_zero(hours);
       if (!misses_usual_hours(tally.dates, period.from, period.to, first ? first_hour : 1, first ? 24 : last_hour))
         continue;
-      const std::int64_t calls = found->second.calls;
+      const std::int64_t calls = found->second.rows;
       if (!tally.remove_date(date)) continue;
       tally.used -= calls;
       period.partial_dates.push_back({date, first_hour, last_hour, calls});

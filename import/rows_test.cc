@@ -50,9 +50,9 @@ TEST(ImportRows, EveryBadRowIsCountedByItsReasonWithItsLine) {
              "2025-01-07 10:00,HARBOR,2,1.5,30\n"    // 12: half a car
              "2025-02-30 10:00,HARBOR,1,1,30\n"      // 13: no February 30
              "2025-01-06 25:00,HARBOR,1,1,30\n"      // 14: no hour 25
-             "2025-01-06 10:00,harbor,1,1,30\n"      // 15: names are exact
+             "2025-01-06 10:00,harbour,1,1,30\n"     // 15: not a name of the area
              "2025-01-06 10:00,HARBOR,1,1,1440\n"    // 16: used: a whole day
-             "2025-01-06 10:00+01:00,HARBOR,1,1,30\n"  // 17: a zone is not read
+             "2025-01-06 10:00+01:00,HARBOR,1,1,30\n"  // 17: a zone without --time-zone
              "2025-01-06 10:00,HARBOR,1,1,30\n"     // 18: used
              "2025-01-06 10:00,HARBOR,1,9223372036854775807,30\n");  // 19: cars beyond any sum
   // So many bad rows are written only with a share allowed that high, and the
@@ -64,10 +64,12 @@ TEST(ImportRows, EveryBadRowIsCountedByItsReasonWithItsLine) {
                        "Rows read              17\n"
                        "Rows used               3\n"
                        "Rows left out          14\n"
-                       "  time cannot be read                            5  at lines 3, 10, 13, 14, 17\n"
+                       "  time cannot be read                            4  at lines 3, 10, 13, 14\n"
                        "    '2025-13-01 10:00', 'garbage', '2025-02-30 10:00'\n"
+                       "  time with a zone, and no --time-zone           1  at line 17\n"
+                       "    '2025-01-06 10:00+01:00'\n"
                        "  PRECINCT not in the area                       2  at lines 4, 15\n"
-                       "    'NOWHERE', 'harbor'\n"
+                       "    'NOWHERE', 'harbour'\n"
                        "  priority not 1, 2 or 3                         1  at line 5\n"
                        "    '4'\n"
                        "  cars not a whole number from 1 to 999          3  at lines 6, 12, 19\n"
@@ -323,8 +325,11 @@ TEST(ImportRows, WrongOptionsAndUnfitFilesGiveStatusTwo) {
       {{"--calls", calls, "--template", area, "--output", folder + "/no/new.db"}, "its folder " + folder + "/no does not exist"},
       {{"--calls", folder + "/other.csv", "--template", area, "--output", out},
        "the calls file's header has no column 'received' (--column received=HEADER), 'precinct' (--column "
-       "precinct=HEADER), 'priority' (--column priority=HEADER), 'cars' (--column cars=HEADER), 'busy_minutes' "
-       "(--column busy_minutes=HEADER)"},
+       "precinct=HEADER), 'priority' (--column priority=HEADER)"},
+      {{"--calls", calls, "--template", area, "--output", out, "--column", "cars=Units", "--busy-from", "Dispatched",
+        "--busy-to", "Cleared", "--exclude", "Self=Y"},
+       "the calls file's header has no column 'Units' (--column cars=HEADER), 'Dispatched' (--busy-from), 'Cleared' "
+       "(--busy-to), 'Self' (--exclude)"},
       {{"--calls", folder + "/semicolons.csv", "--template", area, "--output", out},
        "seem apart by ';': give --separator ';'"},
       {{"--calls", calls, "--template", area, "--output", out, "--title", "TWO\nLINES"}, "--title holds a control character"},
@@ -438,35 +443,50 @@ TEST(ImportTimes, TheDefaultFormsAndFormatsOfTheirOwn) {
   const auto at = [](int y, int m, int d, int h, int min, int s) {
     return static_cast<import_calls::Seconds>(import_calls::day_number(y, m, d)) * 86400 + h * 3600 + min * 60 + s;
   };
+  using import_calls::Time;
   struct Case {
     std::string format;  // empty: the default
     std::string text;
-    std::optional<import_calls::Seconds> seconds;
+    std::optional<Time> time;
+  };
+  const auto clock = [&](int y, int m, int d, int h, int min, int s) { return Time{at(y, m, d, h, min, s), std::nullopt}; };
+  const auto zoned = [&](int y, int m, int d, int h, int min, int s, int offset) {
+    return Time{at(y, m, d, h, min, s), offset};
   };
   const std::vector<Case> cases = {
-      {"", "2025-03-04 05:06", at(2025, 3, 4, 5, 6, 0)},
-      {"", "2025-03-04 05:06:07", at(2025, 3, 4, 5, 6, 7)},
-      {"", "2025-03-04T05:06:07.125", at(2025, 3, 4, 5, 6, 7)},
-      {"", "2024-02-29 23:59:60", at(2024, 2, 29, 23, 59, 59)},  // a leap year's day, a leap second
+      {"", "2025-03-04 05:06", clock(2025, 3, 4, 5, 6, 0)},
+      {"", "2025-03-04 05:06:07", clock(2025, 3, 4, 5, 6, 7)},
+      {"", "2025-03-04T05:06:07.125", clock(2025, 3, 4, 5, 6, 7)},
+      {"", "2024-02-29 23:59:60", clock(2024, 2, 29, 23, 59, 59)},  // a leap year's day, a leap second
       {"", "2025-02-29 00:00", std::nullopt},
       {"", "2025-03-04 5:06", std::nullopt},
       {"", "2025-03-04Z05:06", std::nullopt},
-      {"", "2025-03-04 05:06Z", std::nullopt},
       {"", "2025-03-04", std::nullopt},
-      {"%m/%d/%Y %I:%M %p", "3/4/2025 5:06 PM", at(2025, 3, 4, 17, 6, 0)},
-      {"%m/%d/%Y %I:%M %p", "12/31/2025 12:00 am", at(2025, 12, 31, 0, 0, 0)},
-      {"%m/%d/%Y %I:%M %p", "12/31/2025 12:00 PM", at(2025, 12, 31, 12, 0, 0)},
+      // A zone after the time, whatever the format says: Z, UTC, +hh, +hhmm, +hh:mm.
+      {"", "2025-03-04 05:06Z", zoned(2025, 3, 4, 5, 6, 0, 0)},
+      {"", "2025-03-04T05:06:07.5+01:00", zoned(2025, 3, 4, 5, 6, 7, 3600)},
+      {"", "2025-03-04 05:06:07 -0530", zoned(2025, 3, 4, 5, 6, 7, -19800)},
+      {"", "2025-03-04 05:06+1", std::nullopt},
+      {"", "2025-03-04 05:06+24", std::nullopt},
+      {"%Y/%m/%d %H:%M:%S", "2016/09/20 21:56:00+00", zoned(2016, 9, 20, 21, 56, 0, 0)},
+      {"%Y/%m/%d %H:%M:%S%z", "2016/09/20 21:56:00", std::nullopt},  // %z asks for the zone
+      {"%Y/%m/%d %H:%M:%S%z", "2016/09/20 21:56:00 UTC", zoned(2016, 9, 20, 21, 56, 0, 0)},
+      // A fraction after a colon, as SQL Server writes its times, and a day padded with blanks.
+      {"%b %d %Y %I:%M:%S%p", "Jan  1 1900 12:00:00:000AM", clock(1900, 1, 1, 0, 0, 0)},
+      {"%m/%d/%Y %I:%M %p", "3/4/2025 5:06 PM", clock(2025, 3, 4, 17, 6, 0)},
+      {"%m/%d/%Y %I:%M %p", "12/31/2025 12:00 am", clock(2025, 12, 31, 0, 0, 0)},
+      {"%m/%d/%Y %I:%M %p", "12/31/2025 12:00 PM", clock(2025, 12, 31, 12, 0, 0)},
       {"%m/%d/%Y %I:%M %p", "12/31/2025 13:00 PM", std::nullopt},
-      {"%d-%b-%y %H:%M", "04-Mar-25 05:06", at(2025, 3, 4, 5, 6, 0)},
-      {"%d %b %Y %H:%M:%S", "4 september 1999 23:00:01,5", at(1999, 9, 4, 23, 0, 1)},
+      {"%d-%b-%y %H:%M", "04-Mar-25 05:06", clock(2025, 3, 4, 5, 6, 0)},
+      {"%d %b %Y %H:%M:%S", "4 september 1999 23:00:01,5", clock(1999, 9, 4, 23, 0, 1)},
       {"%d.%m.%Y %H:%M", "04/03/2025 05:06", std::nullopt},  // a slash where the format has a dot
-      {"%d.%m.%Y %H.%M", "04.03.2025   05.06", at(2025, 3, 4, 5, 6, 0)},
-      {"%Y%m%d%H%M%S", "20250304050607", at(2025, 3, 4, 5, 6, 7)},
+      {"%d.%m.%Y %H.%M", "04.03.2025   05.06", clock(2025, 3, 4, 5, 6, 0)},
+      {"%Y%m%d%H%M%S", "20250304050607", clock(2025, 3, 4, 5, 6, 7)},
   };
   for (const Case& c : cases) {
     const std::optional<TimeFormat> format = c.format.empty() ? TimeFormat() : TimeFormat::make(c.format);
     ASSERT_TRUE(format) << c.format;
-    EXPECT_EQ(c.seconds, format->read(c.text)) << c.format << " " << c.text;
+    EXPECT_EQ(c.time, format->read(c.text)) << c.format << " " << c.text;
   }
   for (const std::string bad : {"%H:%M", "%Y-%m-%d", "%Y-%m-%d %I:%M", "%Y-%m-%d %H:%M %p", "%Y-%m-%d %H %q", "%Y-%m-%d %H%"})
     EXPECT_FALSE(TimeFormat::make(bad)) << bad;
