@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "import/area.h"
 #include "import/figures.h"
 #include "import/period.h"
 #include "import/import.h"
@@ -343,9 +344,9 @@ TEST(ImportRows, WrongOptionsAndUnfitFilesGiveStatusTwo) {
       {{"--calls", calls, "--template", folder + "/other.csv", "--output", out},
        "other.csv, record 1: the header must count at least one day"},
       {{"--calls", calls, "--precincts", folder + "/precincts.csv", "--tours", "NIGHT=19-7,DAY=7-19", "--output", out},
-       "the tour NIGHT runs across hour 1 of the DATABASE (clock hour 0); give --first-hour 19"},
+       "the DATABASE's day, which begins at clock hour 0, must begin where a tour does: give --first-hour 7 or 19"},
       {{"--calls", calls, "--precincts", folder + "/precincts.csv", "--tours", "NIGHT=0-8,DAY=9-24", "--output", out},
-       "DAY does not start where the tour before it ends"},
+       "--tours: the tours do not cover the 24 hours of the day. A DATABASE holds tours that cover the day once"},
   };
   for (const Case& c : cases) {
     const Result r = import(c.arguments);
@@ -436,6 +437,51 @@ TEST(ImportFirstHour, ANightTourAcrossMidnightIsTheDaysLastHours) {
   const truv_testing::Session s = truv_testing::run_session({database, "READ PRECINCT WEST DAY MON\nEND\n"});
   EXPECT_EQ(0, s.status) << s.report;
   EXPECT_TRUE(contains(s.report, " *** Number of cars in PRECINCT WEST     for TOUR     NIGHT    on DAY MON")) << s.report;
+}
+
+// Tours in clock hours: the periods and tours of a DATABASE, the one overlay
+// tour it holds where one tour bridges two, and a plain word where they cannot be.
+TEST(ImportTours, ClockHoursMakePeriodsToursAndTheOverlayTour) {
+  struct Case {
+    std::string tours;
+    int first_hour;
+    std::vector<int> period_ends;
+    std::vector<std::string> tours_made;  // name, first and last period
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"MIDNIGHT=0-8,DAY=8-16,EVENING=16-24", 0, {8, 16, 24}, {"MIDNIGHT 1 0", "DAY 2 0", "EVENING 3 0"}, ""},
+      {"DAY=7-19,NIGHT=19-7", 7, {12, 24}, {"DAY 1 0", "NIGHT 2 0"}, ""},
+      // An overlay tour of 12:00-20:00 splits DAY and EVENING; it is written last.
+      {"MIDNIGHT=0-8,DAY=8-16,OVERLAY=12-20,EVENING=16-24", 0, {8, 12, 16, 20, 24},
+       {"MIDNIGHT 1 0", "DAY 2 3", "EVENING 4 5", "OVERLAY 3 4"}, ""},
+      // Across midnight: the day may begin at 22:00 or 8:00, not at 6:00 within the overlay.
+      {"NIGHT=22-6,DAY=6-14,EVENING=14-22,OVERLAP=2-10", 22, {4, 8, 12, 16, 24},
+       {"NIGHT 1 2", "DAY 3 4", "EVENING 5 0", "OVERLAP 2 3"}, ""},
+      {"NIGHT=22-6,DAY=6-14,EVENING=14-22,OVERLAP=2-10", 6, {}, {},
+       "must begin where a tour does and not within the overlay tour: give --first-hour 14 or 22"},
+      // Three tours of 10 hours overlap three times: no DATABASE holds them.
+      {"DAY=6-16,EVENING=14-24,NIGHT=22-8", 6, {}, {},
+       "--tours: the tours overlap at the clock hours 6-8, 14-16, 22-24. A DATABASE holds tours that cover the day "
+       "once, one after another, and at most one overlay tour more, which begins within one tour and ends within the next"},
+      {"DAY=8-16,LONG=8-20,EVENING=16-24,NIGHT=0-8", 0, {}, {}, "overlap at the clock hours 8-20"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    const std::optional<import_calls::TourLayout> layout = import_calls::lay_out_tours(c.tours, c.first_hour, problem);
+    if (!c.problem.empty()) {
+      EXPECT_FALSE(layout) << c.tours;
+      EXPECT_TRUE(contains(problem, c.problem)) << problem;
+      continue;
+    }
+    ASSERT_TRUE(layout) << c.tours << ": " << problem;
+    EXPECT_EQ(c.period_ends, layout->period_ends) << c.tours;
+    std::vector<std::string> made;
+    for (const import_calls::Tour& t : layout->tours)
+      made.push_back(import_calls::bare(t.name) + " " + std::to_string(t.first_period) + " " + std::to_string(t.last_period));
+    EXPECT_EQ(c.tours_made, made) << c.tours;
+    EXPECT_EQ(c.tours_made.size() == 4 && c.tours.find("OVER") != std::string::npos, layout->overlay) << c.tours;
+  }
 }
 
 TEST(ImportTimes, TheDefaultFormsAndFormatsOfTheirOwn) {
