@@ -71,10 +71,12 @@ std::optional<double> duration_minutes(std::string_view text, bool decimal_comma
     const std::size_t point = std::min(text.find('.'), text.size());
     std::string digits;
     std::size_t group = 0;
+    bool first_group = true;
     for (std::size_t i = 0; i < point; ++i) {
       if (text[i] == ',') {
-        if (i == 0 || (group != 0 && group != 3)) return std::nullopt;
+        if (group == 0 || group > 3 || (!first_group && group != 3)) return std::nullopt;
         group = 0;
+        first_group = false;
         continue;
       }
       digits += text[i];
@@ -334,10 +336,13 @@ void Counter::count_row(std::vector<std::string_view>& fields) {
   if (tally_.has_busy) {
     const std::optional<double> busy = busy_of(fields);
     if (!busy || *busy < 0.0 || *busy > minutes_a_day) {
-      const std::size_t shown = at_.busy_minutes ? *at_.busy_minutes
-                                : at_.busy_to     ? *at_.busy_to
-                                                  : at_.busy_sum.front();
-      return leave_out(bad_minutes, shown);
+      // The value shown: the busy minutes, or the times, or the durations it comes from.
+      std::string shown;
+      for (const auto& c : {at_.busy_minutes, at_.busy_from, at_.busy_to})
+        if (c) shown += (shown.empty() ? "" : " to ") + std::string(fields[*c]);
+      for (const std::size_t c : at_.busy_sum) shown += (shown.empty() ? "" : "+") + std::string(fields[c]);
+      tally_.left_out[bad_minutes].add(csv_.line(), shown);
+      return;
     }
     minutes = *busy;
   }

@@ -52,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"--precincts", f.precincts, "--tours", "DAY=7-19,NIGHT=19-7", "--first-hour", "7", "--max-left-out", "100",
        "--checks-off", "--keep-partial-days"},
       {"--precincts", f.precincts, "--tours", "A=0-8,B=8-16,C=16-24", "--separator", "\t", "--title", "FUZZ"},
+      // An export as it comes: unit rows, codes, durations, a zone, rows dropped and markers of none.
+      {"--template", f.template_file, "--call-id", "incident", "--busy-minutes", "busy_minutes+cars",
+       "--priority-map", "1*=1,2*=2,3-9=3", "--time-zone", "America/Detroit", "--exclude", "cars=9|8",
+       "--missing", "-1", "--max-left-out", "100", "--checks-off"},
+      {"--precincts", f.precincts, "--tours", "DAY=8-16,OVERLAY=12-20,EVENING=16-24,NIGHT=0-8", "--busy-from",
+       "received", "--busy-to", "busy_minutes", "--precinct-map", f.precincts, "--max-left-out", "100",
+       "--service-minutes", "30"},
   };
   for (const std::vector<std::string>& options : option_sets) {
     std::vector<std::string> arguments = {"--calls", f.calls, "--output", output};
