@@ -279,6 +279,11 @@ Findings apply_calls(Area& area, const Tally& tally, int from, int to, const Fig
       }
       const double mean_minutes = busy_known ? all.car_minutes / static_cast<double>(all.cars) : 0.0;
       if (busy_known) day.service_time = static_cast<float>(mean_minutes);
+      // LIST shows the service time parameter in five columns: the DATABASE's
+      // minutes have no other form.
+      if (busy_known && mean_minutes >= 99.995)
+        warnings.push_back(place + ": a service time of " + std::string(trimmed(textio::format_line("F8.1", {mean_minutes}))) +
+                           " minutes, which LIST shows as *****");
       std::vector<int> few;
       std::vector<int> least;
       for (int h = 1; h <= 24; ++h) {

@@ -508,6 +508,37 @@ int write_output(Summary& summary, textio::Channel& file, const Options& options
   return 0;
 }
 
+// The figures the calls give put into the area, said, checked as READ will check
+// them, and written.
+int write_figures(Summary& summary, textio::Channel& file, const Options& options, Area& area, const Tally& tally,
+                  const Period& period) {
+  FigureOptions figures;
+  figures.service_minutes = options.service_minutes;
+  // The form of the call rates: the calls of a day where LIST shows them all,
+  // else the mean calls of an hour.
+  figures.hourly_rate = options.hourly_rate || needs_hourly_rate(area, tally, period.from, period.to);
+  const std::string_view form =
+      options.hourly_rate   ? "the mean calls of an hour (--hourly-rate), each day's pattern adding up to 24.00"
+      : figures.hourly_rate ? "the mean calls of an hour, each day's pattern adding up to 24.00 (a day has 100 calls "
+                              "or more, which LIST shows as *****)"
+                            : "the calls of a day, each day's shares adding up to 1.00";
+  summary.line("/,' Call rates: ',A", {form});
+  Findings findings = apply_calls(area, tally, period.from, period.to, figures);
+  const int days = period.to - period.from + 1;
+  if (period.dates_without_calls * 10 > days)
+    findings.warnings.insert(findings.warnings.begin(),
+                             std::to_string(period.dates_without_calls) + " of the " + std::to_string(days) +
+                                 " dates have no call: the dates span much more than the calls do, and each counts");
+  set_title(area, options, period);
+  if (!findings.warnings.empty()) {
+    summary.line("/,' Warnings'");
+    for (const std::string& warning : findings.warnings) summary.line("' ',A", {warning});
+  }
+  if (options.checks_off) area.error_checking = 1;
+  if (refused_by_read(summary, findings, area.error_checking == 0)) return 1;
+  return write_output(summary, file, options, area);
+}
+
 int import_with(const Options& options, std::ostream& out, std::ostream& err) {
   std::string problem;
   const std::optional<CallOptions> call_options = call_options_of(options, problem);
@@ -563,31 +594,7 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
   }
   print_dates(summary, *area, period->from, period->to);
   print_calls(summary, *area, *tally);
-
-  FigureOptions figures;
-  figures.service_minutes = options.service_minutes;
-  // The form of the call rates: the calls of a day where LIST shows them all,
-  // else the mean calls of an hour.
-  figures.hourly_rate = options.hourly_rate || needs_hourly_rate(*area, *tally, period->from, period->to);
-  summary.line("/,' Call rates: ',A", {options.hourly_rate ? "the mean calls of an hour (--hourly-rate), each day's pattern adding up to 24.00"
-                                        : figures.hourly_rate
-                                            ? "the mean calls of an hour, each day's pattern adding up to 24.00 (a day "
-                                              "has 100 calls or more, which LIST shows as *****)"
-                                            : "the calls of a day, each day's shares adding up to 1.00"});
-  Findings findings = apply_calls(*area, *tally, period->from, period->to, figures);
-  const int days = period->to - period->from + 1;
-  if (period->dates_without_calls * 10 > days)
-    findings.warnings.insert(findings.warnings.begin(),
-                             std::to_string(period->dates_without_calls) + " of the " + std::to_string(days) +
-                                 " dates have no call: the dates span much more than the calls do, and each counts");
-  set_title(*area, options, *period);
-  if (!findings.warnings.empty()) {
-    summary.line("/,' Warnings'");
-    for (const std::string& warning : findings.warnings) summary.line("' ',A", {warning});
-  }
-  if (options.checks_off) area->error_checking = 1;
-  if (refused_by_read(summary, findings, area->error_checking == 0)) return 1;
-  return write_output(summary, file, options, *area);
+  return write_figures(summary, file, options, *area, *tally, *period);
 }
 
 }  // namespace
@@ -627,7 +634,8 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
       ->type_name("TEXT");
   app.add_flag("--hourly-rate", options.hourly_rate,
                "write the call rate parameter as the mean calls an hour and the pattern against it (about 1.00 "
-               "an hour, 24.00 a day), as the example area does, in place of the calls of a day and their shares");
+               "an hour, 24.00 a day), as the example area does, in place of the calls of a day and their shares "
+               "(taken by itself where a day has 100 calls or more)");
   app.add_option("--separator", options.separator, "the character between the fields of the calls file (default ,)")
       ->type_name("C");
   app.add_option("--max-left-out", options.max_left_out,
