@@ -277,8 +277,10 @@ std::optional<double> Counter::busy_of(const std::vector<std::string_view>& fiel
 // A row of a call: a call of its own, or with --call-id one more car of the
 // call of its id (its time, precinct and priority those of the call's first row).
 void Counter::add_call(std::string_view id, int date, const Count& count, std::string_view time) {
-  if (!at_.call_id) {
+  // A row without a call number is a call of its own.
+  if (!at_.call_id || id.empty()) {
     tally_.add(date, count, 1, 1, csv_.line(), time);
+    tally_.calls += at_.call_id ? 1 : 0;
     ++tally_.used;
     return;
   }
