@@ -262,6 +262,22 @@ TEST(ImportDates, TooManyRowsLeftOutWriteNothing) {
   EXPECT_FALSE(exists(folder + "/new.db"));
 }
 
+// The share of bad rows decides: a little below 5 per cent writes the file, a
+// little above writes none. Four weeks with 2 null dates and some rows of
+// priority 9: 32 of 687 rows (4.7 %), and 44 of 699 (6.3 %).
+TEST(ImportDates, TheShareOfRowsLeftOutDecides) {
+  for (const int bad : {30, 42}) {
+    const std::string folder = new_directory();
+    std::string calls = four_weeks();
+    for (int i = 0; i < bad; ++i) calls += "2025-02-10 10:00,HARBOR,9,1,30\n";
+    write_file(folder + "/calls.csv", calls);
+    const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output", folder + "/new.db"});
+    EXPECT_EQ(bad == 30 ? 0 : 1, r.status) << r.out;
+    EXPECT_EQ(bad == 30, exists(folder + "/new.db"));
+    if (bad == 42) EXPECT_TRUE(contains(r.out, "\n*** 44 of the 699 rows are left out (6.3 %)")) << r.out;
+  }
+}
+
 TEST(ImportRows, MoreThanFiveOfAReasonShowTheFirstFive) {
   const std::string folder = new_directory();
   std::string calls = "received,precinct,priority,cars,busy_minutes\n2025-01-06 10:00,HARBOR,1,1,30\n";
