@@ -225,116 +225,153 @@ bool needs_hourly_rate(const Area& area, const Tally& tally, int from, int to) {
   return false;
 }
 
-Findings apply_calls(Area& area, const Tally& tally, int from, int to, const FigureOptions& options) {
-  const bool hourly_rate = options.hourly_rate;
-  Findings findings;
-  std::vector<std::string>& warnings = findings.warnings;
-  const std::string precinct_word = bare(area.level_words[1]);
-  const std::string tour_word = bare(area.level_words[2]);
-  const int tour_count = static_cast<int>(area.tours.size());
-  double area_minutes = 0.0;
-  {
-    std::int64_t cars = 0;
-    for (const Cell& cell : tally.cells) {
-      cars += cell.cars;
-      area_minutes += cell.car_minutes;
-    }
-    area_minutes = cars > 0 ? area_minutes / static_cast<double>(cars) : 0.0;
+namespace {
+
+// What the figures of one precinct's day are made from and said of.
+struct DayContext {
+  const Area& area;
+  const Tally& tally;
+  const FigureOptions& options;
+  int precinct;
+  int weekday;
+  std::string place;
+  Findings& findings;
+};
+
+// The call rate and call pattern: the calls of a day and their shares, or the
+// mean calls of an hour and the pattern against it.
+void day_calls(const DayContext& c, const std::array<std::int64_t, 24>& hourly, std::int64_t calls, int dates,
+               DayBlock& day) {
+  const int hours = c.options.hourly_rate ? 24 : 1;
+  day.call_rate = static_cast<float>(static_cast<double>(calls) / dates / hours);
+  const std::vector<int> shares = pattern_units(hourly, c.options.hourly_rate);
+  std::vector<int> few;
+  for (int h = 1; h <= 24; ++h) {
+    const std::size_t i = static_cast<std::size_t>(h - 1);
+    day.call_pattern[i] = static_cast<float>(shares[i] / 100.0);
+    if (hourly[i] < few_calls_an_hour) few.push_back(h);
   }
+  if (calls < few_calls_a_day) c.findings.warnings.push_back(c.place + ": only " + std::to_string(calls) + " calls");
+  if (!few.empty() && calls >= few_calls_a_day)
+    c.findings.warnings.push_back(c.place + ": fewer than " + std::to_string(few_calls_an_hour) + " calls in hour" +
+                                  hours_text(few));
+}
+
+// The service time and its hourly factors: each car's mean busy minutes, or,
+// where the calls have no busy times, the template's figures or a new area's
+// one service time.
+void day_service(const DayContext& c, const Sum& all, DayBlock& day) {
+  if (!c.tally.has_busy) {
+    if (!c.area.from_template) {
+      day.service_time = static_cast<float>(c.options.service_minutes.value_or(0.0));
+      day.service_pattern.fill(1.0f);
+    }
+    return;
+  }
+  const double mean_minutes = all.car_minutes / static_cast<double>(all.cars);
+  day.service_time = static_cast<float>(mean_minutes);
+  // LIST shows the service time parameter in five columns: the DATABASE's minutes have no other form.
+  if (mean_minutes >= 99.995)
+    c.findings.warnings.push_back(c.place + ": a service time of " +
+                                  std::string(trimmed(textio::format_line("F8.1", {mean_minutes}))) +
+                                  " minutes, which LIST shows as *****");
+  std::vector<int> least;
+  for (int h = 1; h <= 24; ++h) {
+    const std::size_t i = static_cast<std::size_t>(h - 1);
+    const Sum hour = hours_sum(c.tally, c.precinct, c.weekday, h, h);
+    day.service_pattern[i] = hour.cars > 0 && mean_minutes > 0.0
+                                 ? static_cast<float>(hour.car_minutes / static_cast<double>(hour.cars) / mean_minutes)
+                                 : 1.0f;
+    // An hour's factor that rounds to .00 (calls busy 0 minutes) would be no
+    // service time at all, which READ refuses: the field's least is written.
+    if (day.service_pattern[i] < 0.005f && mean_minutes > 0.0) {
+      day.service_pattern[i] = 0.01f;
+      least.push_back(h);
+    }
+  }
+  if (!least.empty())
+    c.findings.warnings.push_back(c.place + ": the service time of hour" + hours_text(least) +
+                                  " rounds to .00 of the day's; .01 is written");
+}
+
+bool works(const Area& area, const DayBlock& day, int t) {
+  return !(area.overlay_in_use != 0 && t == static_cast<int>(area.tours.size()) - 1 && day.overlay_day == 0);
+}
+
+// Each tour's priority and dispatch fractions, and READ's test that the
+// priorities the day's tours use agree.
+void day_tours(const DayContext& c, DayBlock& day) {
+  const std::string tour_word = bare(c.area.level_words[2]);
+  const int tour_count = static_cast<int>(c.area.tours.size());
+  for (int t = 0; t < tour_count; ++t) {
+    const Tour& tour = c.area.tours[static_cast<std::size_t>(t)];
+    if (!works(c.area, day, t)) continue;
+    const Sum sum = hours_sum(c.tally, c.precinct, c.weekday, tour.first_hour, tour.last_hour);
+    if (sum.total() == 0) {
+      c.findings.warnings.push_back(c.place + ", " + tour_word + " " + bare(tour.name) + ": no calls" +
+                                    (c.area.from_template ? "; the template's fractions are kept" : ""));
+      continue;
+    }
+    tour_fractions(sum, c.tally.has_cars, day.tours[static_cast<std::size_t>(t)]);
+  }
+  // READ's checks want the priorities 1 and 2 of the day's tours all above 0 or all 0,
+  // as written: a fraction below .0005 is written as .000.
+  for (const int field : {tour_field::p1_fraction, tour_field::p2_fraction}) {
+    int above = 0;
+    int none = 0;
+    for (int t = 0; t < tour_count; ++t)
+      if (works(c.area, day, t))
+        (day.tours[static_cast<std::size_t>(t)][static_cast<std::size_t>(field)] >= 0.0005f ? above : none) += 1;
+    if (above > 0 && none > 0)
+      c.findings.refused_by_checks.push_back(c.place + ": priority " +
+                                             std::to_string(field == tour_field::p1_fraction ? 1 : 2) +
+                                             " has a fraction of .000 in some " + tour_word + "s and not in others");
+  }
+}
+
+// Every car's mean busy minutes over the whole area: a new area's day without calls takes it.
+double area_minutes(const Tally& tally) {
+  std::int64_t cars = 0;
+  double minutes = 0.0;
+  for (const Cell& cell : tally.cells) {
+    cars += cell.cars;
+    minutes += cell.car_minutes;
+  }
+  return cars > 0 ? minutes / static_cast<double>(cars) : 0.0;
+}
+
+}  // namespace
+
+Findings apply_calls(Area& area, const Tally& tally, int from, int to, const FigureOptions& options) {
+  Findings findings;
+  const std::string precinct_word = bare(area.level_words[1]);
+  const double mean_minutes = area_minutes(tally);
   for (int p = 0; p < static_cast<int>(area.precincts.size()); ++p) {
     Precinct& precinct = area.precincts[static_cast<std::size_t>(p)];
     for (std::size_t d = 0; d < area.days.size(); ++d) {
       DayBlock& day = precinct.days[d];
-      const int weekday = area.weekdays[d];
-      const std::string place = precinct_word + " " + bare(precinct.name) + ", DAY " + bare(area.days[d]);
-      const int dates = dates_of_weekday(from, to, weekday);
+      const DayContext c{area, tally, options, p, area.weekdays[d],
+                         precinct_word + " " + bare(precinct.name) + ", DAY " + bare(area.days[d]), findings};
+      const int dates = dates_of_weekday(from, to, c.weekday);
       std::array<std::int64_t, 24> hourly{};
-      for (int h = 1; h <= 24; ++h) hourly[static_cast<std::size_t>(h - 1)] = hours_sum(tally, p, weekday, h, h).total();
-      const Sum all = hours_sum(tally, p, weekday, 1, 24);
-      const std::int64_t calls = all.total();
-      if (calls == 0 || dates == 0) {
+      for (int h = 1; h <= 24; ++h) hourly[static_cast<std::size_t>(h - 1)] = hours_sum(tally, p, c.weekday, h, h).total();
+      const Sum all = hours_sum(tally, p, c.weekday, 1, 24);
+      if (all.total() == 0 || dates == 0) {
         if (area.from_template) {
-          warnings.push_back(place + ": no calls; the template's figures are kept");
+          findings.warnings.push_back(c.place + ": no calls; the template's figures are kept");
           continue;
         }
         // A new area's day without calls: no calls, and the area's service time,
         // since READ refuses a service time of 0 whatever its checks.
         day.call_rate = 0.0f;
-        day.service_time = static_cast<float>(tally.has_busy ? area_minutes : options.service_minutes.value_or(0.0));
-        findings.refused_by_checks.push_back(place + ": no calls");
+        day.service_time = static_cast<float>(tally.has_busy ? mean_minutes : options.service_minutes.value_or(0.0));
+        findings.refused_by_checks.push_back(c.place + ": no calls");
         continue;
       }
-      if (calls < few_calls_a_day)
-        warnings.push_back(place + ": only " + std::to_string(calls) + " calls");
-
-      const int hours = hourly_rate ? 24 : 1;
-      day.call_rate = static_cast<float>(static_cast<double>(calls) / dates / hours);
-      const std::vector<int> shares = pattern_units(hourly, hourly_rate);
-      // Without busy times the template's service figures stand, or a new area's
-      // one service time given.
-      const bool busy_known = tally.has_busy;
-      if (!busy_known && !area.from_template) {
-        day.service_time = static_cast<float>(options.service_minutes.value_or(0.0));
-        day.service_pattern.fill(1.0f);
-      }
-      const double mean_minutes = busy_known ? all.car_minutes / static_cast<double>(all.cars) : 0.0;
-      if (busy_known) day.service_time = static_cast<float>(mean_minutes);
-      // LIST shows the service time parameter in five columns: the DATABASE's
-      // minutes have no other form.
-      if (busy_known && mean_minutes >= 99.995)
-        warnings.push_back(place + ": a service time of " + std::string(trimmed(textio::format_line("F8.1", {mean_minutes}))) +
-                           " minutes, which LIST shows as *****");
-      std::vector<int> few;
-      std::vector<int> least;
-      for (int h = 1; h <= 24; ++h) {
-        const std::size_t i = static_cast<std::size_t>(h - 1);
-        day.call_pattern[i] = static_cast<float>(shares[i] / 100.0);
-        const Sum hour = hours_sum(tally, p, weekday, h, h);
-        if (busy_known)
-          day.service_pattern[i] =
-              hour.cars > 0 && mean_minutes > 0.0
-                  ? static_cast<float>(hour.car_minutes / static_cast<double>(hour.cars) / mean_minutes)
-                  : 1.0f;
-        // An hour's factor that rounds to .00 (calls busy 0 minutes) would be no
-        // service time at all, which READ refuses: the field's least is written.
-        if (day.service_pattern[i] < 0.005f && mean_minutes > 0.0) {
-          day.service_pattern[i] = 0.01f;
-          least.push_back(h);
-        }
-        if (hourly[i] < few_calls_an_hour) few.push_back(h);
-      }
-      if (!least.empty())
-        warnings.push_back(place + ": the service time of hour" + hours_text(least) +
-                           " rounds to .00 of the day's; .01 is written");
-      if (!few.empty() && calls >= few_calls_a_day)
-        warnings.push_back(place + ": fewer than " + std::to_string(few_calls_an_hour) + " calls in hour" +
-                           (few.size() > 1 ? "s " : " ") + hour_list(few));
-      check_as_read(day, place, hourly_rate, findings);
-
-      for (int t = 0; t < tour_count; ++t) {
-        const Tour& tour = area.tours[static_cast<std::size_t>(t)];
-        if (area.overlay_in_use != 0 && t == tour_count - 1 && day.overlay_day == 0) continue;
-        const Sum sum = hours_sum(tally, p, weekday, tour.first_hour, tour.last_hour);
-        if (sum.total() == 0) {
-          warnings.push_back(place + ", " + tour_word + " " + bare(tour.name) + ": no calls" +
-                             (area.from_template ? "; the template's fractions are kept" : ""));
-          continue;
-        }
-        tour_fractions(sum, tally.has_cars, day.tours[static_cast<std::size_t>(t)]);
-      }
-      // READ's checks want the priorities 1 and 2 of the day's tours all above 0 or all 0,
-      // as written: a fraction below .0005 is written as .000.
-      for (const int field : {tour_field::p1_fraction, tour_field::p2_fraction}) {
-        int above = 0;
-        int none = 0;
-        for (int t = 0; t < tour_count; ++t) {
-          if (area.overlay_in_use != 0 && t == tour_count - 1 && day.overlay_day == 0) continue;
-          (day.tours[static_cast<std::size_t>(t)][static_cast<std::size_t>(field)] >= 0.0005f ? above : none) += 1;
-        }
-        if (above > 0 && none > 0)
-          findings.refused_by_checks.push_back(place + ": priority " + std::to_string(field == tour_field::p1_fraction ? 1 : 2) +
-                                               " has a fraction of .000 in some " + tour_word + "s and not in others");
-      }
+      day_calls(c, hourly, all.total(), dates, day);
+      day_service(c, all, day);
+      check_as_read(day, c.place, options.hourly_rate, findings);
+      day_tours(c, day);
     }
   }
   return findings;
