@@ -652,8 +652,11 @@ TEST(ImportZones, DaylightSavingDaysAreCountedByTheLocalClock) {
       const int share = std::stoi(shares.substr(static_cast<std::size_t>(3 * (h - 1)), 3));
       sum += share;
       fives += share == 5 ? 1 : 0;
-      if (h == c.hour_of_change) EXPECT_EQ(c.sunday_calls == 25 ? 8 : 0, share) << shares;
-      else EXPECT_TRUE(share == 4 || (c.sunday_calls == 23 && share == 5)) << shares;
+      if (h == c.hour_of_change) {
+        EXPECT_EQ(c.sunday_calls == 25 ? 8 : 0, share) << shares;
+      } else {
+        EXPECT_TRUE(share == 4 || (c.sunday_calls == 23 && share == 5)) << shares;
+      }
     }
     EXPECT_EQ(100, sum) << shares;
     EXPECT_EQ(c.sunday_calls == 23 ? 8 : 0, fives) << shares;

@@ -274,7 +274,9 @@ TEST(ImportDates, TheShareOfRowsLeftOutDecides) {
     const Result r = import({"--calls", folder + "/calls.csv", "--template", area_path(), "--output", folder + "/new.db"});
     EXPECT_EQ(bad == 30 ? 0 : 1, r.status) << r.out;
     EXPECT_EQ(bad == 30, exists(folder + "/new.db"));
-    if (bad == 42) EXPECT_TRUE(contains(r.out, "\n*** 44 of the 699 rows are left out (6.3 %)")) << r.out;
+    if (bad == 42) {
+      EXPECT_TRUE(contains(r.out, "\n*** 44 of the 699 rows are left out (6.3 %)")) << r.out;
+    }
   }
 }
 
