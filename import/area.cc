@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
+#include <cmath>
+#include <limits>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 #include "database/format.h"
+#include "model/model.h"
 #include "import/csv.h"
 #include "textio/textio.h"
 
@@ -72,12 +73,195 @@ std::optional<float> real_number(std::string_view text) {
   return static_cast<float>(value);
 }
 
+// A value as READ reads it back from the field the writer forms; NaN when no
+// form of the field holds it.
+float as_written(float value, format::Number form) {
+  const std::optional<format::Formed> formed = format::number_text(value, form);
+  if (!formed) return std::numeric_limits<float>::quiet_NaN();
+  const textio::Record read = textio::parse_records("F" + std::to_string(form.width) + ".0", std::span(&formed->text, 1));
+  return read.status == textio::Record::Status::ok ? read.values[0].real() : std::numeric_limits<float>::quiet_NaN();
+}
+
+// What READ, with its checks on, refuses of a precinct's geography, as it would
+// say it; empty when it reads.
+std::string refused_by_read(const Precinct& p) {
+  const float area = as_written(p.area, format::area);
+  const float street_miles = as_written(p.street_miles, format::street_miles);
+  const float b1 = as_written(p.b1, format::unavailability);
+  const float b2 = as_written(p.b2, format::unavailability);
+  if (!(b1 >= -0.999f && b1 <= 0.999f && b2 >= 0.0f && b2 <= 0.999f))
+    return "b1 and b2, as written, must lie within -0.999 to 0.999 and 0 to 0.999";
+  if (!(area > 0.0f)) return "the area, as written, must be above 0";
+  if (!(street_miles / area > 3.0f)) return "street_miles must be more than 3 times the area";
+  if (!model::travel_figures_finite(area, street_miles)) return "the area and street miles are too large or too small";
+  return {};
+}
+
 std::string upper_text(std::string_view text) {
   std::string made(text);
   for (char& c : made) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return made;
 }
 
+// A tour of --tours in clock hours: from `from` (0..23) for `hours` hours.
+struct ClockTour {
+  std::string name;
+  int from;
+  int hours;
+  bool covers(int clock_hour) const { return (clock_hour - from + 24) % 24 < hours; }
+  int to() const { return (from + hours) % 24; }
+};
+
+std::optional<std::vector<ClockTour>> parse_tours(std::string_view tours, std::string& problem) {
+  std::vector<ClockTour> parsed;
+  std::set<std::string> names;
+  std::string_view rest = tours;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view item = trimmed(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    const std::size_t equals = item.find('=');
+    const std::size_t dash = item.find('-', equals == std::string_view::npos ? 0 : equals);
+    const std::string name = upper_text(trimmed(item.substr(0, equals)));
+    std::optional<int> from;
+    std::optional<int> to;
+    if (equals != std::string_view::npos && dash != std::string_view::npos) {
+      from = whole_number(trimmed(item.substr(equals + 1, dash - equals - 1)));
+      to = whole_number(trimmed(item.substr(dash + 1)));
+    }
+    if (!from || !to || *from < 0 || *from > 24 || *to < 0 || *to > 24 || *from % 24 == *to % 24) {
+      problem = "--tours: '" + std::string(item) + "' is not NAME=FROM-TO with two different clock hours 0 to 24";
+      return std::nullopt;
+    }
+    if (!is_name(name)) {
+      problem = "--tours: the tour name '" + name +
+                "' must be a capital letter followed by capitals, digits, '.' or '-', at most 8";
+      return std::nullopt;
+    }
+    if (!names.insert(name).second) {
+      problem = "--tours names the tour " + name + " twice";
+      return std::nullopt;
+    }
+    parsed.push_back({name, *from % 24, (*to - *from + 24) % 24});
+  }
+  if (parsed.empty()) problem = "--tours names no tour";
+  return parsed.empty() ? std::nullopt : std::optional(parsed);
+}
+
+// Whether the tours cover each clock hour once.
+bool cover_the_day_once(const std::vector<ClockTour>& tours, std::size_t left_out) {
+  for (int h = 0; h < 24; ++h) {
+    int n = 0;
+    for (std::size_t t = 0; t < tours.size(); ++t) n += t != left_out && tours[t].covers(h) ? 1 : 0;
+    if (n != 1) return false;
+  }
+  return true;
+}
+
+// The one overlay tour a DATABASE holds: a tour that, left out, leaves tours that
+// cover the day once, and that begins within one of them and ends within the
+// next. Its index, or the number of tours when there is none.
+std::size_t overlay_of(const std::vector<ClockTour>& tours) {
+  for (std::size_t k = 0; k < tours.size(); ++k) {
+    if (!cover_the_day_once(tours, k)) continue;
+    const ClockTour& o = tours[k];
+    for (std::size_t a = 0; a < tours.size(); ++a) {
+      if (a == k) continue;
+      const ClockTour& before = tours[a];
+      // It begins after the start of `before`, and ends after the start of the
+      // next tour and before its end.
+      const int into_before = (o.from - before.from + 24) % 24;
+      const int past_end = (o.from + o.hours - before.to() + 24) % 24;
+      const std::size_t next = static_cast<std::size_t>(
+          std::find_if(tours.begin(), tours.end(),
+                       [&](const ClockTour& t) { return &t != &tours[k] && t.from == before.to(); }) -
+          tours.begin());
+      if (next == tours.size() || next == a) continue;
+      if (into_before > 0 && into_before < before.hours && o.hours > before.hours - into_before && past_end > 0 &&
+          past_end < tours[next].hours)
+        return k;
+    }
+  }
+  return tours.size();
+}
+
+// The clock hours where tours overlap, as "14-16, 22-24".
+std::string overlaps(const std::vector<ClockTour>& tours) {
+  std::string text;
+  for (int h = 0; h < 24; ++h) {
+    auto many = [&](int hour) {
+      return std::count_if(tours.begin(), tours.end(), [&](const ClockTour& t) { return t.covers(hour % 24); }) > 1;
+    };
+    if (!many(h) || (h > 0 && many(h - 1))) continue;
+    int end = h;
+    while (end < 24 && many(end)) ++end;
+    text += (text.empty() ? "" : ", ") + std::to_string(h) + "-" + std::to_string(end);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<TourLayout> lay_out_tours(std::string_view tours_text, int first_hour, std::string& problem) {
+  const std::optional<std::vector<ClockTour>> tours = parse_tours(tours_text, problem);
+  if (!tours) return std::nullopt;
+  const bool partition = cover_the_day_once(*tours, tours->size());
+  const std::size_t overlay = partition ? tours->size() : overlay_of(*tours);
+  if (!partition && overlay == tours->size()) {
+    const std::string where = overlaps(*tours);
+    problem = "--tours: " +
+              (where.empty() ? std::string("the tours do not cover the 24 hours of the day")
+                             : "the tours overlap at the clock hours " + where) +
+              ". A DATABASE holds tours that cover the day once, one after another, and at most one overlay tour "
+              "more, which begins within one tour and ends within the next";
+    return std::nullopt;
+  }
+  // The day must begin where an ordinary tour does, and not within the overlay tour.
+  std::vector<int> starts;
+  for (std::size_t t = 0; t < tours->size(); ++t) {
+    if (t == overlay) continue;
+    const int from = (*tours)[t].from;
+    const bool crossed = overlay != tours->size() && (*tours)[overlay].covers(from) &&
+                         (*tours)[overlay].covers((from + 23) % 24);
+    if (!crossed) starts.push_back(from);
+  }
+  if (std::find(starts.begin(), starts.end(), first_hour) == starts.end()) {
+    std::sort(starts.begin(), starts.end());
+    problem = "--tours: the DATABASE's day, which begins at clock hour " + std::to_string(first_hour) +
+              ", must begin where a tour does" + (overlay != tours->size() ? " and not within the overlay tour" : "") +
+              ": give --first-hour " + std::to_string(starts.front());
+    for (std::size_t i = 1; i < starts.size(); ++i) problem += (i + 1 == starts.size() ? " or " : ", ") + std::to_string(starts[i]);
+    return std::nullopt;
+  }
+
+  // Periods: from every start of a tour, and from the end of the overlay tour, in DATABASE hours.
+  auto hour_of = [first_hour](int clock) { return (clock - first_hour + 24) % 24 + 1; };
+  std::set<int> period_starts;
+  for (const ClockTour& t : *tours) period_starts.insert(hour_of(t.from));
+  if (overlay != tours->size()) period_starts.insert(hour_of((*tours)[overlay].to()));
+  TourLayout layout;
+  const std::vector<int> firsts(period_starts.begin(), period_starts.end());
+  for (std::size_t p = 0; p < firsts.size(); ++p) layout.period_ends.push_back(p + 1 < firsts.size() ? firsts[p + 1] - 1 : 24);
+  auto period_of = [&](int hour) {
+    return static_cast<int>(std::upper_bound(firsts.begin(), firsts.end(), hour) - firsts.begin());
+  };
+  auto add = [&](const ClockTour& t) {
+    const int first = hour_of(t.from);
+    const int last = first + t.hours - 1;
+    const int first_period = period_of(first);
+    const int last_period = period_of(last);
+    layout.tours.push_back({name8(t.name), first_period, last_period == first_period ? 0 : last_period, first, last});
+  };
+  for (std::size_t t = 0; t < tours->size(); ++t)
+    if (t != overlay) add((*tours)[t]);
+  if (overlay != tours->size()) {
+    add((*tours)[overlay]);
+    layout.overlay = true;
+  }
+  return layout;
+}
+
+namespace {
 }  // namespace
 
 std::string name8(std::string_view name) {
@@ -102,15 +286,6 @@ std::optional<int> weekday_of_name(std::string_view name) {
   }
   if (word == "WEDS") return 3;
   return std::nullopt;
-}
-
-std::optional<std::string> file_text(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
 }
 
 std::optional<Area> read_template(const std::string& file, std::string& problem) {
@@ -236,69 +411,23 @@ std::optional<Area> make_new_area(const std::string& precincts_file, std::string
   for (const char* day : {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"}) area.days.push_back(name8(day));
   area.weekdays = {1, 2, 3, 4, 5, 6, 7};
 
-  // The tours: each one period, from a clock hour to a clock hour; together the 24 hours.
-  struct Span {
-    std::string name;
-    int first;
-    int last;
-  };
-  std::vector<Span> spans;
-  std::string_view rest = tours;
-  while (!rest.empty()) {
-    const std::size_t comma = rest.find(',');
-    const std::string_view item = trimmed(rest.substr(0, comma));
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    const std::size_t equals = item.find('=');
-    const std::size_t dash = item.find('-', equals == std::string_view::npos ? 0 : equals);
-    const std::string name = upper_text(trimmed(item.substr(0, equals)));
-    std::optional<int> from;
-    std::optional<int> to;
-    if (equals != std::string_view::npos && dash != std::string_view::npos) {
-      from = whole_number(trimmed(item.substr(equals + 1, dash - equals - 1)));
-      to = whole_number(trimmed(item.substr(dash + 1)));
-    }
-    if (!from || !to || *from < 0 || *from > 24 || *to < 0 || *to > 24 || *from % 24 == *to % 24)
-      return failed("--tours: '" + std::string(item) + "' is not NAME=FROM-TO with two different clock hours 0 to 24");
-    if (!is_name(name))
-      return failed("--tours: the tour name '" + name +
-                    "' must be a capital letter followed by capitals, digits, '.' or '-', at most 8");
-    // DATABASE hour 1 is clock hour first_hour.
-    const int first = (*from - first_hour + 48) % 24 + 1;
-    int last = (*to - first_hour + 48) % 24;
-    if (last == 0) last = 24;
-    if (last < first)
-      return failed("--tours: the tour " + name + " runs across hour 1 of the DATABASE (clock hour " +
-                    std::to_string(first_hour) + "); give --first-hour " + std::to_string(*from % 24) +
-                    " so that the day begins with it");
-    spans.push_back({name, first, last});
-  }
-  if (spans.empty()) return failed("--tours names no tour");
-  std::vector<Span> by_hour = spans;
-  std::sort(by_hour.begin(), by_hour.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
-  int next = 1;
-  for (const Span& span : by_hour) {
-    if (span.first != next)
-      return failed("--tours: the tours must cover the 24 hours of the day once each, one after another; " +
-                    span.name + " does not start where the tour before it ends");
-    next = span.last + 1;
-    area.period_ends.push_back(span.last);
-  }
-  if (next != 25) return failed("--tours: the tours must cover the 24 hours of the day; the last ends before the day ends");
-  std::set<std::string> tour_names;
-  for (const Span& span : spans) {
-    if (!tour_names.insert(span.name).second) return failed("--tours names the tour " + span.name + " twice");
-    const int period = static_cast<int>(
-        std::find_if(by_hour.begin(), by_hour.end(), [&](const Span& s) { return s.name == span.name; }) - by_hour.begin() + 1);
-    area.tours.push_back({name8(span.name), period, 0, span.first, span.last});
-  }
+  const std::optional<TourLayout> layout = lay_out_tours(tours, first_hour, problem);
+  if (!layout) return std::nullopt;
+  area.period_ends = layout->period_ends;
+  area.tours = layout->tours;
+  area.overlay_in_use = layout->overlay ? 1 : 0;
 
-  const std::optional<std::string> text = file_text(precincts_file);
-  if (!text) return failed("the precincts file " + precincts_file + " cannot be read");
-  CsvReader csv(*text, ',');
+  const InputFile file(precincts_file);
+  if (!file.is_open()) return failed("the precincts file " + precincts_file + " cannot be read");
+  CsvReader csv(file.descriptor(), ',');
   std::vector<std::string_view> fields;
   static constexpr std::array<std::string_view, 6> columns = {"precinct", "division", "area", "street_miles", "b1", "b2"};
   std::array<std::size_t, 6> at{};
-  if (!csv.next_row(fields)) return failed("the precincts file " + precincts_file + " is empty");
+  auto stopped = [&] {
+    return "the precincts file " + precincts_file + " " + read_failure_text(csv.status(), csv.line(), csv.read_errno());
+  };
+  if (!csv.next_row(fields))
+    return failed(csv.status() == CsvReader::Status::ended ? "the precincts file " + precincts_file + " is empty" : stopped());
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const auto found = std::find_if(fields.begin(), fields.end(), [&](std::string_view f) {
       return upper_text(f) == upper_text(columns[c]);
@@ -326,12 +455,15 @@ std::optional<Area> make_new_area(const std::string& precincts_file, std::string
     std::array<float*, 4> values = {&precinct.area, &precinct.street_miles, &precinct.b1, &precinct.b2};
     for (int c = 2; c < 6; ++c) {
       const std::optional<float> value = real_number(field(c));
-      if (!value) return failed(where + ": " + std::string(columns[c]) + " '" + std::string(field(c)) + "' is not a number");
+      if (!value || !std::isfinite(*value))
+        return failed(where + ": " + std::string(columns[c]) + " '" + std::string(field(c)) + "' is not a number");
       *values[static_cast<std::size_t>(c - 2)] = *value;
     }
+    if (const std::string refused = refused_by_read(precinct); !refused.empty()) return failed(where + ": " + refused);
     divisions.insert(division);
     for (std::size_t d = 0; d < area.days.size(); ++d) {
       DayBlock day;
+      day.overlay_day = area.overlay_in_use;  // the overlay tour works every day
       day.service_pattern.fill(1.0f);
       TourData tour{};
       tour[tour_field::response_speed] = defaults.response_speed;
@@ -342,6 +474,7 @@ std::optional<Area> make_new_area(const std::string& precincts_file, std::string
     }
     area.precincts.push_back(std::move(precinct));
   }
+  if (csv.status() != CsvReader::Status::ended) return failed(stopped());
   if (area.precincts.empty()) return failed("the precincts file " + precincts_file + " names no precinct");
   area.division_limit = static_cast<int>(divisions.size());
   return area;

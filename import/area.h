@@ -80,6 +80,19 @@ std::optional<int> weekday_of_name(std::string_view name);
 // Reads a template DATABASE. On a failure, `problem` says what and where.
 std::optional<Area> read_template(const std::string& file, std::string& problem);
 
+// The periods and tours of a new area from its tours in clock hours, NAME=FROM-TO
+// apart by commas, DATABASE hour 1 being clock hour `first_hour`: tours that
+// cover the day once, each a period, or with one tour more that begins within a
+// tour and ends within the next, the overlay tour, the periods split where it
+// begins and ends. Nothing, and `problem`, for tours a DATABASE cannot hold,
+// or a day that would not begin with a tour (the hours that would are named).
+struct TourLayout {
+  std::vector<int> period_ends;
+  std::vector<Tour> tours;  // the overlay tour, when there is one, last
+  bool overlay = false;
+};
+std::optional<TourLayout> lay_out_tours(std::string_view tours, int first_hour, std::string& problem);
+
 // What a new area takes beside its precincts and tours.
 struct NewAreaDefaults {
   float response_speed = 24.0f;
@@ -91,8 +104,5 @@ struct NewAreaDefaults {
 // commas, hour 1 of the DATABASE being clock hour `first_hour`.
 std::optional<Area> make_new_area(const std::string& precincts_file, std::string_view tours, int first_hour,
                                   const NewAreaDefaults& defaults, std::string& problem);
-
-// Reads a whole file; nothing when it cannot be read.
-std::optional<std::string> file_text(const std::string& file);
 
 }  // namespace import_calls

@@ -35,7 +35,33 @@ inline constexpr int few_calls_an_hour = 10;
 // of it, in hundredths that add up to 1.00; or, with `hourly_rate`, the mean calls
 // of an hour and the pattern each hour's calls against that mean, in hundredths
 // that add up to 24.00 (finer by 24 times, the form of the example area).
-std::vector<std::string> apply_calls(Area& area, const Tally& tally, int from, int to, bool hourly_rate = false);
+//
+// What READ would refuse of the new figures is said apart from the warnings:
+// `refused` what it refuses always (an hour whose service time is 0), `refused_by_checks`
+// what it refuses with its checks on (an hour without calls, a peculiar service
+// pattern, priorities that differ between the tours of a day).
+struct Findings {
+  std::vector<std::string> warnings;
+  std::vector<std::string> refused;
+  std::vector<std::string> refused_by_checks;
+};
+struct FigureOptions {
+  bool hourly_rate = false;
+  // Where the calls say nothing of busy time: a new area's service time. A
+  // template's service figures are kept.
+  std::optional<double> service_minutes;
+};
+Findings apply_calls(Area& area, const Tally& tally, int from, int to, const FigureOptions& options = {});
+
+// Whether the calls of a day ask for the hourly form: a call rate parameter of
+// 100 calls a day or more does not fit LIST's five columns.
+bool needs_hourly_rate(const Area& area, const Tally& tally, int from, int to);
+
+// The hundredths of a day's pattern: of 1.00 (`hourly` false) or of 24.00. A
+// share of 10.00 or more has room for no decimal in its field (19.59 is written
+// 20.): it is taken whole, and the other hours share what is left, so that the
+// pattern as written still adds up.
+std::vector<int> pattern_units(std::span<const std::int64_t> counts, bool hourly);
 
 // A number that no form of its DATABASE field holds: what, where, its value.
 struct Misfit {

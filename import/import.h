@@ -16,8 +16,11 @@ namespace import_calls {
 
 // Runs `truv import` with the arguments after the word import. The summary goes
 // to `out`, the reason for a refusal to `err`. Exit status: 0 when the new
-// DATABASE is written, 1 when the calls gave nothing usable (or the file could not
-// be written), 2 for a wrong option or an input file that does not fit.
+// DATABASE is written; 1 when the calls cannot be used as they are (too many bad
+// rows, a file not read to its end, figures READ would refuse), the memory ran
+// out or the file could not be written; 2 for a wrong option, an input file that
+// does not fit or an output that cannot be made. Whenever it is not 0, no file
+// is left behind, whatever ends the run.
 int run_import(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace import_calls

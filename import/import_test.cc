@@ -2,7 +2,9 @@
 // example area, counted here by the test's own simple code.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstdint>
 #include <random>
@@ -209,8 +211,9 @@ int dates_of(int weekday) {
 // hundredth below 100 and a tenth from 100 on.
 double written_half_unit(double value) { return std::fabs(value) >= 99.995 ? 0.05 : 0.005; }
 
-// The calls of a day and their shares adding up to 1.00, or with --hourly-rate the
-// mean calls of an hour and a pattern adding up to 24.00.
+// The mean calls of an hour and a pattern adding up to 24.00: the form the import
+// takes by itself here, since HARBOR has days of more than 100 calls, which LIST
+// could not show as the calls of a day; --hourly-rate asks for it.
 TEST(ImportYear, TheFiguresAreWhatTheDrawnCallsGive) {
   const Year& y = year();
   std::string hourly_database;
@@ -218,9 +221,10 @@ TEST(ImportYear, TheFiguresAreWhatTheDrawnCallsGive) {
   for (const bool hourly : {false, true}) {
     const Result& result = hourly ? hourly_result : y.result;
     ASSERT_EQ(0, result.status) << result.err;
+    EXPECT_TRUE(contains(result.out, "\nCall rates: the mean calls of an hour")) << result.out;
     const import_calls::Area imported = read_database(hourly ? hourly_database : y.database);
     ASSERT_EQ(y.source.precincts.size(), imported.precincts.size());
-    const int hours = hourly ? 24 : 1;
+    const int hours = 24;
     for (std::size_t p = 0; p < imported.precincts.size(); ++p) {
       for (std::size_t d = 0; d < imported.days.size(); ++d) {
         const int w = imported.weekdays[d];
@@ -282,15 +286,16 @@ TEST(ImportYear, TheFiguresAreTheSourceDatabasesWithinSamplingError) {
       const import_calls::DayBlock& day = imported.precincts[p].days[d];
       const std::string where = imported.precincts[p].name + " " + imported.days[d];
       const int dates = dates_of(imported.weekdays[d]);
-      // The source gives the mean calls an hour and a pattern about 1.00; the import
-      // the calls of the day and their shares. The calls of a day: Poisson.
+      // The source and the import give the mean calls of an hour and a pattern about
+      // 1.00 an hour. The calls of a day: Poisson.
       double source_day = 0;
       for (const float v : source.call_pattern) source_day += source.call_rate * v;
-      EXPECT_NEAR(source_day, day.call_rate, z * std::sqrt(source_day / dates) + 0.05) << where;
+      EXPECT_NEAR(source_day, 24 * day.call_rate, z * std::sqrt(source_day / dates) + 24 * 0.005) << where;
       for (std::size_t h = 0; h < 24; ++h) {
         const double share = source.call_rate * source.call_pattern[h] / source_day;
         const double n = source_day * dates;
-        EXPECT_NEAR(share, day.call_pattern[h], z * std::sqrt(share * (1 - share) / n) + 0.005) << where << " " << h;
+        EXPECT_NEAR(share, day.call_pattern[h] / 24, z * std::sqrt(share * (1 - share) / n) + 0.005 / 24)
+            << where << " " << h;
         // An hour's mean busy minutes: exponential, its standard error the mean over
         // the square root of the hour's calls.
         const double minutes = source.service_time * source.service_pattern[h];
@@ -360,9 +365,11 @@ TEST(ImportYear, TruvReadsTheNewDatabase) {
     EXPECT_TRUE(contains(s.report, "  DAY: MON     ; Call Rate Param=")) << s.report;
   }
   // LIST shows a call rate parameter in five columns: the mean calls of an hour
-  // fit, the 140 calls of HARBOR's Mondays do not.
-  const truv_testing::Session s = truv_testing::run_session({read_file(hourly_database), "READ\nLIST PRECINCT HARBOR DAY MON\nEND\n"});
-  EXPECT_FALSE(contains(s.report, "Call Rate Param=*****")) << s.report;
+  // fit, the 140 calls of HARBOR's Mondays would not.
+  for (const std::string& database : {y.database, hourly_database}) {
+    const truv_testing::Session s = truv_testing::run_session({read_file(database), "READ\nLIST\nEND\n"});
+    EXPECT_FALSE(contains(s.report, "*****")) << s.report;
+  }
 }
 
 TEST(ImportYear, TheSummaryCountsTheRowsDatesAndCalls) {
@@ -390,8 +397,9 @@ std::string first_weeks(std::size_t rows) {
 std::string import_of(const std::string& calls, const std::vector<std::string>& more = {}) {
   const std::string folder = new_directory();
   write_file(folder + "/calls.csv", calls);
+  // Three weeks leave some hours of the smaller precincts without calls.
   std::vector<std::string> arguments = {"--calls", folder + "/calls.csv", "--template", area_path(),
-                                        "--output", folder + "/new.db"};
+                                        "--output", folder + "/new.db", "--checks-off"};
   arguments.insert(arguments.end(), more.begin(), more.end());
   const Result r = import(arguments);
   EXPECT_EQ(0, r.status) << r.err << r.out;
@@ -449,6 +457,210 @@ TEST(ImportColumns, TimesOfOtherFormsGiveTheSameFile) {
   const std::string expected = import_of(plain);
   EXPECT_EQ(expected, import_of(iso));
   EXPECT_EQ(expected, import_of(us, {"--time-format", "%m/%d/%Y %I:%M:%S %p"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The plain calls of first_weeks, rewritten row by row.
+std::string rewritten(const std::string& plain, const std::string& header,
+                      const std::function<std::string(const std::vector<std::string>&, int)>& row) {
+  std::string text = header + "\n";
+  int k = 0;
+  for (const std::string& line : lines_of(plain.substr(plain.find('\n') + 1))) {
+    if (line.empty()) continue;
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+    text += row(f, k++);
+  }
+  return text;
+}
+
+// A unit row per car sent, grouped into calls by their number, and rows copied
+// twice (as some exports repeat them): the same DATABASE as one row a call with
+// its cars.
+TEST(ImportExport, UnitRowsGiveTheSameDatabaseAsACarsColumn) {
+  const std::string plain = first_weeks(20000);
+  int copies = 0;
+  const std::string units = rewritten(plain, "incident,received,precinct,priority,unit,busy_minutes",
+                                      [&](const std::vector<std::string>& f, int k) {
+                                        std::string rows;
+                                        for (int car = 1; car <= std::stoi(f[3]); ++car)
+                                          rows += std::to_string(k) + "," + f[0] + "," + f[1] + "," + f[2] + ",U" +
+                                                  std::to_string(car) + "," + f[4] + "\n";
+                                        if (k % 50 == 0) {
+                                          rows += rows;
+                                          ++copies;
+                                        }
+                                        return rows;
+                                      });
+  const std::string folder = new_directory();
+  write_file(folder + "/units.csv", units);
+  const Result r = import({"--calls", folder + "/units.csv", "--template", area_path(), "--output", folder + "/new.db",
+                           "--checks-off", "--call-id", "incident"});
+  ASSERT_EQ(0, r.status) << r.err << r.out;
+  EXPECT_EQ(import_of(plain), read_file(folder + "/new.db"));
+  EXPECT_TRUE(contains(r.out, "\nCalls               20000 (rows grouped by incident)\n")) << r.out;
+  // Each copied call's rows came twice: as many rows dropped as the copied calls had cars.
+  EXPECT_TRUE(contains(r.out, "\nDuplicate rows ")) << r.out;
+  EXPECT_GT(copies, 0);
+}
+
+// Busy time from the times of dispatch and clearing, or as a sum of durations
+// (minutes with thousands apart by commas, and HH:MM:SS): the same DATABASE.
+TEST(ImportExport, BusyTimeFromTwoTimesOrASumOfDurations) {
+  const std::string plain = first_weeks(20000);
+  const auto clock_text = [](const std::string& received, double minutes) {
+    // received is YYYY-MM-DD HH:MM:SS; the time `minutes` later, as MM/DD/YYYY HH:MM:SS.
+    const int day = *import_calls::read_date(received.substr(0, 10));
+    const long second = std::stoi(received.substr(11, 2)) * 3600L + std::stoi(received.substr(14, 2)) * 60L +
+                        std::stoi(received.substr(17, 2)) + std::lround(minutes * 60.0);
+    const import_calls::CivilDate d = import_calls::civil_date(day + static_cast<int>(second / 86400));
+    std::array<char, 40> text{};
+    std::snprintf(text.data(), text.size(), "%02d/%02d/%04d %02ld:%02ld:%02ld", d.month, d.day, d.year,
+                  second % 86400 / 3600, second % 3600 / 60, second % 60);
+    return std::string(text.data());
+  };
+  const std::string spans = rewritten(plain, "received,precinct,priority,cars,dispatched,cleared",
+                                      [&](const std::vector<std::string>& f, int) {
+                                        const double minutes = std::stod(f[4]);
+                                        return f[0] + "," + f[1] + "," + f[2] + "," + f[3] + "," +
+                                               clock_text(f[0], 0.0) + "," + clock_text(f[0], minutes) + "\n";
+                                      });
+  const std::string sums = rewritten(plain, "received,precinct,priority,cars,travel,scene",
+                                     [&](const std::vector<std::string>& f, int k) {
+                                       // 1/4 of the time travelling as HH:MM:SS, the rest on scene as minutes,
+                                       // with 1000 minutes added and taken away through the thousands' comma.
+                                       const long tenths = std::lround(std::stod(f[4]) * 10.0);
+                                       const long travel_seconds = tenths / 4 * 6;
+                                       const long scene_tenths = tenths - travel_seconds / 6;
+                                       std::array<char, 40> travel{};
+                                       std::snprintf(travel.data(), travel.size(), "%02ld:%02ld:%02ld",
+                                                     travel_seconds / 3600, travel_seconds / 60 % 60, travel_seconds % 60);
+                                       const std::string scene = k % 7 == 0 && scene_tenths >= 10000
+                                                                     ? "\"1," + std::to_string(scene_tenths / 10 - 1000) + "." +
+                                                                           std::to_string(scene_tenths % 10) + "\""
+                                                                     : std::to_string(scene_tenths / 10) + "." +
+                                                                           std::to_string(scene_tenths % 10);
+                                       return f[0] + "," + f[1] + "," + f[2] + "," + f[3] + "," + travel.data() + "," +
+                                              scene + "\n";
+                                     });
+  const std::string expected = import_of(plain);
+  EXPECT_EQ(expected, import_of(spans, {"--busy-from", "dispatched", "--busy-to", "cleared", "--busy-time-format",
+                                        "%m/%d/%Y %H:%M:%S"}));
+  EXPECT_EQ(expected, import_of(sums, {"--busy-minutes", "travel + scene"}));
+}
+
+// A dispatch system's own codes and names: priorities mapped by code and prefix,
+// districts by a map, names matched as commands match them (any case, blanks
+// around, the first 8 letters), rows excluded, a value that stands for none.
+TEST(ImportExport, CodesMapsExclusionsAndMissingValuesGiveTheSameFile) {
+  const std::string plain = first_weeks(20000);
+  const std::string folder = new_directory();
+  write_file(folder + "/districts.csv", "District,Precinct\n1,harbor\n2,MARKET\n");
+  int excluded = 0;
+  const std::string coded = rewritten(
+      plain, "received,district,priority,cars,busy_minutes,self_initiated,disposition",
+      [&](const std::vector<std::string>& f, int k) {
+        const std::string district = f[1] == "HARBOR" ? "1" : f[1] == "MARKET" ? "2" : " " + f[1] + "   ";
+        static const std::array<std::string, 4> codes = {"", "1A", "2B", "3C"};
+        const std::string priority = f[2] == "3" && k % 2 == 0 ? "0Z" : codes[static_cast<std::size_t>(std::stoi(f[2]))];
+        std::string row = f[0] + "," + (k % 5 == 0 ? std::string(f[1] == "RIVERSID" ? "riverside" : district) : district) +
+                          "," + priority + "," + f[3] + "," + f[4] + ",N,\n";
+        if (k % 97 == 0) {
+          ++excluded;
+          row += f[0] + "," + district + "," + priority + "," + f[3] + "," + f[4] + "," +
+                 (k % 2 == 0 ? "y,\n" : "N,VOI\n");
+        }
+        // A missing busy time, as the system writes it: the row is bad, not a 0.
+        if (k % 499 == 0) row += f[0] + "," + district + "," + priority + "," + f[3] + ",-1,N,\n";
+        return row;
+      });
+  const std::string expected = import_of(plain);
+  const std::vector<std::string> options = {"--column", "precinct=District", "--priority-map", "1*=1,2*=2,3*=3,0*=3",
+                                            "--precinct-map", folder + "/districts.csv", "--exclude",
+                                            "self_initiated=Y", "--exclude", "disposition=VOI|CAN", "--missing", "-1"};
+  write_file(folder + "/calls.csv", coded);
+  std::vector<std::string> arguments = {"--calls", folder + "/calls.csv", "--template", area_path(), "--output",
+                                        folder + "/new.db", "--checks-off"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  const Result r = import(arguments);
+  ASSERT_EQ(0, r.status) << r.err << r.out;
+  EXPECT_EQ(expected, read_file(folder + "/new.db"));
+  EXPECT_TRUE(contains(r.out, "\nRows excluded  " + std::string(10 - std::to_string(excluded).size(), ' ') +
+                                  std::to_string(excluded) + " (--exclude)\n"))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, "  minutes missing, negative or above a day      41  at lines")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nPriority codes met: '0Z' ")) << r.out;
+  EXPECT_TRUE(contains(r.out, " as 3, '1A' ")) << r.out;
+}
+
+// Times written in UTC, counted by the local clock of a US and a European zone
+// around their changes of clock: three dates of one call an hour (at half past),
+// from Saturday 00:00 to Monday 23:59 local time. The Sunday of the change has
+// 23 or 25 hours: its clock hour that never came has no call, the one that came
+// twice has two.
+TEST(ImportZones, DaylightSavingDaysAreCountedByTheLocalClock) {
+  struct Case {
+    std::string zone;
+    int year, month, day, hour;  // Saturday 00:30 local, in UTC
+    int hours;                   // of the three dates
+    int sunday_calls;
+    int hour_of_change;  // the DATABASE hour of Sunday with 0 or 2 calls
+  };
+  const std::vector<Case> cases = {
+      {"America/New_York", 2025, 3, 8, 5, 71, 23, 3},    // 02:00 EST became 03:00 EDT
+      {"America/New_York", 2025, 11, 1, 4, 73, 25, 2},   // 02:00 EDT became 01:00 EST
+      {"Europe/Berlin", 2025, 3, 28, 23, 71, 23, 3},     // 02:00 CET became 03:00 CEST
+      {"Europe/Berlin", 2025, 10, 24, 22, 73, 25, 3},    // 03:00 CEST became 02:00 CET
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone + " " + std::to_string(c.month));
+    const std::string folder = new_directory();
+    write_file(folder + "/precincts.csv", "precinct,division,area,street_miles,b1,b2\nWEST,RIVER,4.0,52,0.08,0.06\n");
+    std::string calls = "received,precinct,priority,cars,busy_minutes\n";
+    const long first = import_calls::day_number(c.year, c.month, c.day) * 86400L + c.hour * 3600L + 1800;
+    for (int h = 0; h < c.hours; ++h) {
+      const long t = first + h * 3600L;
+      const import_calls::CivilDate d = import_calls::civil_date(static_cast<int>(t / 86400));
+      std::array<char, 40> text{};
+      std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02ld:30:00Z", d.year, d.month, d.day, t % 86400 / 3600);
+      calls += std::string(text.data()) + ",WEST,1,1,30\n";
+    }
+    write_file(folder + "/calls.csv", calls);
+    const Result r = import({"--calls", folder + "/calls.csv", "--precincts", folder + "/precincts.csv", "--tours",
+                             "NIGHT=0-12,DAY=12-24", "--time-zone", c.zone, "--output", folder + "/new.db",
+                             "--checks-off"});
+    ASSERT_EQ(0, r.status) << r.err << r.out;
+    EXPECT_TRUE(contains(r.out, "\nWEST            0        0        0        0        0       24       " +
+                                    std::to_string(c.sunday_calls) + "       48\n") ||
+                contains(r.out, "\nWEST           24        0        0        0        0       24       " +
+                                    std::to_string(c.sunday_calls) + "       " + std::to_string(48 + c.sunday_calls) + "\n"))
+        << r.out;
+    // Sunday is the DATABASE's seventh day: 7 + 6 x 6 records from the head.
+    const std::vector<std::string> lines = lines_of(read_file(folder + "/new.db"));
+    ASSERT_GT(lines.size(), 44u);
+    EXPECT_EQ(std::to_string(c.sunday_calls) + ".00 30.00 0", lines[43]) << r.out;
+    // Of 25 calls each hour's is .04 and the doubled hour's .08; of 23 each is
+    // .0435: 4 hundredths an hour and 8 left over, to the first 8 hours.
+    const std::string shares = lines[44];
+    int sum = 0;
+    int fives = 0;
+    for (int h = 1; h <= 24; ++h) {
+      const int share = std::stoi(shares.substr(static_cast<std::size_t>(3 * (h - 1)), 3));
+      sum += share;
+      fives += share == 5 ? 1 : 0;
+      if (h == c.hour_of_change) {
+        EXPECT_EQ(c.sunday_calls == 25 ? 8 : 0, share) << shares;
+      } else {
+        EXPECT_TRUE(share == 4 || (c.sunday_calls == 23 && share == 5)) << shares;
+      }
+    }
+    EXPECT_EQ(100, sum) << shares;
+    EXPECT_EQ(c.sunday_calls == 23 ? 8 : 0, fives) << shares;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <stdexcept>
+
+#include <date/tz.h>
 
 namespace import_calls {
 
@@ -80,12 +83,46 @@ std::optional<Seconds> seconds_of(const Fields& f) {
   return day * 86400 + hour * 3600 + f.minute * 60 + (f.second == 60 ? 59 : f.second);
 }
 
-// A fraction of a second after the seconds: passed over.
+// A fraction of a second after the seconds: passed over. A colon before it is
+// taken only before three digits (12:00:00:000AM), never before a time's next field.
 void skip_fraction(std::string_view text, std::size_t& at) {
   if (at + 1 < text.size() && (text[at] == '.' || text[at] == ',') && is_digit(text[at + 1])) {
     ++at;
     while (at < text.size() && is_digit(text[at])) ++at;
+  } else if (at + 3 < text.size() && text[at] == ':' && is_digit(text[at + 1]) && is_digit(text[at + 2]) &&
+             is_digit(text[at + 3]) && (at + 4 == text.size() || !is_digit(text[at + 4]))) {
+    at += 4;
   }
+}
+
+// A zone after a time: Z or UTC, or an offset +hh, +hhmm or +hh:mm (- west of
+// Greenwich), a blank or none before it; its offset in seconds, the whole text read.
+std::optional<int> read_zone(std::string_view text, std::size_t at) {
+  while (at < text.size() && text[at] == ' ') ++at;
+  const std::string_view rest = text.substr(at);
+  if (rest == "Z" || rest == "z" || rest == "UTC" || rest == "GMT") return 0;
+  if (rest.empty() || (rest[0] != '+' && rest[0] != '-')) return std::nullopt;
+  const int sign = rest[0] == '-' ? -1 : 1;
+  std::size_t i = 1;
+  const auto hours = digits(rest, i, 2, 2);
+  if (!hours || *hours > 23) return std::nullopt;
+  int minutes = 0;
+  if (i < rest.size()) {
+    if (rest[i] == ':') ++i;
+    const auto m = digits(rest, i, 2, 2);
+    if (!m || *m > 59) return std::nullopt;
+    minutes = *m;
+  }
+  if (i != rest.size()) return std::nullopt;
+  return sign * (*hours * 3600 + minutes * 60);
+}
+
+std::optional<Time> with_zone(std::optional<Seconds> clock, std::string_view text, std::size_t at) {
+  if (!clock) return std::nullopt;
+  if (at == text.size()) return Time{*clock, std::nullopt};
+  const std::optional<int> offset = read_zone(text, at);
+  if (!offset) return std::nullopt;
+  return Time{*clock, offset};
 }
 
 }  // namespace
@@ -157,6 +194,8 @@ std::optional<TimeFormat> TimeFormat::make(std::string_view format) {
       case 'p':
         half = true;
         break;
+      case 'z':
+        break;
       default:
         return std::nullopt;
     }
@@ -170,11 +209,11 @@ std::optional<TimeFormat> TimeFormat::make(std::string_view format) {
   return made;
 }
 
-std::optional<Seconds> TimeFormat::read(std::string_view text) const {
+std::optional<Time> TimeFormat::read(std::string_view text) const {
   return format_.empty() ? read_iso(text) : read_custom(text);
 }
 
-std::optional<Seconds> TimeFormat::read_iso(std::string_view text) const {
+std::optional<Time> TimeFormat::read_iso(std::string_view text) const {
   Fields f;
   std::size_t at = 0;
   const auto year = digits(text, at, 4, 4);
@@ -196,17 +235,15 @@ std::optional<Seconds> TimeFormat::read_iso(std::string_view text) const {
     f.second = *second;
     skip_fraction(text, at);
   }
-  // A zone (Z, +01:00) is not read: the times must be the area's clock times.
-  if (at != text.size()) return std::nullopt;
   f.year = *year;
   f.month = *month;
   f.day = *day;
   f.hour = *hour;
   f.minute = *minute;
-  return seconds_of(f);
+  return with_zone(seconds_of(f), text, at);
 }
 
-std::optional<Seconds> TimeFormat::read_custom(std::string_view text) const {
+std::optional<Time> TimeFormat::read_custom(std::string_view text) const {
   Fields f;
   std::size_t at = 0;
   const std::string_view format = format_;
@@ -269,11 +306,46 @@ std::optional<Seconds> TimeFormat::read_custom(std::string_view text) const {
           value = 0;
         }
         break;
+      case 'z': {
+        // The zone ends the time: what follows %z in the format must be nothing.
+        const std::optional<Time> time = with_zone(seconds_of(f), text, at);
+        if (!time || !time->offset || i + 1 != format.size()) return std::nullopt;
+        return time;
+      }
     }
     if (!value) return std::nullopt;
   }
-  if (at != text.size()) return std::nullopt;
-  return seconds_of(f);
+  return with_zone(seconds_of(f), text, at);
+}
+
+std::optional<TimeZone> TimeZone::locate(const std::string& name) {
+  try {
+    TimeZone zone;
+    zone.zone_ = date::locate_zone(name);
+    return zone;
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+}
+
+Seconds TimeZone::local(Seconds instant) const {
+  const auto* zone = static_cast<const date::time_zone*>(zone_);
+  return zone->to_local(date::sys_seconds{std::chrono::seconds{instant}}).time_since_epoch().count();
+}
+
+Seconds TimeZone::instant(Seconds local) const {
+  const auto* zone = static_cast<const date::time_zone*>(zone_);
+  const date::local_seconds clock{std::chrono::seconds{local}};
+  const date::local_info info = zone->get_info(clock);
+  switch (info.result) {
+    case date::local_info::unique:
+    case date::local_info::ambiguous:  // the first offset is the one before the clocks went back
+      return local - info.first.offset.count();
+    case date::local_info::nonexistent:
+      // The clocks moved at info.second.begin: the hour skipped is taken as that instant.
+      return info.second.begin.time_since_epoch().count();
+  }
+  return local - info.first.offset.count();
 }
 
 }  // namespace import_calls

@@ -31,6 +31,8 @@ command ninja
 command pkg-config
 package libcli11-dev
 package libedit-dev
+package libhowardhinnant-date-dev
+package tzdata
 package libgtest-dev
 package libgmock-dev
 package libbenchmark-dev

@@ -12,6 +12,7 @@
 
 #include "database/database.h"
 #include "reports/reports.h"
+#include "import/import.h"
 #include "shell/shell.h"
 #include "state/state.h"
 #include "testing/csv_fields.h"
@@ -202,6 +203,32 @@ int run(std::string_view database, std::string_view commands, bool checked, cons
 
 int run_session(std::string_view database, std::string_view commands) {
   return run(database, commands, false, nullptr);
+}
+
+void check_import(const std::vector<std::string>& arguments, const std::string& folder, const std::string& output,
+                  const std::vector<std::string>& inputs, bool must_read) {
+  std::ostringstream out, err;
+  const int status = import_calls::run_import(arguments, out, err);
+  std::set<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename().string());
+  std::set<std::string> expected(inputs.begin(), inputs.end());
+  if (status == 0) expected.insert(output);
+  if (left != expected) {
+    std::fprintf(stderr, "the import (status %d) left other files than its inputs and output:\n", status);
+    for (const std::string& name : left) std::fprintf(stderr, "  %s\n", name.c_str());
+    std::abort();
+  }
+  if (status != 0) return;
+  const std::string path = folder + "/" + output;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  fs::remove(path);
+  if (must_read && run_session(text.str(), "READ\nEND\n") != 0) {
+    std::fprintf(stderr, "READ stops on the DATABASE the import wrote:\n%s\nsummary:\n%s\n", text.str().c_str(),
+                 out.str().c_str());
+    std::abort();
+  }
 }
 
 int run_checked_session(std::string_view database, std::string_view commands, const Exports* exports) {

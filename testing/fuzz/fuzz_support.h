@@ -51,4 +51,12 @@ struct Exports {
 // the run said it could not be made, absent, with no temporary file left.
 int run_checked_session(std::string_view database, std::string_view commands, const Exports* exports = nullptr);
 
+// `truv import` with the arguments, its new DATABASE named `output` in `folder`,
+// which holds only the files named in `inputs` before. A failed import must
+// leave nothing behind; a DATABASE written must be read by READ without a stop
+// when `must_read` (the figures the import wrote are then to blame), or the run
+// aborts. The output is removed after.
+void check_import(const std::vector<std::string>& arguments, const std::string& folder, const std::string& output,
+                  const std::vector<std::string>& inputs, bool must_read);
+
 }  // namespace truv_fuzz
