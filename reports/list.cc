@@ -125,7 +125,7 @@ void list_command(state::Run& run) {
   if (qualifiers.end.type == language::ItemType::error_item ||
       !workspace::prepare_selection(run.data, run.directory, run.output))
     return;
-  if (page_wanted(run)) start_page_section(run, command);
+  if (contents_wanted(run)) start_page_section(run, command);
   const workspace::CurrentData& data = run.data;
   for (const int precinct : workspace::precincts(data, run.directory)) {
     textio::write_lines(run.output, precinct_line,
