@@ -86,6 +86,35 @@ constexpr std::array<std::array<Column, matrix_columns + 1>, table_count + 1> co
       {"prty1_delay_trvl", minutes, "PRTY 1 DELAY: +TRVL", Field::minutes}}},
 }};
 
+}  // namespace
+
+// Names from a DATABASE and the command line may hold any character: one that a
+// spreadsheet would take for the start of a formula gets a ' before it (its
+// rule for text fields; numbers never pass here), and a field is quoted when a
+// comma, a quote or a line end (a command line typed with a carriage return in
+// it) would break the line.
+std::string csv_field(const state::Run& run, std::string_view text) {
+  std::string field;
+  if (!run.csv_text_as_is && !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    field = "'";
+  field += text;
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string shortest_text(float value) {
+  char buffer[32];
+  const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end.ptr);
+}
+
+namespace {
+
 // A value as the export gives it: empty when the report shows the field as
 // saturated (99:99) or the value is no finite number, so that no penalty of the
 // saturated model and no NaN or infinity reaches a spreadsheet.
@@ -121,31 +150,6 @@ void write_value(state::Run& run, const std::string& row, const Column& column, 
 }
 
 }  // namespace
-
-// Names from a DATABASE and the command line may hold any character: one that a
-// spreadsheet would take for the start of a formula gets a ' before it (its
-// rule for text fields; numbers never pass here), and a field is quoted when a
-// comma, a quote or a line end (a command line typed with a carriage return in
-// it) would break the line.
-std::string csv_field(const state::Run& run, std::string_view text) {
-  std::string field;
-  if (!run.csv_text_as_is && !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
-    field = "'";
-  field += text;
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-  std::string quoted = "\"";
-  for (char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-std::string shortest_text(float value) {
-  char buffer[32];
-  const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, end.ptr);
-}
 
 const Column& table_column(int t, int m) {
   return columns[static_cast<std::size_t>(t)][static_cast<std::size_t>(m)];

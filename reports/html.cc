@@ -80,10 +80,13 @@ table.compare th.name, table.compare td.name { text-align: left; }
 table.plans { border-collapse: collapse; margin: .4em 0 .4em; font-variant-numeric: tabular-nums; }
 table.plans caption { text-align: left; font-weight: bold; padding: .2em 0; }
 table.plans th, table.plans td { padding: .2em .45em; border-bottom: 1px solid #ccc; vertical-align: top; }
-table.plans thead th { font-size: .8em; font-weight: normal; vertical-align: bottom; text-align: right; max-width: 8em; }
+table.plans thead th {
+  font-size: .8em; font-weight: normal; vertical-align: bottom; text-align: right; max-width: 8em;
+}
 table.plans th.name { text-align: left; font-weight: normal; }
 table.plans td { text-align: right; white-space: nowrap; }
-table.plans .run-name, table.plans .plan-note, table.plans .difference { display: block; font-size: .85em; color: #444; }
+table.plans .run-name, table.plans .plan-note,
+table.plans .difference { display: block; font-size: .85em; color: #444; }
 table.plans tr.baseline th, table.plans tr.baseline td { font-weight: bold; }
 @media print {
   @page { margin: 12mm; }
@@ -213,6 +216,8 @@ void write_page_end(textio::Channel& out, int exit_status) {
 bool page_wanted(const state::Run& run) { return run.html.is_open(); }
 
 bool contents_wanted(const state::Run& run) { return run.html.is_open() || run.html_summary.is_open(); }
+
+bool plans_wanted(const state::Run& run) { return contents_wanted(run) || run.plans_csv.is_open(); }
 
 void write_page_text(textio::Channel& channel, std::string_view text) {
   std::size_t start = 0;

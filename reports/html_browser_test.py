@@ -345,7 +345,8 @@ def check_plans(dom, plans_csv, disps, baseline):
     check(differences > 10, "only %d differences from the baseline are not 0" % differences)
     with open(plans_csv, newline="") as plans_file:
         rows = list(csv.DictReader(plans_file))
-    check([int(r["command"]) for r in rows] == disps, "the plans CSV has the commands %r" % [r["command"] for r in rows])
+    check([int(r["command"]) for r in rows] == disps,
+          "the plans CSV has the commands %r" % [r["command"] for r in rows])
     for r, row in zip(rows, dom.plans):
         check(r["baseline_command"] == str(baseline), "the CSV's baseline is %r" % r["baseline_command"])
         for measure, (value, difference) in row["cells"].items():

@@ -507,7 +507,8 @@ void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures&
                               name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
                               ", DAY " + day_name;
   const std::string svg =
-      chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards, run.directory.clock_hour);
+      chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards,
+                run.directory.clock_hour);
   const std::string figure_html =
       "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>";
   add_page_part(run, figure_html);

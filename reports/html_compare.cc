@@ -137,7 +137,8 @@ std::string commands_text(const std::vector<const state::ShownPlan*>& plans) {
 std::vector<std::string> legend_lines(const Series& series) {
   std::vector<std::pair<std::string, std::vector<const state::ShownPlan*>>> by_name;
   for (const state::ShownPlan* plan : series.plans) {
-    const auto same = std::find_if(by_name.begin(), by_name.end(), [&](const auto& n) { return n.first == plan->run_name; });
+    const auto same =
+        std::find_if(by_name.begin(), by_name.end(), [&](const auto& n) { return n.first == plan->run_name; });
     if (same != by_name.end())
       same->second.push_back(plan);
     else

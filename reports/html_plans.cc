@@ -22,7 +22,7 @@ namespace {
 
 // A figure of a plan, or why it has none.
 struct PlanFigure {
-  enum class Kind { number, saturated, not_evaluated };
+  enum class Kind { number, saturated, none };
   Kind kind = Kind::number;
   double value = 0;
 };
@@ -30,10 +30,11 @@ struct PlanFigure {
 PlanFigure number(double value) { return {PlanFigure::Kind::number, value}; }
 
 // A calls-weighted average. An average over a saturated tour is saturated, as
-// the tour's delay grows without bound; one over no evaluated calls is none.
+// the tour's delay grows without bound; one without calls (none of the class, or
+// none the model could evaluate) is none.
 PlanFigure average(double sum, double weight, bool saturated) {
   if (saturated) return {PlanFigure::Kind::saturated, 0};
-  if (!(weight > 0)) return {PlanFigure::Kind::not_evaluated, 0};
+  if (!(weight > 0)) return {PlanFigure::Kind::none, 0};
   return number(sum / weight);
 }
 
@@ -51,7 +52,7 @@ struct PlanMeasure {
   PlanFigure (*figure)(const state::PlanTotals&);
 };
 
-const std::array<PlanMeasure, 6> plan_measures = {{
+const auto plan_measures = std::to_array<PlanMeasure>({
     {"car_hours", "CAR HOURS", PlanUnit::car_hours,
      [](const state::PlanTotals& t) { return number(t.car_hours); }},
     {"average_response_minutes", "AVG. RESPONSE, ALL CALLS (QUEUE +TRVL)", PlanUnit::minutes,
@@ -66,7 +67,7 @@ const std::array<PlanMeasure, 6> plan_measures = {{
      [](const state::PlanTotals& t) { return number(t.precinct_tours); }},
     {"tours_within_target", "PRECINCT-TOURS WITHIN THE RESPONSE TARGET", PlanUnit::count,
      [](const state::PlanTotals& t) { return number(t.tours_within_target); }},
-}};
+});
 
 // Why a plan's figures are not all they might be, as the CSV file's mark says it.
 std::string plan_mark(const state::ShownPlan& plan) {
@@ -83,8 +84,8 @@ std::string figure_text(const PlanFigure& figure, PlanUnit unit) {
   switch (figure.kind) {
     case PlanFigure::Kind::saturated:
       return "saturated";
-    case PlanFigure::Kind::not_evaluated:
-      return "not evaluated";
+    case PlanFigure::Kind::none:
+      return "none";
     case PlanFigure::Kind::number:
       break;
   }
@@ -129,7 +130,7 @@ std::string figure_field(const PlanFigure& figure) {
 
 // The difference of the figures as the file gives them, in single precision.
 PlanFigure difference_figure(const PlanFigure& figure, const PlanFigure& base) {
-  if (!both_numbers(figure, base)) return {PlanFigure::Kind::not_evaluated, 0};
+  if (!both_numbers(figure, base)) return {PlanFigure::Kind::none, 0};
   return number(static_cast<float>(figure.value) - static_cast<float>(base.value));
 }
 
@@ -199,13 +200,12 @@ constexpr std::string_view csv_line = "A";
 
 std::string plans_csv_header() {
   std::string header(plans_csv_identity);
-  for (const PlanMeasure& m : plan_measures) header += "," + std::string(m.name) + "," + std::string(m.name) + "_difference";
+  for (const PlanMeasure& m : plan_measures)
+    header += "," + std::string(m.name) + "," + std::string(m.name) + "_difference";
   return header;
 }
 
 }  // namespace
-
-bool plans_wanted(const state::Run& run) { return contents_wanted(run) || run.plans_csv.is_open(); }
 
 void start_shown_plan(state::Run& run, std::string command_text) {
   if (!plans_wanted(run)) return;
@@ -251,10 +251,12 @@ const state::ShownPlan* baseline_plan(const state::Run& run) {
 
 std::string plans_table(const state::Run& run) {
   const state::ShownPlan* base = baseline_plan(run);
-  if (base == nullptr) return "<p class=\"note\" id=\"plans\">No DISP printed a table: there are no plans to compare.</p>";
+  if (base == nullptr)
+    return "<p class=\"note\" id=\"plans\">No DISP printed a table: there are no plans to compare.</p>";
   std::string html = "<table class=\"plans\" id=\"plans\" data-baseline=\"" + std::to_string(base->command) +
                      "\">\n<caption>The plans: every DISP that printed a table, against command " +
-                     std::to_string(base->command) + "</caption>\n<thead><tr><th class=\"name\" scope=\"col\">DISP</th>";
+                     std::to_string(base->command) +
+                     "</caption>\n<thead><tr><th class=\"name\" scope=\"col\">DISP</th>";
   for (const PlanMeasure& m : plan_measures) html += "<th scope=\"col\">" + escaped(m.heading) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
   for (const state::ShownPlan& plan : run.page.plans) {

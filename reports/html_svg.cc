@@ -6,6 +6,14 @@
 
 namespace reports {
 
+namespace {
+
+std::string hh00(int hour) {
+  return std::string(1, static_cast<char>('0' + hour / 10)) + static_cast<char>('0' + hour % 10) + ":00";
+}
+
+}  // namespace
+
 Scale scale_for(double largest) {
   double step = 1;
   while (true) {
@@ -81,12 +89,6 @@ std::string panel(const Scale& scale, double top, double bottom, std::string_vie
                            svg_number(bottom) + "H" + svg_number(plot_left) + "Z");
   return svg;
 }
-
-namespace {
-std::string hh00(int hour) {
-  return std::string(1, static_cast<char>('0' + hour / 10)) + static_cast<char>('0' + hour % 10) + ":00";
-}
-}  // namespace
 
 std::string clock_time(int clock_hour, int boundary) { return hh00((clock_hour + boundary) % 24); }
 

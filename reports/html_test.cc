@@ -257,7 +257,8 @@ TEST(HtmlSummary, HoldsTheContentsThePlansAndTheComparisonOnly) {
   ASSERT_TRUE(contains(page, compare));
   EXPECT_EQ(page.substr(page.find(compare), page.find("</main>") - page.find(compare)),
             summary.substr(summary.find(compare), summary.find("</main>") - summary.find(compare)));
-  EXPECT_TRUE(contains(summary, "<li>Command 18: <code>DISP T 4 DAY FRI DIVISION CENTRAL</code> <span class=\"summary\">"));
+  EXPECT_TRUE(
+      contains(summary, "<li>Command 18: <code>DISP T 4 DAY FRI DIVISION CENTRAL</code> <span class=\"summary\">"));
   EXPECT_TRUE(contains(summary, "<li><a href=\"#plans\">The plans</a></li>"));
   EXPECT_EQ(6, truv_testing::occurrences(summary, "<tr class=\"plan"));
   for (const char* absent : {"<section class=\"command\"", "<table class=\"report\"", "<svg class=\"chart\"",
@@ -378,10 +379,12 @@ TEST(PlanOptions, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
     std::string error;
   };
   const Case cases[] = {
-      {{"--plans-csv", dir + "/exists.csv"}, "the plans CSV file " + dir + "/exists.csv exists; it is never overwritten"},
+      {{"--plans-csv", dir + "/exists.csv"},
+       "the plans CSV file " + dir + "/exists.csv exists; it is never overwritten"},
       {{"--plans-csv", ""}, "the plans CSV file name is empty"},
       {{"--html-summary", dir + "/none/s.html"}, "the HTML summary file " + dir + "/none/s.html cannot be created"},
-      {{"--html", dir + "/both", "--html-summary", dir + "/both"}, "the HTML summary file " + dir + "/both is the HTML file"},
+      {{"--html", dir + "/both", "--html-summary", dir + "/both"},
+       "the HTML summary file " + dir + "/both is the HTML file"},
       {{"--csv", dir + "/both", "--plans-csv", dir + "/both"}, "the plans CSV file " + dir + "/both is the CSV file"},
       {{"--plans-csv", dir + "/p.csv", "--baseline", "0"}, "--baseline: Value 0 not in range 1 to 2147483647"},
       {{"--plans-csv", dir + "/p.csv", "--baseline", "4th"}, "--baseline: Value 4th not in range 1 to 2147483647"},

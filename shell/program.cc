@@ -122,7 +122,8 @@ void open_database_file(state::Run& run, const Options& options, std::ostream& e
 // as the files this run made (the report; the exports, staged, have no name yet)
 // hold no command's lines yet.
 [[noreturn]] void unmade_option_file(state::Run& run, std::ostream& err, const std::string& what) {
-  for (textio::Channel* staged : {&run.csv, &run.hourly_csv, &run.html, &run.page_body, &run.html_summary, &run.plans_csv})
+  for (textio::Channel* staged :
+       {&run.csv, &run.hourly_csv, &run.html, &run.page_body, &run.html_summary, &run.plans_csv})
     staged->close();
   if (run.output.is_open() && !run.output.is_console()) {
     const std::string name = run.output.name();
