@@ -52,14 +52,16 @@ struct SeriesStyle {
   int colour = 0;  // 0-based
   int dash = 0;
   std::string marker;  // a shape, or the series' number
+  bool numbered = false;
+  int first_marked_hour = 1;  // every third hour from this one has a marker
 };
 
 SeriesStyle series_style(int k) {
   const int round = k / colours;
   const int shapes = static_cast<int>(marker_shapes.size());
-  SeriesStyle style{k % colours, round % dashes, {}};
-  style.marker = k < shaped_series ? std::string(marker_shapes[static_cast<std::size_t>((k + round) % shapes)])
-                                   : std::to_string(k + 1);
+  SeriesStyle style{k % colours, round % dashes, {}, k >= shaped_series, 1 + k % 3};
+  style.marker = style.numbered ? std::to_string(k + 1)
+                                : std::string(marker_shapes[static_cast<std::size_t>((k + round) % shapes)]);
   return style;
 }
 
@@ -68,7 +70,7 @@ std::string style_classes(const SeriesStyle& style) {
   return colour_class(style) + " dash-" + std::to_string(style.dash + 1);
 }
 
-// The marker at (x, y) as a path of its own, 3.5 units from its centre.
+// A shape's marker at (x, y), reaching 3.5 units from its centre, as a part of a path.
 std::string marker_at(const std::string& shape, double x, double y) {
   const std::string at = "M" + svg_number(x) + "," + svg_number(y);
   if (shape == "circle") return at + "m-3.5,0a3.5,3.5 0 1,0 7,0a3.5,3.5 0 1,0 -7,0";
@@ -79,23 +81,29 @@ std::string marker_at(const std::string& shape, double x, double y) {
   return at + "m-4,0h8m-4,-4v8";
 }
 
-// The markers of series k on a line, every third hour from an hour of its own, so
-// that lines drawn over each other still show their markers.
-std::string markers(const SeriesStyle& style, int k, const std::array<float, day_hours + 1>& values,
-                    const Scale& scale, double top, double bottom) {
+// A series' markers at these points: one path of its shapes, or its numbers.
+std::string markers(const SeriesStyle& style, const std::vector<std::pair<double, double>>& points) {
   std::string d;
   std::string numbers;
-  for (int h = 1 + k % 3; h <= day_hours; h += 3) {
-    const float v = values[static_cast<std::size_t>(h)];
-    if (std::isnan(v)) continue;
-    const double x = x_at(h - 1) + hour_width / 2;
-    const double y = y_in(v, scale, top, bottom);
-    if (k < shaped_series)
-      d += marker_at(style.marker, x, y);
-    else
+  for (const auto& [x, y] : points) {
+    if (style.numbered)
       numbers += text_at(x, y + 3, "middle", style.marker, "marker-number " + colour_class(style));
+    else
+      d += marker_at(style.marker, x, y);
   }
   return path("marker " + colour_class(style), d) + numbers;
+}
+
+// The markers of a series on a line, every third hour from an hour of its own, so
+// that lines drawn over each other still show their markers.
+std::string line_markers(const SeriesStyle& style, const std::array<float, day_hours + 1>& values,
+                         const Scale& scale, double top, double bottom) {
+  std::vector<std::pair<double, double>> points;
+  for (int h = style.first_marked_hour; h <= day_hours; h += 3) {
+    const float v = values[static_cast<std::size_t>(h)];
+    if (!std::isnan(v)) points.emplace_back(x_at(h - 1) + hour_width / 2, y_in(v, scale, top, bottom));
+  }
+  return markers(style, points);
 }
 
 // The hours of a DISP's figure that it knew.
@@ -178,8 +186,7 @@ std::string compare_svg(const std::vector<Shown>& disps, int clock_hour) {
   svg += panel(cars, cars_top, cars_bottom, "cars");
   svg += "\n" + panel(delayed, delayed_top, delayed_bottom, "% delayed");
   for (std::size_t k = 0; k < all.size(); ++k) {
-    const int n = static_cast<int>(k);
-    const SeriesStyle style = series_style(n);
+    const SeriesStyle style = series_style(static_cast<int>(k));
     const state::ShownDay& d = *all[k].day;
     std::string series_commands;
     for (const state::ShownPlan* plan : all[k].plans)
@@ -191,9 +198,9 @@ std::string compare_svg(const std::vector<Shown>& disps, int clock_hour) {
            path(css + " effective-line",
                 step_path(d.effective, known_hours(d.effective), cars, cars_top, cars_bottom, false)) +
            path(css, step_path(d.delayed, known_hours(d.delayed), delayed, delayed_top, delayed_bottom, false)) +
-           markers(style, n, d.cars, cars, cars_top, cars_bottom) +
-           markers(style, n, d.effective, cars, cars_top, cars_bottom) +
-           markers(style, n, d.delayed, delayed, delayed_top, delayed_bottom) + "</g>";
+           line_markers(style, d.cars, cars, cars_top, cars_bottom) +
+           line_markers(style, d.effective, cars, cars_top, cars_bottom) +
+           line_markers(style, d.delayed, delayed, delayed_top, delayed_bottom) + "</g>";
   }
   svg += "\n" + hour_axis(delayed_bottom, clock_hour);
   double y = legend_top;
@@ -201,11 +208,7 @@ std::string compare_svg(const std::vector<Shown>& disps, int clock_hour) {
     const SeriesStyle style = series_style(static_cast<int>(k));
     const std::string sample = "M" + svg_number(plot_left) + "," + svg_number(y - 4) + "h36";
     svg += "\n<g class=\"legend\" data-series=\"" + std::to_string(k + 1) + "\">" +
-           path("line on-duty " + style_classes(style), sample);
-    if (static_cast<int>(k) < shaped_series)
-      svg += path("marker " + colour_class(style), marker_at(style.marker, plot_left + 18, y - 4));
-    else
-      svg += text_at(plot_left + 18, y - 1, "middle", style.marker, "marker-number " + colour_class(style));
+           path("line on-duty " + style_classes(style), sample) + markers(style, {{plot_left + 18, y - 4}});
     for (const std::string& line : legend_lines(all[k])) {
       svg += text_at(plot_left + 44, y, "start", line);
       y += legend_step;
