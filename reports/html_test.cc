@@ -113,7 +113,8 @@ TEST(PageSession, TheExampleTablesHoldTheFiguresTheReportPrints) {
 TEST(PageSession, TheExampleReportIsTheSameWithEveryExport) {
   const std::string dir = truv_testing::new_directory();
   const Session all = reports_test::example_session(
-      {"--csv", dir + "/rows.csv", "--hourly-csv", dir + "/hours.csv", "--html", dir + "/page.html"});
+      {"--csv", dir + "/rows.csv", "--hourly-csv", dir + "/hours.csv", "--html", dir + "/page.html", "--plans-csv",
+       dir + "/plans.csv", "--html-summary", dir + "/summary.html", "--baseline", "9"});
   const Session none = reports_test::example_session({});
   ASSERT_EQ(0, all.status) << all.screen;
   EXPECT_EQ(none.report, all.report);

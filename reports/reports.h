@@ -1,15 +1,15 @@
 // The reports: LIST shows the loaded inputs, DISP the five tables of
 // performance measures; both can go to a page with charts, DISP's rows and the
-// hours of its precinct-days to CSV.
+// hours of its precinct-days to CSV, and its plans to a table of the plans.
 //
 // Both read the rest of their command line, answer a wrong one or a run without
 // data with a REENTER message, and give back the command's lists on every path.
 // LIST only reads the workspace. DISP runs the queueing model for tables 3, 4
 // and 5 (with smoothing on it rewrites the days' hourly all-busy words), so the
 // model's car limit can end the command in the middle of a table. The charts of the
-// page and the hourly export run the model too, but never at the car limit, and
-// leave every word of the workspace as they found it: the report is the same
-// with them or without.
+// page, the hourly export and the plans run the model too, but never at the car
+// limit, and leave every word of the workspace as they found it: the report is
+// the same with them or without.
 #pragma once
 
 #include <string>
@@ -21,8 +21,9 @@ namespace reports {
 
 void list_command(state::Run& run);
 void disp_command(state::Run& run);
-// The three files beside the report (the CSV export, the hourly export and the
-// page) are staged: they are written to temporary files as the run goes, and take
+// The files beside the report (the CSV export, the hourly export, the page, the
+// summary page and the plans CSV) are staged: they are written to temporary
+// files as the run goes (the last two when it ends), and take
 // their names only when the run ends (complete_exports), whole; a run cut short
 // leaves none of them, nor any temporary file.
 //

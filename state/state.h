@@ -124,9 +124,9 @@ struct Standard {
   float value = 0;
 };
 
-// What the page keeps while the run goes on: its sections go out to the page's
-// body as the commands show them, and what follows is written from this when
-// the run ends.
+// What the pages and the table of the plans keep while the run goes on: the
+// page's sections go out to its body as the commands show them, and what follows
+// is written from this when the run ends.
 struct Page {
   std::vector<PageSection> sections;
   std::vector<ShownPlan> plans;
