@@ -98,6 +98,8 @@ constexpr std::array<std::array<Column, matrix_columns + 1>, table_count + 1> co
       {"response_p90_all", minutes, "90TH PERCENTILE RESPONSE: ALL", Field::minutes}}},
 }};
 
+}  // namespace
+
 // Names from a DATABASE and the command line may hold any character: one that a
 // spreadsheet would take for the start of a formula gets a ' before it (its
 // rule for text fields; numbers never pass here), and a field is quoted when a
@@ -117,12 +119,13 @@ std::string csv_field(const state::Run& run, std::string_view text) {
   return quoted + '"';
 }
 
-// The shortest text that reads back as the same float.
-std::string exact(float value) {
+std::string shortest_text(float value) {
   char buffer[32];
   const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, end.ptr);
 }
+
+namespace {
 
 // A value as the export gives it: empty when the report shows the field as
 // saturated (99:99) or the value is no finite number, so that no penalty of the
@@ -136,7 +139,7 @@ Exported exported(Field field, float value) {
   if (!std::isfinite(value)) return {"", true};
   if (field != Field::number && shows_saturated(value)) return {"", true};
   if (field == Field::hours) value *= 60.0f;
-  return {exact(value), false};
+  return {shortest_text(value), false};
 }
 
 // The line's fields before the measure: the command, the table, the groups and the row's name.
@@ -203,9 +206,9 @@ void write_best_curve(state::Run& run, const state::BestCurve& curve) {
     const auto line = [&](std::string_view measure, std::string_view unit, const std::string& value) {
       textio::write_lines(run.csv, csv_line, {row + std::string(measure) + "," + std::string(unit) + "," + value + tail});
     };
-    line("objective", "objective", exact(static_cast<float>(point.objective)));
-    line("saved_per_car_hour", "objective per car hour", point.gain ? exact(static_cast<float>(*point.gain)) : "");
-    line("gap", "objective", exact(static_cast<float>(point.gap)));
+    line("objective", "objective", shortest_text(static_cast<float>(point.objective)));
+    line("saved_per_car_hour", "objective per car hour", point.gain ? shortest_text(static_cast<float>(*point.gain)) : "");
+    line("gap", "objective", shortest_text(static_cast<float>(point.gap)));
   }
 }
 
@@ -223,7 +226,7 @@ std::string service_level_fields(const state::Run& run, const HourServiceLevels&
   std::string fields;
   for (const float v : hour.within) fields += "," + (hour.known ? exported(Field::number, v).value : "");
   for (const float v : hour.percentile) fields += "," + (hour.known ? exported(Field::minutes, v).value : "");
-  for (int p = 1; p <= workspace::priority_classes; ++p) fields += "," + exact(run.targets.of(p));
+  for (int p = 1; p <= workspace::priority_classes; ++p) fields += "," + shortest_text(run.targets.of(p));
   return fields;
 }
 

@@ -151,43 +151,23 @@ bool shows_a_tour(const state::Run& run, int day) {
 }
 
 // After the last table's rows of a precinct-day: its hours in the hourly CSV
-// file, and on the page its chart and what the summary and the comparison take.
+// file, on the page its chart, and what the plan of the DISP keeps of it.
 void show_precinct_day(TablePrinter& printer, int precinct, int day) {
   state::Run& run = printer.run;
-  DispShow& show = *printer.show;
   if (page_wanted(run)) flush_page_block(printer);
+  if (!run.hourly_csv.is_open() && !contents_wanted(run)) {
+    keep_shown_day(run, precinct, day, nullptr);
+    return;
+  }
   const HourlyFigures f = hourly_figures(run, precinct, day);
   write_hourly_csv(run, precinct, day, f);
-  if (!page_wanted(run)) return;
-  double extent = 0;
-  for (const auto& [record, largest] : show.cars_extent)
-    if (record == precinct) extent = largest;
-  add_page_chart(run, precinct, day, f, extent);
-  std::vector<state::ShownPlan>& plans = run.page.plans;
-  if (plans.empty() || plans.back().command != run.command_count)
-    plans.push_back({run.command_count, run_name_text(run), {}});
-  state::ShownDay shown;
-  shown.precinct = precinct_name_of(run, precinct);
-  shown.day = day_name_of_record(run, precinct, day);
-  for (int h = 1; h <= day_hours; ++h) {
-    const std::size_t i = static_cast<std::size_t>(h);
-    shown.cars[i] = f.known[i] ? f.cars[i] : std::nanf("");
-    shown.effective[i] = f.known[i] ? f.effective[i] : std::nanf("");
-    shown.delayed[i] = f.delayed_known[i] ? f.delayed[i] : std::nanf("");
+  if (page_wanted(run)) {
+    double extent = 0;
+    for (const auto& [record, largest] : printer.show->cars_extent)
+      if (record == precinct) extent = largest;
+    add_page_chart(run, precinct, day, f, extent);
   }
-  shown.tours = shown_tours(run, precinct, day);
-  for (const state::ShownTour& tour : shown.tours) {
-    show.car_hours += tour.car_hours;
-    // The overlay tour's calls are those of the tours it bridges.
-    if (tour.overlay) continue;
-    if (std::isnan(tour.percent_delayed)) {
-      show.all_evaluated = false;
-      continue;
-    }
-    show.calls += tour.calls;
-    show.calls_delayed += double(tour.percent_delayed) * tour.calls;
-  }
-  plans.back().days.push_back(std::move(shown));
+  keep_shown_day(run, precinct, day, &f);
 }
 
 }  // namespace
@@ -486,14 +466,17 @@ std::vector<std::pair<int, double>> cars_extents(const state::Run& run) {
 
 // The DISP's line in the page's table of contents: the run's name, the car hours
 // of the tours it showed and the per cent of their calls delayed.
-std::string disp_summary(const state::Run& run, const DispShow& show) {
+std::string disp_summary(const state::Run& run) {
   const std::string name = run_name_text(run);
+  const state::ShownPlan* plan = current_plan(run);
+  const state::PlanTotals totals = plan != nullptr ? plan->totals : state::PlanTotals{};
   std::string summary = (name.empty() ? std::string("no run name") : name) + ": " +
-                        printed_text("F12.1", static_cast<float>(show.car_hours)) + " car hours";
-  if (show.calls > 0)
-    summary += ", " + printed_text("F6.1", static_cast<float>(show.calls_delayed / show.calls)) +
-               " % of calls delayed" + (show.all_evaluated ? "" : " where the model could evaluate the cars");
-  else if (!show.all_evaluated)
+                        printed_text("F12.1", static_cast<float>(totals.car_hours)) + " car hours";
+  const bool all_evaluated = totals.evaluated_tours == totals.precinct_tours;
+  if (totals.calls > 0)
+    summary += ", " + printed_text("F6.1", static_cast<float>(totals.calls_delayed / totals.calls)) +
+               " % of calls delayed" + (all_evaluated ? "" : " where the model could evaluate the cars");
+  else if (!all_evaluated)
     summary += ", calls delayed not evaluated: the cars reach the car limit of the model";
   return summary;
 }
@@ -525,7 +508,7 @@ void disp_command(state::Run& run) {
   const std::array<int, 3> order = language::order_levels(qualifiers.order, run.directory.level_order);
   const bool precinct_first = run.directory.precincts_loaded == 1 || order[0] == workspace::division_level;
 
-  if (page_wanted(run)) start_page_section(run, command);
+  if (contents_wanted(run)) start_page_section(run, command);
   const std::string typed = command_text(run, command);
   // The charts and the hours follow the last table, precinct-day by precinct-day.
   int last_table = 0;
@@ -534,7 +517,8 @@ void disp_command(state::Run& run) {
     if (v >= 1 && v <= table_count) last_table = i;
   }
   DispShow show;
-  if (last_table != 0 && (page_wanted(run) || run.hourly_csv.is_open())) show.cars_extent = cars_extents(run);
+  if (last_table != 0 && page_wanted(run)) show.cars_extent = cars_extents(run);
+  if (last_table != 0) start_shown_plan(run, typed);
   for (int i = 1; i <= table_list_count; ++i) {
     const int v = language::list_integer(run.data, table_list, i);
     if (v >= 1 && v <= table_count) {
@@ -545,7 +529,7 @@ void disp_command(state::Run& run) {
       if (page_wanted(run)) add_page_heading(run, titles[static_cast<std::size_t>(v)]);
       TablePrinter printer{run, v, mode};
       printer.command_text = typed;
-      if (i == last_table && (page_wanted(run) || run.hourly_csv.is_open())) printer.show = &show;
+      if (i == last_table && (plans_wanted(run) || run.hourly_csv.is_open())) printer.show = &show;
       if (precinct_first)
         precinct_first_table(printer);
       else
@@ -553,7 +537,8 @@ void disp_command(state::Run& run) {
     }
     textio::write_lines(run.output, table_separator);
   }
-  if (page_wanted(run)) set_page_summary(run, last_table != 0 ? disp_summary(run, show) : "no table");
+  finish_shown_plan(run);
+  if (contents_wanted(run)) set_page_summary(run, last_table != 0 ? disp_summary(run) : "no table");
   run.hourly_csv.flush();
 }
 

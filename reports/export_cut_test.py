@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Every file beside the report is whole or absent, however the run ends.
 
-A session on the example writes the page and both CSV files. It is killed with
-SIGINT, SIGTERM, SIGHUP and SIGKILL at several points (while the DATABASE is
-opened, after a few commands, while END completes the files), and run with its
-files on a small file system that fills: a tmpfs of a few MB where the test may
+A session on the example writes the page, the summary page and the three CSV
+files. It is killed with SIGINT, SIGTERM, SIGHUP and SIGKILL at several points
+(while the DATABASE is opened, after a few commands, while END completes the
+files), and run with its files on a small file system that fills: a tmpfs of a
+few MB where the test may
 mount one (as root), else under a file-size limit, which makes writes fail with
 EFBIG as a full disk makes them fail with ENOSPC. After each run every file
 that has its name is whole (the page ends in </html> and parses, every CSV row
@@ -27,7 +28,7 @@ import tempfile
 import time
 
 CSV_HEADER = "command,table,day,tour,precinct,row,measure,unit,value,mark,run_name,command_text,row_kind"
-EXPORTS = {"page.html", "rows.csv", "hours.csv"}
+EXPORTS = {"page.html", "rows.csv", "hours.csv", "summary.html", "plans.csv"}
 # Elements that have no end tag.
 VOID = {"meta", "br", "img", "input", "link", "hr", "col", "area", "base", "wbr"}
 
@@ -107,7 +108,8 @@ def session_files(source, folder):
 def arguments(truv, database, commands, report, exports):
     return [truv, "--output", report, "--input", commands, "--database", database,
             "--html", os.path.join(exports, "page.html"), "--csv", os.path.join(exports, "rows.csv"),
-            "--hourly-csv", os.path.join(exports, "hours.csv")]
+            "--hourly-csv", os.path.join(exports, "hours.csv"), "--html-summary", os.path.join(exports, "summary.html"),
+            "--plans-csv", os.path.join(exports, "plans.csv")]
 
 
 def commands_done(report):
@@ -223,14 +225,17 @@ def formulas(truv, work):
     with open(commands, "w") as command_file:
         command_file.write('READ\nHEADR =HYPERLINK("http://x","y")\nDISP T 1\nEND\n')
     rows, hours = os.path.join(folder, "rows.csv"), os.path.join(folder, "hours.csv")
+    plans = os.path.join(folder, "plans.csv")
     result = subprocess.run([truv, "--output", os.path.join(folder, "report.txt"), "--input", commands,
-                             "--database", database, "--csv", rows, "--hourly-csv", hours],
+                             "--database", database, "--csv", rows, "--hourly-csv", hours, "--plans-csv", plans],
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=60)
     check(result.returncode == 0, "formulas: status %d" % result.returncode)
     numbers = {"command", "table", "hour", "value", "calls", "service_minutes", "load", "cars", "effective_cars",
-               "percent_delayed", "queue_delay", "travel_minutes"}
+               "percent_delayed", "queue_delay", "travel_minutes", "baseline_command", "car_hours",
+               "average_response_minutes", "priority_1_response_minutes", "precinct_tours", "tours_within_target"}
+    numbers |= {column + "_difference" for column in numbers}
     texts_seen = set()
-    for path in (rows, hours):
+    for path in (rows, hours, plans):
         with open(path, newline="") as rows_file:
             for row in csv.DictReader(rows_file):
                 for column, field in row.items():

@@ -1,5 +1,5 @@
-// The end of the files beside the report: the page written whole, and the page
-// and the two CSV files given their names, or nothing left of them and the
+// The end of the files beside the report: the pages and the table of the plans
+// written whole, and every file given its name, or nothing left of it and the
 // reason said.
 #include <cstring>
 
@@ -52,8 +52,17 @@ bool make(state::Run& run, std::string_view what, textio::Channel& file, int err
 bool complete_exports(state::Run& run, int exit_status) {
   bool made = true;
   if (run.html.is_staged()) made = make(run, "HTML file", run.html, finish_page(run, exit_status)) && made;
+  if (run.html_summary.is_staged()) {
+    finish_summary_page(run, exit_status);
+    made = make(run, "HTML summary file", run.html_summary, 0) && made;
+  }
+  if (run.plans_csv.is_staged()) {
+    write_plans_csv(run);
+    made = make(run, "plans CSV file", run.plans_csv, 0) && made;
+  }
   made = make(run, "CSV file", run.csv, 0) && made;
   made = make(run, "hourly CSV file", run.hourly_csv, 0) && made;
+  run.page = {};
   run.output.flush();
   return made;
 }

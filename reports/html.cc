@@ -58,11 +58,16 @@ svg.chart .hatch { fill: none; stroke: #a93226; stroke-width: 1.2; }
 svg.chart text.saturated-label { font-size: 8px; font-weight: bold; fill: #a93226; }
 svg.chart .standard-line { fill: none; stroke: #1a5276; stroke-width: 1.5; stroke-dasharray: 2 2; }
 svg.chart text.standard-label { font-size: 10px; fill: #1a5276; }
-svg.chart .series-1 { stroke: #1f4e9c; } svg.chart .series-2 { stroke: #c0392b; }
-svg.chart .series-3 { stroke: #1e8449; } svg.chart .series-4 { stroke: #7d3c98; }
-svg.chart .series-5 { stroke: #b9770e; } svg.chart .series-6 { stroke: #555; }
-svg.chart .line { fill: none; stroke-width: 2; }
-svg.chart .line.dashed { stroke-dasharray: 6 3; stroke-width: 1.6; }
+svg.chart .series-1 { stroke: #1f4e9c; color: #1f4e9c; } svg.chart .series-2 { stroke: #c0392b; color: #c0392b; }
+svg.chart .series-3 { stroke: #1e8449; color: #1e8449; } svg.chart .series-4 { stroke: #7d3c98; color: #7d3c98; }
+svg.chart .series-5 { stroke: #b9770e; color: #b9770e; } svg.chart .series-6 { stroke: #555; color: #555; }
+svg.chart .line { fill: none; stroke-width: 2.2; }
+svg.chart .line.effective-line { stroke-width: 1.1; }
+svg.chart .dash-2 { stroke-dasharray: 8 3; }
+svg.chart .dash-3 { stroke-dasharray: 2 2.5; }
+svg.chart .dash-4 { stroke-dasharray: 9 3 2 3; }
+svg.chart .marker { fill: #fff; stroke-width: 1.2; }
+svg.chart text.marker-number { font-size: 8px; font-weight: bold; fill: currentColor; stroke: none; }
 nav.contents { border: 1px solid #bbb; padding: .3em 1em .6em; margin: 1em 0; }
 nav.contents h2 { border: none; margin: .4em 0; padding: 0; }
 nav.contents ol { margin: 0; padding-left: 1.6em; }
@@ -72,6 +77,17 @@ table.compare { border-collapse: collapse; margin: .2em 0 .8em; font-variant-num
 table.compare caption { text-align: left; font-weight: bold; padding: .2em 0; }
 table.compare th, table.compare td { padding: .1em .45em; border-bottom: 1px solid #ccc; text-align: right; }
 table.compare th.name, table.compare td.name { text-align: left; }
+table.plans { border-collapse: collapse; margin: .4em 0 .4em; font-variant-numeric: tabular-nums; }
+table.plans caption { text-align: left; font-weight: bold; padding: .2em 0; }
+table.plans th, table.plans td { padding: .2em .45em; border-bottom: 1px solid #ccc; vertical-align: top; }
+table.plans thead th {
+  font-size: .8em; font-weight: normal; vertical-align: bottom; text-align: right; max-width: 8em;
+}
+table.plans th.name { text-align: left; font-weight: normal; }
+table.plans td { text-align: right; white-space: nowrap; }
+table.plans .run-name, table.plans .plan-note,
+table.plans .difference { display: block; font-size: .85em; color: #444; }
+table.plans tr.baseline th, table.plans tr.baseline td { font-weight: bold; }
 @media print {
   @page { margin: 12mm; }
   body { font-size: 9pt; margin: 0; max-width: none; padding: 0; color: #000; background: #fff; }
@@ -89,6 +105,11 @@ table.compare th.name, table.compare td.name { text-align: left; }
   svg.chart .delayed { fill: #888; stroke: #000; }
   svg.chart .queue, svg.chart .response, svg.chart .hatch, svg.chart .standard-line { stroke: #000; }
   svg.chart text.saturated-label, svg.chart text.standard-label { fill: #000; }
+  svg.chart.compare .line, svg.chart.compare .marker { stroke: #000; color: #000; }
+  svg.chart.compare .marker { fill: #fff; }
+  svg.chart.compare text.marker-number { fill: #000; }
+  table.plans tr { break-inside: avoid; page-break-inside: avoid; }
+  table.plans .run-name, table.plans .plan-note, table.plans .difference { color: #000; }
   nav.contents { break-after: page; page-break-after: always; }
 })";
 
@@ -108,6 +129,15 @@ constexpr std::string_view script = R"((function () {
   for (var k = 0; k < marks.length; k++) {
     var column = marks[k].getBBox();
     marks[k].parentNode.setAttribute("data-box", column.x.toFixed(1) + " " + column.width.toFixed(1));
+  }
+  // Each series of a comparison with the colour and dash the browser draws it in, and its marker.
+  var series = document.querySelectorAll("svg.chart.compare g.series");
+  for (var s = 0; s < series.length; s++) {
+    var line = series[s].querySelector("path.line");
+    if (!line) continue;
+    var drawn = window.getComputedStyle(line);
+    series[s].setAttribute("data-style", drawn.stroke + "|" + drawn.strokeDasharray + "|" +
+                           series[s].getAttribute("data-marker"));
   }
   document.body.setAttribute("data-charts", String(charts.length));
 })();)";
@@ -136,14 +166,15 @@ std::string row_class(PageRow::Kind kind) {
   return "row";
 }
 
-// The table of contents: a link to every command's section, with what a DISP
-// showed, and to the comparison.
-std::string contents(const state::Run& run, int exit_status) {
+// The table of contents: every command's section, with what a DISP showed,
+// and links to the plans and the comparison; on the page a link to each
+// section, on the summary page, which has none, its line alone.
+std::string contents(const state::Run& run, int exit_status, bool sections_linked) {
   std::string html = "<nav class=\"contents\" aria-label=\"Contents\">\n<h2>Contents</h2>\n<ol>";
   for (const state::PageSection& section : run.page.sections) {
     const std::string number = std::to_string(section.command);
-    html += "\n<li><a href=\"#command-" + number + "\">Command " + number + ": <code>" + escaped(section.title) +
-            "</code></a>";
+    const std::string line = "Command " + number + ": <code>" + escaped(section.title) + "</code>";
+    html += "\n<li>" + (sections_linked ? "<a href=\"#command-" + number + "\">" + line + "</a>" : line);
     const bool disp = section.title.starts_with("DISP");
     if (!section.summary.empty())
       html += " <span class=\"summary\">" + escaped(section.summary) + "</span>";
@@ -151,13 +182,42 @@ std::string contents(const state::Run& run, int exit_status) {
       html += " <span class=\"summary\">stopped before its tables ended</span>";
     html += "</li>";
   }
-  html += "\n<li><a href=\"#compare\">Comparison of the DISPs</a></li>\n</ol>\n</nav>";
+  html += "\n<li><a href=\"#plans\">The plans</a></li>\n<li><a href=\"#compare\">Comparison of the DISPs</a></li>"
+          "\n</ol>\n</nav>";
   return html;
+}
+
+// The head of a page, its style sheet and its heading, with what the page holds.
+void write_page_head(const state::Run& run, textio::Channel& out, std::string_view heading, std::string_view about) {
+  const std::string title = run.directory.database_title_set == 1 ? trimmed(run.directory.database_title) : "";
+  write_page_text(out,
+                  "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>TRUV" +
+                      (title.empty() ? std::string() : ": " + escaped(title)) + "</title>\n<style>");
+  write_page_text(out, style);
+  write_page_text(out, "</style>\n</head>\n<body>\n<header>\n<h1>" + std::string(heading) + "</h1>");
+  if (!title.empty()) write_page_text(out, "<p class=\"note\">File Name: " + escaped(title) + "</p>");
+  write_page_text(out, "<p class=\"note\">" + std::string(about) + "</p>\n</header>");
+}
+
+// The end of a page: how the run ended, and the script.
+void write_page_end(textio::Channel& out, int exit_status) {
+  write_page_text(out, "</main>\n<footer>\n<p class=\"note\">" +
+                           std::string(exit_status == 0 ? "The run ended with END."
+                                                        : "The run stopped before END: the page shows what LIST and "
+                                                          "DISP had shown by then.") +
+                           "</p>\n</footer>\n<script>");
+  write_page_text(out, script);
+  write_page_text(out, "</script>\n</body>\n</html>");
 }
 
 }  // namespace
 
 bool page_wanted(const state::Run& run) { return run.html.is_open(); }
+
+bool contents_wanted(const state::Run& run) { return run.html.is_open() || run.html_summary.is_open(); }
+
+bool plans_wanted(const state::Run& run) { return contents_wanted(run) || run.plans_csv.is_open(); }
 
 void write_page_text(textio::Channel& channel, std::string_view text) {
   std::size_t start = 0;
@@ -215,7 +275,7 @@ void start_page_section(state::Run& run, const CommandLineText& command) {
   const std::string number = std::to_string(run.command_count);
   std::string html = "<h2>Command " + number + ": <code>" + escaped(text) + "</code></h2>";
   if (run.run_name_set == 1) html += "\n<p class=\"run-name\">Run Name: " + escaped(trimmed(run.run_name)) + "</p>";
-  add_page_part(run, html);
+  if (page_wanted(run)) add_page_part(run, html);
   run.page.sections.push_back({run.command_count, text, {}});
 }
 
@@ -259,41 +319,40 @@ bool open_html(state::Run& run, const std::string& path) {
   return false;
 }
 
+bool open_html_summary(state::Run& run, const std::string& path) { return run.html_summary.stage_new_file(path); }
+
 int finish_page(state::Run& run, int exit_status) {
   textio::Channel& out = run.html;
-  const std::string title = run.directory.database_title_set == 1 ? trimmed(run.directory.database_title) : "";
-  write_page_text(out,
-                  "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>TRUV" +
-                      (title.empty() ? std::string() : ": " + escaped(title)) + "</title>\n<style>");
-  write_page_text(out, style);
-  write_page_text(out, "</style>\n</head>\n<body>\n<header>\n<h1>TRUV: patrol car tables and charts</h1>");
-  if (!title.empty()) write_page_text(out, "<p class=\"note\">File Name: " + escaped(title) + "</p>");
-  write_page_text(out,
-                  "<p class=\"note\">Every LIST and DISP of the run, in order, with the figures the report prints. "
+  write_page_head(run, out, "TRUV: patrol car tables and charts",
+                  "Every LIST and DISP of the run, in order, with the figures the report prints. "
                   "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
                   "precinct's day as it stood when the command ran, after the tables of that day: the busy cars "
                   "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "
                   "tours as bands; below, the percentage of calls that find all cars busy, and the minutes a call "
                   "waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
                   "delay prints 99:99); after a MEET its standards are drawn as reference lines. The comparison "
-                  "at the end sets the DISPs of the same precinct-days side by side.</p>\n</header>");
-  write_page_text(out, contents(run, exit_status));
+                  "at the end sets the plans of the DISPs side by side.");
+  write_page_text(out, contents(run, exit_status, true));
   write_page_text(out, "<main>");
   if (run.page.open_section != 0) write_page_text(run.page_body, "</section>");
   if (!run.page_body.copy_scratch_file_to(out) && run.page_body.error() != 0) return run.page_body.error();
   run.page_body.close();
   if (run.page.sections.empty()) write_page_text(out, "<p class=\"note\">The run showed no LIST or DISP.</p>");
   write_compare_section(run, out);
-  write_page_text(out, "</main>\n<footer>\n<p class=\"note\">" +
-                           std::string(exit_status == 0 ? "The run ended with END."
-                                                        : "The run stopped before END: the page shows what LIST and "
-                                                          "DISP had shown by then.") +
-                           "</p>\n</footer>\n<script>");
-  write_page_text(out, script);
-  write_page_text(out, "</script>\n</body>\n</html>");
-  run.page = {};
+  write_page_end(out, exit_status);
   return 0;
+}
+
+void finish_summary_page(state::Run& run, int exit_status) {
+  textio::Channel& out = run.html_summary;
+  write_page_head(run, out, "TRUV: the plans of a run",
+                  "The LIST and DISP commands of the run, the table of the plans its DISPs showed and the "
+                  "comparison of the DISPs that showed the same precinct-days, without the tables and charts of "
+                  "each precinct-day (the page of the whole run holds them).");
+  write_page_text(out, contents(run, exit_status, false));
+  write_page_text(out, "<main>");
+  write_compare_section(run, out);
+  write_page_end(out, exit_status);
 }
 
 }  // namespace reports

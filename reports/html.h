@@ -20,8 +20,13 @@
 
 namespace reports {
 
-// Whether the run collects a page: it has an HTML file open.
+// Whether the run writes the page of every LIST and DISP: it has an HTML file open.
 bool page_wanted(const state::Run& run);
+// Whether it collects the contents and the comparison of the DISPs: for the page
+// or for the summary page.
+bool contents_wanted(const state::Run& run);
+// Whether it keeps the figures of the plans: for a page or for the plans CSV.
+bool plans_wanted(const state::Run& run);
 
 // Text from the DATABASE or the command line, made safe inside HTML text and
 // attribute values.
@@ -37,6 +42,8 @@ void add_page_part(state::Run& run, std::string_view html);
 // the error number of the body when it could not be read back, else 0; the
 // staged file's own channel tells a failed write.
 int finish_page(state::Run& run, int exit_status);
+// And the summary page: the contents, the table of the plans and the comparison.
+void finish_summary_page(state::Run& run, int exit_status);
 
 // The line a command was read from, without trailing blanks, and its record
 // number on the command input, as the handler found them when it started.
@@ -127,8 +134,37 @@ std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day
 std::string precinct_name_of(const state::Run& run, int precinct);
 std::string day_name_of_record(const state::Run& run, int precinct, int day);
 
-// The page's comparison of the DISPs that showed the same precinct-days: its
-// figures and tables, from what the DISPs kept, written a figure at a time.
+// The plans: a DISP that prints a table starts one, the tours of every
+// precinct-day it shows add to its totals (and, for a page, its figures are
+// kept for the comparison), and it is complete when the DISP has printed its
+// tables. The figures are those of the precinct-day's chart, or none when the
+// hourly figures were not made. Leaves every word of the workspace as it was.
+void start_shown_plan(state::Run& run, std::string command_text);
+void keep_shown_day(state::Run& run, int precinct, int day, const HourlyFigures* figures);
+void finish_shown_plan(state::Run& run);
+// The plan of the command now running, if it has one.
+const state::ShownPlan* current_plan(const state::Run& run);
+
+// The response target of a precinct-tour: its average response, all calls, is
+// within it or not.
+inline constexpr float response_target_minutes = 10.0f;
+
+// The plan the others are compared with: the DISP --baseline names, or the first
+// when it names none that printed a table; null when there is no plan.
+const state::ShownPlan* baseline_plan(const state::Run& run);
+
+// The table of the plans, a row per DISP that printed a table with its
+// differences from the baseline, for the page and the summary page.
+std::string plans_table(const state::Run& run);
+// The same table as CSV, written whole to the plans CSV file when the run ends.
+void write_plans_csv(state::Run& run);
+
+// The page's comparison of the DISPs: the table of the plans, and for the
+// precinct-days two or more DISPs showed their figures and tables, from what the
+// DISPs kept, written a figure at a time.
 void write_compare_section(const state::Run& run, textio::Channel& out);
+
+// A difference as the page shows it: signed, rounded as its field prints, no sign on zero.
+std::string difference(float value, std::string_view layout);
 
 }  // namespace reports

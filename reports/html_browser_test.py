@@ -6,11 +6,23 @@ shows, every link of its table of contents must land on an element, no two
 captions may be the same, the hatched saturated marks must lie on exactly the
 hours whose queue delay prints 99:99, the comparison must hold a figure for
 every precinct-day two or more DISPs show, and neither the page's screenshot
-nor that of its comparison may be blank. Without Chromium the test says it is
-skipped and exits with 77, which ctest counts as skipped.
+nor that of its comparison may be blank.
+
+The table of the plans must have one row per DISP, each with its differences
+from the baseline (--baseline), and be the plans CSV file's; no two series of a
+comparison may share colour, dash and marker, on the screen or (all black) on
+paper, also with thirty plans in one figure; DISPs that showed a precinct-day
+alike (the hourly CSV file tells) must be one series. The summary page holds
+the plans and the comparison without a command's section. After an import with
+--first-hour 7 the axes run from 07:00, and a saturated hour lies at the clock
+time the hourly CSV gives it.
+
+Without Chromium the test says it is skipped and exits with 77, which ctest
+counts as skipped.
 
 Usage: html_browser_test.py TRUV SOURCE_DIR (ctest gives both)."""
 
+import csv
 import html.parser
 import os
 import re
@@ -43,13 +55,39 @@ def find_chromium():
     return "/usr/bin/chromium" if os.access("/usr/bin/chromium", os.X_OK) else None
 
 
+# The DISP the example's plans are compared with.
+BASELINE = 9
+
+
 def run_example(truv, source, folder):
     example = os.path.join(source, "example")
     with open(os.path.join(example, "answers.txt"), "rb") as answers:
         subprocess.run([truv, "--output", "report.txt", "--input", os.path.join(example, "commands.txt"),
-                        "--database", os.path.join(example, "area.db"), "--html", "page.html"],
+                        "--database", os.path.join(example, "area.db"), "--html", "page.html",
+                        "--html-summary", "summary.html", "--plans-csv", "plans.csv", "--hourly-csv", "hours.csv",
+                        "--baseline", str(BASELINE)],
                        cwd=folder, stdin=answers, stdout=subprocess.DEVNULL, check=True, timeout=120)
     return os.path.join(folder, "page.html")
+
+
+def run_session(truv, folder, database, commands, exports):
+    """A session of these command lines, with these options for its exports."""
+    with open(os.path.join(folder, "commands.txt"), "w") as command_file:
+        command_file.write("\n".join(commands) + "\nEND\n")
+    subprocess.run([truv, "--output", "report.txt", "--input", "commands.txt", "--database", database] + exports,
+                   cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True, timeout=120)
+
+
+def hourly_figures(path):
+    """By command, precinct and day: the hours' cars, effective cars and per cent delayed, and by
+    the same and the hour, its clock hour and mark."""
+    drawn, hours = {}, {}
+    with open(path, newline="") as hours_file:
+        for row in csv.DictReader(hours_file):
+            key = (int(row["command"]), row["precinct"], row["day"])
+            drawn.setdefault(key, []).append((row["cars"], row["effective_cars"], row["percent_delayed"]))
+            hours[key + (int(row["hour"]),)] = (int(row["clock_hour"]), row["mark"])
+    return drawn, hours
 
 
 def lines_of(source):
@@ -116,6 +154,12 @@ class Page(html.parser.HTMLParser):
         self.delays = []  # (command, precinct, day, the hours printed 99:99)
         self.marks = []  # (command, precinct, day, hour, data-box)
         self.compared = set()  # (precinct, day) of the comparison's figures
+        self.figures = []  # of the comparison: its commands and its series (commands, data-style)
+        self.plans = []  # the rows of the table of the plans
+        self.plans_baseline = None
+        self.clocks = []  # the clock times along each chart's axis, with their places
+        self.clock = None  # the clock time being read
+        self.commands = []  # the commands of the sections
 
     def handle_starttag(self, tag, attrs):
         attributes = dict(attrs)
@@ -133,12 +177,31 @@ class Page(html.parser.HTMLParser):
             self.captions.append("")
         if tag == "section" and (attributes.get("id") or "").startswith("command-"):
             self.command = int(attributes["id"][len("command-"):])
+            self.commands.append(self.command)
+        if tag == "table" and "plans" in classes:
+            self.plans_baseline = attributes.get("data-baseline")
+        if tag == "tr" and "plan" in classes:
+            self.plans.append({"command": int(attributes["data-command"]), "baseline": "baseline" in classes,
+                               "cells": {}})
+        if tag == "td" and attributes.get("data-measure") and self.plans:
+            self.plans[-1]["cells"][attributes["data-measure"]] = (attributes.get("data-value"),
+                                                                   attributes.get("data-difference"))
+        if tag == "g" and "series" in classes and self.figures:
+            self.figures[-1]["series"].append((attributes.get("data-commands").split(),
+                                               attributes.get("data-style")))
+        if tag == "text" and "clock" in classes:
+            self.clock = float(attributes.get("x"))
+            self.clocks[-1].append([self.clock, ""])
         if tag == "section" and attributes.get("id") == "compare":
             self.command = "compare"
         if tag == "table":
             self.tables[self.command] = self.tables.get(self.command, 0) + 1
+        if tag == "svg" and "chart" in classes:
+            self.clocks.append([])
         if tag == "svg" and "chart" in classes and "compare" in classes:
             self.compared.add((attributes.get("data-precinct"), attributes.get("data-day")))
+            self.figures.append({"precinct": attributes.get("data-precinct"), "day": attributes.get("data-day"),
+                                 "commands": attributes.get("data-commands").split(), "series": []})
         elif tag == "svg" and "chart" in classes:
             self.chart = attributes
             self.charts.setdefault(self.command, []).append((attributes.get("data-precinct"),
@@ -149,13 +212,15 @@ class Page(html.parser.HTMLParser):
                                 {h for h, d in enumerate(printed, start=1) if d == "99:99"}))
         if tag == "g" and "saturated" in classes and self.chart is not None:
             self.marks.append((self.command, self.chart.get("data-precinct"), self.chart.get("data-day"),
-                               int(attributes.get("data-hour")), attributes.get("data-box")))
+                               int(attributes.get("data-hour")), attributes.get("data-box"), len(self.clocks) - 1))
         if tag not in VOID:
             self.open.append(tag)
 
     def handle_data(self, data):
         if self.in_caption:
             self.captions[-1] += data
+        if self.clock is not None:
+            self.clocks[-1][-1][1] += data
 
     def handle_startendtag(self, tag, attrs):
         self.handle_starttag(tag, attrs)
@@ -169,6 +234,8 @@ class Page(html.parser.HTMLParser):
             self.in_caption = False
         if tag == "svg":
             self.chart = None
+        if tag == "text":
+            self.clock = None
         if tag in VOID:
             return
         if not self.open or self.open[-1] != tag:
@@ -218,6 +285,97 @@ def png_pixels(path):
     return width, height, bpp, rows
 
 
+def as_print(text):
+    """The page as paper shows it: its print rules in force on the screen."""
+    check("@media print {" in text, "the page has no print rules")
+    return text.replace("@media print {", "@media all {")
+
+
+def check_series(dom, what, on_paper=False):
+    """No two series of a comparison share colour, dash and marker; on paper all are black and
+    differ in dash and marker alone. Their commands are the figure's, each in one series."""
+    for figure in dom.figures:
+        name = "%s %s %s" % (what, figure["precinct"], figure["day"])
+        styles = [style for _, style in figure["series"]]
+        check(None not in styles and len(set(styles)) == len(styles), "%s: series styles repeat: %r" % (name, styles))
+        if on_paper:
+            check(all(style.startswith("rgb(0, 0, 0)|") for style in styles), "%s: not black: %r" % (name, styles))
+        commands = [command for series, _ in figure["series"] for command in series]
+        check(sorted(commands) == sorted(figure["commands"]),
+              "%s: series of %r, figure of %r" % (name, commands, figure["commands"]))
+
+
+def check_alike_drawn_once(dom, drawn):
+    """Two DISPs share a series exactly when the hourly CSV file gives them the same figures."""
+    merged = 0
+    for figure in dom.figures:
+        series_of = {command: i for i, (series, _) in enumerate(figure["series"]) for command in series}
+        for a in figure["commands"]:
+            for b in figure["commands"]:
+                alike = drawn[(int(a), figure["precinct"], figure["day"])] == drawn[(int(b), figure["precinct"],
+                                                                                      figure["day"])]
+                check(alike == (series_of[a] == series_of[b]),
+                      "%s %s: commands %s and %s alike %r" % (figure["precinct"], figure["day"], a, b, alike))
+        merged += len(figure["commands"]) - len(figure["series"])
+    check(merged > 0, "no DISPs that showed a precinct-day alike in the example")
+
+
+def check_plans(dom, plans_csv, disps, baseline):
+    """One row per DISP, the baseline marked, each figure's difference its value less the baseline's,
+    and the CSV file the same table."""
+    check([row["command"] for row in dom.plans] == disps, "plan rows %r, DISPs %r" %
+          ([row["command"] for row in dom.plans], disps))
+    check([row["command"] for row in dom.plans if row["baseline"]] == [baseline] and
+          dom.plans_baseline == str(baseline), "the baseline is %r" % dom.plans_baseline)
+    base = next((row for row in dom.plans if row["command"] == baseline), {"cells": {}})
+    differences = 0
+    for row in dom.plans:
+        check(len(row["cells"]) >= 6, "command %d: the cells %r" % (row["command"], row["cells"]))
+        for measure, (value, difference) in row["cells"].items():
+            base_value = base["cells"][measure][0]
+            if value == "" or base_value == "":
+                check(difference == "", "command %d %s: a difference %r without both figures"
+                      % (row["command"], measure, difference))
+                continue
+            expected = float(value) - float(base_value)
+            check(abs(float(difference) - expected) <= 1e-4 * max(1.0, abs(float(value))),
+                  "command %d %s: %s less the baseline's %s is %r" % (row["command"], measure, value, base_value,
+                                                                      difference))
+            differences += float(difference) != 0
+    check(differences > 10, "only %d differences from the baseline are not 0" % differences)
+    with open(plans_csv, newline="") as plans_file:
+        rows = list(csv.DictReader(plans_file))
+    check([int(r["command"]) for r in rows] == disps,
+          "the plans CSV has the commands %r" % [r["command"] for r in rows])
+    for r, row in zip(rows, dom.plans):
+        check(r["baseline_command"] == str(baseline), "the CSV's baseline is %r" % r["baseline_command"])
+        for measure, (value, difference) in row["cells"].items():
+            check((r[measure], r[measure + "_difference"]) == (value, difference),
+                  "command %s %s: the CSV has %r, the page %r" % (r["command"], measure,
+                                                                  (r[measure], r[measure + "_difference"]),
+                                                                  (value, difference)))
+
+
+def clock_under(labels, x):
+    """The clock hour at x along an axis whose labels (place, HH:00) come every four hours."""
+    place, time_text = max((label for label in labels[:-1] if label[0] <= x + 0.05), key=lambda label: label[0])
+    return (int(time_text[:2]) + round((x - place) / (656 / 24))) % 24
+
+
+def check_clock_hours(dom, hours, first_hour):
+    """Every axis runs from the first hour's clock time, every four hours; a saturated hour lies at
+    the clock time the hourly CSV file gives it, and is saturated there."""
+    expected = ["%02d:00" % ((first_hour + b) % 24 or (24 if b == 24 else 0)) for b in range(0, 25, 4)]
+    check(dom.clocks and all([text for _, text in labels] == expected for labels in dom.clocks),
+          "axes %r, expected %r" % ([[text for _, text in labels] for labels in dom.clocks][:2], expected))
+    check(len(dom.marks) > 0, "no saturated hour after the import")
+    for command, precinct, day, hour, box, chart in dom.marks:
+        clock, mark = hours[(command, precinct, day, hour)]
+        check(mark == "saturated" and clock_under(dom.clocks[chart], float(box.split(" ")[0])) == clock,
+              "command %d %s %s hour %d: the mark lies at %r, the CSV says %s at %d:00" % (
+                  command, precinct, day, hour, box, mark, clock))
+
+
 def main():
     truv, source = sys.argv[1], sys.argv[2]
     chromium = find_chromium()
@@ -228,7 +386,7 @@ def main():
         page = run_example(truv, source, folder)
         url = "file://" + page
 
-        def browser(*arguments):
+        def browser(*arguments, address=None):
             profile = tempfile.mkdtemp(dir=folder)
             flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -236,7 +394,7 @@ def main():
             # Chromium's sandbox refuses to start as root.
             if os.geteuid() == 0:
                 flags.append("--no-sandbox")
-            return subprocess.run([chromium] + flags + list(arguments) + [url], stdout=subprocess.PIPE,
+            return subprocess.run([chromium] + flags + list(arguments) + [address or url], stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL, timeout=90, check=True).stdout.decode("utf-8")
 
         with open(page, encoding="utf-8") as written:
@@ -266,8 +424,9 @@ def main():
         check(dom.body.get("data-charts") == str(expected + len(twice)),
               "the browser counts %r charts, %d precinct-days shown and %d compared"
               % (dom.body.get("data-charts"), expected, len(twice)))
-        # Every link of the contents lands on an element: a section of each LIST and DISP, and the comparison.
-        check(len(dom.links) == len(shown) + 1, "contents links %r" % dom.links)
+        # Every link of the contents lands on an element: a section of each LIST and DISP, the plans and
+        # the comparison.
+        check(len(dom.links) == len(shown) + 2, "contents links %r" % dom.links)
         for link in dom.links:
             check(link is not None and link.startswith("#") and link[1:] in dom.ids, "the link %r lands nowhere" % link)
         check(len(dom.captions) == len(set(dom.captions)) == expected + len(twice),
@@ -275,7 +434,7 @@ def main():
         # The hatched marks on exactly the hours whose delay prints 99:99, each over its hour's column
         # (the view box is 720 wide, the hours run from 52 to 708) as the browser laid it out.
         marked = {}
-        for command, precinct, day, hour, box in dom.marks:
+        for command, precinct, day, hour, box, _ in dom.marks:
             marked.setdefault((command, precinct, day), set()).add(hour)
             x, width = (float(v) for v in box.split(" "))
             check(abs(x - (52 + (hour - 1) * 656 / 24)) < 0.11 and abs(width - 656 / 24) < 0.11,
@@ -297,6 +456,62 @@ def main():
         check(all(dom.tables.get(command, 0) > 0 for command in shown), "tables by command: %r" % dom.tables)
         check(dom.tables.get("compare", 0) > len(twice), "the comparison's tables: %r" % dom.tables.get("compare"))
 
+        disps = [n for n in sorted(shown) if lines_of(source)[n - 1].startswith("DISP")]
+        check_plans(dom, os.path.join(folder, "plans.csv"), disps, BASELINE)
+        check_series(dom, "on the screen")
+        drawn, _ = hourly_figures(os.path.join(folder, "hours.csv"))
+        check_alike_drawn_once(dom, drawn)
+        printed = os.path.join(folder, "printed.html")
+        with open(printed, "w", encoding="utf-8") as out:
+            out.write(as_print(text))
+        paper = Page()
+        paper.feed(browser("--dump-dom", address="file://" + printed))
+        check_series(paper, "on paper", on_paper=True)
+
+        # The summary page: the contents, the plans and the comparison, no section of a command.
+        summary = Page()
+        summary.feed(browser("--dump-dom", address="file://" + os.path.join(folder, "summary.html")))
+        check(summary.commands == [] and summary.compared == dom.compared and
+              [row["command"] for row in summary.plans] == disps, "the summary page holds sections %r, plans %r"
+              % (summary.commands, [row["command"] for row in summary.plans]))
+        check(summary.links == ["#plans", "#compare"] and all(link[1:] in summary.ids for link in summary.links),
+              "the summary page's links %r" % summary.links)
+
+        # Thirty plans of one precinct-day, each with more calls: thirty series in one figure.
+        many = tempfile.mkdtemp(dir=folder)
+        run_session(truv, many, os.path.join(source, "example", "area.db"),
+                    ["READ"] + ["DISP A 1 PRECINCT AIRPORT DAY MON", "SET P 3 *1.01 PRECINCT AIRPORT DAY MON"] * 30,
+                    ["--html-summary", "summary.html"])
+        with open(os.path.join(many, "summary.html"), encoding="utf-8") as written:
+            many_text = written.read()
+        with open(os.path.join(many, "printed.html"), "w", encoding="utf-8") as out:
+            out.write(as_print(many_text))
+        for what, name, on_paper in (("thirty plans", "summary.html", False),
+                                     ("thirty plans on paper", "printed.html", True)):
+            plans = Page()
+            plans.feed(browser("--dump-dom", address="file://" + os.path.join(many, name)))
+            check(len(plans.figures) == 1 and len(plans.figures[0]["series"]) == 30,
+                  "%s: %r series" % (what, [len(f["series"]) for f in plans.figures]))
+            check_series(plans, what, on_paper)
+
+        # A DATABASE imported with --first-hour 7: its hour 1 begins at 07:00.
+        clock = tempfile.mkdtemp(dir=folder)
+        shutil.copy(os.path.join(source, "example", "area.db"), clock)
+        with open(os.path.join(clock, "calls.csv"), "w") as calls:
+            subprocess.run([sys.executable, os.path.join(source, "example", "make_calls.py")], cwd=clock,
+                           stdout=calls, check=True, timeout=120)
+        subprocess.run([truv, "import", "--calls", "calls.csv", "--template", "area.db", "--output", "seven.db",
+                        "--first-hour", "7"], cwd=clock, stdout=subprocess.DEVNULL, check=True, timeout=120)
+        # RIVERSIDE has hours whose calls are more than its cars serve on both days.
+        run_session(truv, clock, "seven.db", ["READ", "DISP T 3 DAY (MON SUN) PRECINCT (RIVERSID HILLSIDE)",
+                                              "ALOC * F 3", "DISP T 3 DAY (MON SUN) PRECINCT (RIVERSID HILLSIDE)"],
+                    ["--html", "page.html", "--hourly-csv", "hours.csv"])
+        seven = Page()
+        seven.feed(browser("--dump-dom", address="file://" + os.path.join(clock, "page.html")))
+        _, clock_hours = hourly_figures(os.path.join(clock, "hours.csv"))
+        check_clock_hours(seven, clock_hours, 7)
+        check(len(seven.figures) == 4, "the comparison after the import has %d figures" % len(seven.figures))
+
         shot = os.path.join(folder, "page.png")
         browser("--hide-scrollbars", "--window-size=800,900", "--screenshot=" + shot)
         width, height, bpp, rows = png_pixels(shot)
@@ -315,9 +530,8 @@ def main():
         compare = os.path.join(folder, "compare.html")
         with open(compare, "w", encoding="utf-8") as out:
             out.write(text[:text.index("<body>") + len("<body>")] + text[start:end] + "</body></html>")
-        url = "file://" + compare
         shot = os.path.join(folder, "compare.png")
-        browser("--hide-scrollbars", "--window-size=800,900", "--screenshot=" + shot)
+        browser("--hide-scrollbars", "--window-size=800,900", "--screenshot=" + shot, address="file://" + compare)
         width, height, bpp, rows = png_pixels(shot)
         compare_colours, compare_inked = set(), 0
         for row in rows[::3]:

@@ -4,8 +4,8 @@
 // and travels, hour by hour, as inline SVG; saturated hours hatched and the
 // standards of a MEET as reference lines.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "model/model.h"
 #include "reports/html.h"
@@ -188,11 +188,7 @@ HourlyFigures loaded_figures(const state::Run& run, int day, const std::vector<C
 std::string coordinate(double value) { return svg_number(value); }
 
 // Figures in the data attributes: the shortest text of the single-precision value.
-std::string figure(float value) {
-  char buffer[32];
-  const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, end.ptr);
-}
+std::string figure(float value) { return shortest_text(value); }
 
 std::string figures(const std::array<float, day_hours + 1>& values, const std::array<bool, day_hours + 1>& known) {
   std::string text;
@@ -309,21 +305,21 @@ std::string reference_line(const state::MetStandard& s, const Scale& scale, doub
 }
 
 // A saturated hour: hatched over the three panels and labelled 99:99 in the panel of minutes.
-std::string saturated_mark(int h) {
+std::string saturated_mark(int h, int clock_hour) {
   const double x = x_at(h - 1);
   std::string d;
   for (double y = cars_top + hour_width; y <= minutes_bottom; y += 8)
     d += "M" + coordinate(x) + "," + coordinate(y) + "L" + coordinate(x + hour_width) + "," +
          coordinate(y - hour_width);
-  return "<g class=\"saturated\" data-hour=\"" + std::to_string(h) + "\"><title>hour " + std::to_string(h) +
-         ": saturated, the calls are more than the cars can serve</title>" +
+  return "<g class=\"saturated\" data-hour=\"" + std::to_string(h) + "\"><title>hour " + std::to_string(h) + ", " +
+         clock_span(clock_hour, {h, h}) + ": saturated, the calls are more than the cars can serve</title>" +
          rect(x, cars_top, hour_width, minutes_bottom - cars_top, "saturated-column") + path("hatch", d) +
          text_at(x + hour_width / 2, minutes_top + 11, "middle", "99:99", "saturated-label") + "</g>";
 }
 
 std::string chart_svg(const std::string& precinct, const std::string& day, const HourlyFigures& f,
                       const std::vector<TourBand>& bands, double cars_extent,
-                      const std::vector<state::MetStandard>& standards) {
+                      const std::vector<state::MetStandard>& standards, int clock_hour) {
   bool any_delayed = false;
   std::array<bool, day_hours + 1> minutes_known{};
   std::array<float, day_hours + 1> response{};
@@ -381,7 +377,7 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
     svg += "\n" + path("queue", step_path(f.queue_delay, minutes_known, minutes, minutes_top, minutes_bottom, false));
     svg += "\n" + path("response", step_path(response, minutes_known, minutes, minutes_top, minutes_bottom, false));
     for (int h = 1; h <= day_hours; ++h)
-      if (f.delayed_known[static_cast<std::size_t>(h)] && f.saturated(h)) svg += "\n" + saturated_mark(h);
+      if (f.delayed_known[static_cast<std::size_t>(h)] && f.saturated(h)) svg += "\n" + saturated_mark(h, clock_hour);
   } else {
     for (const double top : {delayed_top, minutes_top})
       svg += text_at((plot_left + plot_right) / 2, top + 44, "middle",
@@ -393,7 +389,7 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
     else if (panel_of(s.constraint) == StandardPanel::minutes)
       svg += "\n" + reference_line(s, minutes, minutes_top, minutes_bottom);
   }
-  svg += "\n" + hour_axis(minutes_bottom);
+  svg += "\n" + hour_axis(minutes_bottom, clock_hour);
   // The legend, in two rows.
   const double first = chart_height - 24;
   const double second = chart_height - 6;
@@ -466,20 +462,23 @@ std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day
   for (const workspace::TourStep step : workspace::tours(data, dir, day)) {
     state::ShownTour tour;
     tour.name = name_text(data.name(dir.tour_names, step.tour));
+    tour.hours = workspace::tour_hours(data, dir, step.tour);
     tour.overlay = data.get(step.record, tr::status) == tr::overlay;
     tour.cars = data.get(step.record, tr::actual_cars);
-    tour.car_hours = tour.cars * static_cast<float>(workspace::tour_hours(data, dir, step.tour).count());
+    tour.car_hours = tour.cars * static_cast<float>(tour.hours.count());
     tour.percent_delayed = std::nanf("");
     tour.response_minutes = std::nanf("");
+    tour.priority_1_response_minutes = std::nanf("");
     if (evaluated) {
-      ColumnMatrices m;
-      table_row(run, m, 4, precinct, day, step.record, step.tour, 1);
-      tour.percent_delayed = m.s(4, 6);
-      tour.calls = m.w(4, 6);
-      clear_level(m, 3);
-      clear_level(m, 4);
-      table_row(run, m, 3, precinct, day, step.record, step.tour, 1);
-      tour.response_minutes = m.s(4, 8);
+      // A row of table t, its value and its weight in column m.
+      const auto row = [&](int t, int m) {
+        ColumnMatrices matrices;
+        table_row(run, matrices, t, precinct, day, step.record, step.tour, 1);
+        return std::pair{matrices.s(4, m), matrices.w(4, m)};
+      };
+      std::tie(tour.percent_delayed, tour.calls) = row(4, 6);
+      tour.response_minutes = row(3, 8).first;
+      std::tie(tour.priority_1_response_minutes, tour.priority_1_calls) = row(5, 8);
     }
     tours.push_back(tour);
   }
@@ -508,7 +507,8 @@ void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures&
                               name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
                               ", DAY " + day_name;
   const std::string svg =
-      chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards);
+      chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards,
+                run.directory.clock_hour);
   const std::string figure_html =
       "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>";
   add_page_part(run, figure_html);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reports/html.h"
+#include "reports/html_svg.h"
 #include "reports/tables.h"
 #include "testing/area.h"
 #include "model/test_support.h"
@@ -147,6 +148,22 @@ TEST(HourlyFigures, HoursAddUpToTablesThreeAndFourWithAndWithoutSmoothing) {
       EXPECT_NEAR(m.s(4, 8), responded / calls, 1e-3 * (1 + m.s(4, 8))) << step.tour << " smoothing " << smoothing;
     }
   }
+}
+
+// The clock times of the DATABASE's hours: a span ends at 24:00 where it ends at midnight, and
+// begins at 00:00 there; a day that begins at 07:00 has its hour 17 from 23:00 to 24:00.
+TEST(ClockTimes, SpansRunFromTheDaysFirstClockHour) {
+  struct Case {
+    int clock_hour;
+    workspace::Hours hours;
+    std::string_view span;
+  };
+  const Case cases[] = {
+      {0, {1, 8}, "00:00-08:00"},  {0, {17, 24}, "16:00-24:00"}, {7, {17, 17}, "23:00-24:00"},
+      {7, {18, 24}, "00:00-07:00"}, {19, {1, 12}, "19:00-07:00"}, {23, {2, 2}, "00:00-01:00"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.span, reports::clock_span(c.clock_hour, c.hours)) << c.clock_hour << " " << c.hours.first;
 }
 
 }  // namespace

@@ -6,6 +6,14 @@
 
 namespace reports {
 
+namespace {
+
+std::string hh00(int hour) {
+  return std::string(1, static_cast<char>('0' + hour / 10)) + static_cast<char>('0' + hour % 10) + ":00";
+}
+
+}  // namespace
+
 Scale scale_for(double largest) {
   double step = 1;
   while (true) {
@@ -82,15 +90,32 @@ std::string panel(const Scale& scale, double top, double bottom, std::string_vie
   return svg;
 }
 
-std::string hour_axis(double bottom) {
+std::string clock_time(int clock_hour, int boundary) { return hh00((clock_hour + boundary) % 24); }
+
+std::string clock_end(int clock_hour, int boundary) {
+  const int hour = (clock_hour + boundary) % 24;
+  return hh00(hour == 0 ? 24 : hour);
+}
+
+std::string clock_span(int clock_hour, const workspace::Hours& hours) {
+  return clock_time(clock_hour, hours.first - 1) + "-" + clock_end(clock_hour, hours.last);
+}
+
+std::string hour_axis(double bottom, int clock_hour) {
   std::string svg;
   std::string ticks;
   for (int b = 0; b <= day_hours; b += 4) {
     ticks += "M" + svg_number(x_at(b)) + "," + svg_number(bottom) + "v4";
-    svg += text_at(x_at(b), bottom + 16, "middle", std::to_string(b));
+    // The last time ends at the edge of the view box, so that it is not cut.
+    if (b < day_hours)
+      svg += text_at(x_at(b), bottom + 16, "middle", clock_time(clock_hour, b), "clock");
+    else
+      svg += text_at(chart_width - 2, bottom + 16, "end", clock_end(clock_hour, b), "clock");
   }
   svg += path("tick", ticks);
-  svg += text_at((plot_left + plot_right) / 2, bottom + 30, "middle", "hour of the day");
+  svg += text_at((plot_left + plot_right) / 2, bottom + 30, "middle",
+                 clock_hour == 0 ? "time of day" : "time of day (hour 1 of the DATABASE begins at " +
+                                                       clock_time(clock_hour, 0) + ")");
   return svg;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "reports/html.h"
+#include "workspace/workspace.h"
 
 namespace reports {
 
@@ -44,7 +45,15 @@ std::string rect(double x, double y, double width, double height, std::string_vi
 std::string path(std::string_view css, const std::string& d);
 // A panel's frame, its horizontal grid and the figures of its scale, with its unit above.
 std::string panel(const Scale& scale, double top, double bottom, std::string_view unit);
-// The hours of the day below a panel, every four hours.
-std::string hour_axis(double bottom);
+// The clock time, as HH:00, at which hour boundary + 1 of the DATABASE's day
+// begins (0..23) when its hour 1 begins at clock_hour; and the time at which
+// hour boundary ends (1..24), where midnight is 24:00.
+std::string clock_time(int clock_hour, int boundary);
+std::string clock_end(int clock_hour, int boundary);
+// The clock times of the hours of a tour, from its start to its end (07:00-15:00).
+std::string clock_span(int clock_hour, const workspace::Hours& hours);
+// The clock times below a panel, every four hours, from the clock hour at which
+// the DATABASE's hour 1 begins.
+std::string hour_axis(double bottom, int clock_hour);
 
 }  // namespace reports

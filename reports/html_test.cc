@@ -1,6 +1,8 @@
 // The page of a run (--html): its text made safe, its tables against the figures
-// the report prints, its charts after an ALOC, a page whole after a stop, and
-// the option's checks. The page in a real browser is html_browser_test.py.
+// the report prints, its charts after an ALOC, a page whole after a stop, the
+// comparison's clock hours and baseline, the summary page, the marks of the plans
+// CSV file, and the options' checks. The page in a real browser is
+// html_browser_test.py.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -111,7 +113,8 @@ TEST(PageSession, TheExampleTablesHoldTheFiguresTheReportPrints) {
 TEST(PageSession, TheExampleReportIsTheSameWithEveryExport) {
   const std::string dir = truv_testing::new_directory();
   const Session all = reports_test::example_session(
-      {"--csv", dir + "/rows.csv", "--hourly-csv", dir + "/hours.csv", "--html", dir + "/page.html"});
+      {"--csv", dir + "/rows.csv", "--hourly-csv", dir + "/hours.csv", "--html", dir + "/page.html", "--plans-csv",
+       dir + "/plans.csv", "--html-summary", dir + "/summary.html", "--baseline", "9"});
   const Session none = reports_test::example_session({});
   ASSERT_EQ(0, all.status) << all.screen;
   EXPECT_EQ(none.report, all.report);
@@ -223,6 +226,70 @@ TEST(PageSession, ChartsWithSmoothingLeaveLaterTablesAsTheyWere) {
   EXPECT_EQ(3 + 6 + 6 + 3 + 6, truv_testing::occurrences(r.page, "<svg class=\"chart\""));
 }
 
+// A plan the model could not evaluate in full, and one whose DISP met the car limit in its last
+// table before it showed a precinct-day, are marked so in the plans CSV file; the summary page is
+// whole after the stop too.
+TEST(PlansCsvSession, PlansNotEvaluatedOrCutShortAreMarked) {
+  const std::string folder = truv_testing::new_directory();
+  const Session s = run_session({area_at_the_car_limit(), "READ\nDISP T 1 DAY MON\nDISP T (1 3)\n", {},
+                                 {"--plans-csv", folder + "/plans.csv", "--html-summary", folder + "/summary.html"}});
+  EXPECT_EQ(1, s.status);
+  const std::vector<std::string> lines = truv_testing::lines_of(read_file(folder + "/plans.csv"));
+  ASSERT_EQ(3u, lines.size());
+  // DISP T 1 DAY MON: 3 precincts' 3 tours of 8 hours, 35 cars in P1's DAY and 4 in the others
+  // (536 car hours); P1's day is not evaluated, so the queueing figures are those of P2 and P3.
+  EXPECT_TRUE(lines[1].starts_with("2,,DISP T 1 DAY MON,2,not_evaluated,536,0,")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(",9,0,6,0")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("3,,DISP T (1 3),2,cut_short,0,-536,,,,,,,0,-9,0,-6")) << lines[2];
+  const std::string summary = read_file(folder + "/summary.html");
+  EXPECT_TRUE(summary.ends_with("</script>\n</body>\n</html>\n"));
+  EXPECT_TRUE(contains(summary, "ended before its tables did"));
+  EXPECT_TRUE(contains(summary, "3 precinct-tours not evaluated: their cars reach the car limit of the model"));
+}
+
+// The summary page: the contents (without links to sections it has not), the table of the plans
+// and the comparison of the page, with none of a command's sections, tables or charts.
+TEST(HtmlSummary, HoldsTheContentsThePlansAndTheComparisonOnly) {
+  const std::string dir = truv_testing::new_directory();
+  const Session s =
+      reports_test::example_session({"--html", dir + "/page.html", "--html-summary", dir + "/summary.html"});
+  ASSERT_EQ(0, s.status) << s.screen;
+  const std::string page = read_file(dir + "/page.html");
+  const std::string summary = read_file(dir + "/summary.html");
+  const std::string compare = "<section class=\"compare\" id=\"compare\">";
+  ASSERT_TRUE(contains(page, compare));
+  EXPECT_EQ(page.substr(page.find(compare), page.find("</main>") - page.find(compare)),
+            summary.substr(summary.find(compare), summary.find("</main>") - summary.find(compare)));
+  EXPECT_TRUE(
+      contains(summary, "<li>Command 18: <code>DISP T 4 DAY FRI DIVISION CENTRAL</code> <span class=\"summary\">"));
+  EXPECT_TRUE(contains(summary, "<li><a href=\"#plans\">The plans</a></li>"));
+  EXPECT_EQ(6, truv_testing::occurrences(summary, "<tr class=\"plan"));
+  for (const char* absent : {"<section class=\"command\"", "<table class=\"report\"", "<svg class=\"chart\"",
+                             "href=\"#command-"})
+    EXPECT_FALSE(contains(summary, absent)) << absent;
+  EXPECT_LT(summary.size() * 3, page.size());
+}
+
+// A day that begins at 07:00: the comparison's tour tables give their tours' clock hours, the
+// baseline's row first; a --baseline that names no DISP with a table leaves the first DISP the
+// baseline, and the page says so.
+TEST(PageSession, TheComparisonGivesClockHoursFromTheBaseline) {
+  truv_testing::Area area;
+  area.clock_hour = 7;
+  area.precincts = {{"P1", "D1"}};
+  const std::string commands = "READ DAY MON\nDISP T 1\nSET P 3 *1.5\nDISP T 1\nEND\n";
+  const PageRun named = page_run(area.text(), commands, {"--baseline", "4"});
+  EXPECT_TRUE(contains(named.page, "<caption>TOUR DAY, 07:00-15:00: each DISP against command 4</caption>"));
+  EXPECT_TRUE(contains(named.page, "<caption>TOUR NIGHT, 23:00-07:00: each DISP against command 4</caption>"));
+  EXPECT_TRUE(contains(named.page, "<tr class=\"first\"><td class=\"name\">Command 4</td>"));
+  EXPECT_TRUE(contains(named.page, "<tr class=\"plan baseline\" data-command=\"4\">"));
+  EXPECT_TRUE(contains(named.page, ">07:00</text>"));
+  const PageRun none = page_run(area.text(), commands, {"--baseline", "3"});
+  EXPECT_TRUE(contains(none.page, "<caption>TOUR DAY, 07:00-15:00: each DISP against command 2</caption>"));
+  EXPECT_TRUE(contains(none.page, "Command 3, which --baseline names, printed no table: the baseline is the first "
+                                  "DISP that did."));
+}
+
 // Writes beyond this many bytes fail with EFBIG, as on a full disk.
 class FileSizeLimit {
  public:
@@ -295,6 +362,49 @@ TEST(HourlyCsvOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
   EXPECT_EQ("kept\n", read_file(dir + "/exists.csv"));
   const Session help = run_session({database, "END\n", {}, {"--help"}});
   EXPECT_TRUE(contains(help.screen, "--hourly-csv FILE")) << help.screen;
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// The summary page, the plans CSV file and the baseline are checked with the other options, before
+// any file is made; --baseline needs a file that compares the plans.
+TEST(PlanOptions, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
+  const std::string dir = truv_testing::new_directory();
+  truv_testing::write_file(dir + "/exists.csv", "kept\n");
+  const std::string database = source_file("reports/testdata/several.db");
+  struct Case {
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--plans-csv", dir + "/exists.csv"},
+       "the plans CSV file " + dir + "/exists.csv exists; it is never overwritten"},
+      {{"--plans-csv", ""}, "the plans CSV file name is empty"},
+      {{"--html-summary", dir + "/none/s.html"}, "the HTML summary file " + dir + "/none/s.html cannot be created"},
+      {{"--html", dir + "/both", "--html-summary", dir + "/both"},
+       "the HTML summary file " + dir + "/both is the HTML file"},
+      {{"--csv", dir + "/both", "--plans-csv", dir + "/both"}, "the plans CSV file " + dir + "/both is the CSV file"},
+      {{"--plans-csv", dir + "/p.csv", "--baseline", "0"}, "--baseline: Value 0 not in range 1 to 2147483647"},
+      {{"--plans-csv", dir + "/p.csv", "--baseline", "4th"}, "--baseline: Value 4th not in range 1 to 2147483647"},
+      {{"--csv", dir + "/rows.csv", "--baseline", "4"}, "--baseline names the plan the others are compared with: it "
+                                                        "needs --html, --html-summary or --plans-csv"},
+  };
+  for (const Case& c : cases) {
+    const Session s = run_session({database, "END\n", {}, c.options});
+    EXPECT_EQ(2, s.status) << c.error;
+    EXPECT_TRUE(contains(s.screen, "truv: " + c.error)) << s.screen;
+    EXPECT_EQ("", s.report) << "no report file is made";
+    EXPECT_EQ(std::vector<std::string>{"exists.csv"}, files_in(dir)) << c.error;
+  }
+  EXPECT_EQ("kept\n", read_file(dir + "/exists.csv"));
+  const Session help = run_session({database, "END\n", {}, {"--help"}});
+  for (const char* option : {"--html-summary FILE", "--plans-csv FILE", "--baseline N"})
+    EXPECT_TRUE(contains(help.screen, option)) << help.screen;
 }
 
 // The page is written as the run goes: a page that cannot be written whole stops

@@ -125,7 +125,7 @@ void list_command(state::Run& run) {
   if (!language::qualifiers_end_line(run.reader, qualifiers.end) ||
       !workspace::prepare_selection(run.data, run.directory, run.output) || !language::selection_matches(run.reader))
     return;
-  if (page_wanted(run)) start_page_section(run, command);
+  if (contents_wanted(run)) start_page_section(run, command);
   const workspace::CurrentData& data = run.data;
   for (const int precinct : workspace::precincts(data, run.directory)) {
     textio::write_lines(run.output, precinct_line,

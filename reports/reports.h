@@ -1,15 +1,15 @@
 // The reports: LIST shows the loaded inputs, DISP the six tables of
 // performance measures; both can go to a page with charts, DISP's rows and the
-// hours of its precinct-days to CSV.
+// hours of its precinct-days to CSV, and its plans to a table of the plans.
 //
 // Both read the rest of their command line, answer a wrong one or a run without
 // data with a REENTER message, and give back the command's lists on every path.
 // LIST only reads the workspace. DISP runs the queueing model for tables 3 to 6
 // (with smoothing on, tables 3 to 5 rewrite the days' hourly all-busy words), so the
 // model's car limit can end the command in the middle of a table. The charts of the
-// page and the hourly export run the model too, but never at the car limit, and
-// leave every word of the workspace as they found it: the report is the same
-// with them or without.
+// page, the hourly export and the plans run the model too, but never at the car
+// limit, and leave every word of the workspace as they found it: the report is
+// the same with them or without.
 #pragma once
 
 #include <string>
@@ -21,8 +21,9 @@ namespace reports {
 
 void list_command(state::Run& run);
 void disp_command(state::Run& run);
-// The three files beside the report (the CSV export, the hourly export and the
-// page) are staged: they are written to temporary files as the run goes, and take
+// The files beside the report (the CSV export, the hourly export, the page, the
+// summary page and the plans CSV) are staged: they are written to temporary
+// files as the run goes (the last two when it ends), and take
 // their names only when the run ends (complete_exports), whole; a run cut short
 // leaves none of them, nor any temporary file.
 //
@@ -79,9 +80,34 @@ void note_command(state::Run& run, std::string_view word);
 // folder. While it is open, LIST and DISP add their tables and charts to it.
 bool open_html(state::Run& run, const std::string& path);
 
-// When the run ends, after END or a stop (which exit_status tells): the page is
-// written whole from what the commands showed, one self-contained and
-// well-formed HTML file, and the page and the two CSV files take their names.
+// Opens the summary page on a new file, as open_html does: the contents of the
+// run, the table of the plans and the comparison of the DISPs, without each
+// precinct-day's tables and charts, written when the run ends.
+bool open_html_summary(state::Run& run, const std::string& path);
+
+// Opens the table of the plans as CSV on a new file, as open_csv does; it is
+// written when the run ends, when the baseline is known: a header line, then a
+// line for every DISP that printed a table, in the columns
+//   command,run_name,command_text,baseline_command,mark,
+//   car_hours,car_hours_difference,average_response_minutes,...
+// each measure followed by its difference from the baseline's (the DISP the
+// run's baseline_command names, else the first). The measures are the car hours
+// of every tour shown; the calls-weighted average response (queue delay and
+// travel, minutes) of all calls and of priority 1; the per cent of calls
+// delayed; the ordinary precinct-tours shown, and those whose average response
+// is within the response target. The overlay tour's calls are those of the
+// tours it bridges: only its car hours count. A figure the plan has not (a
+// saturated average, no tour the model could evaluate) and its difference are
+// empty; mark lists cut_short (the DISP ended before its tables), not_evaluated
+// (the cars of some tours reach the model's car limit: the queueing figures are
+// those of the others) and saturated. Text fields are written as in the CSV
+// export.
+bool open_plans_csv(state::Run& run, const std::string& path);
+
+// When the run ends, after END or a stop (which exit_status tells): the pages
+// are written whole from what the commands showed, each one self-contained and
+// well-formed HTML file, the table of the plans is written, and they and the
+// two CSV files take their names.
 // One that cannot be made whole (a full disk, a name another program took
 // meanwhile) leaves nothing, and is said on the report and on the screen.
 // Returns whether every file that was open was made.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -798,6 +799,60 @@ TEST(HourlyCsvSession, EveryHourIsTheQueueOfItsToursCars) {
     EXPECT_NEAR(q.within_ten(), std::stod(f[14]), 1e-3) << lines[i];
     EXPECT_NEAR(q.ninetieth_one(), std::stod(f[18]), 1e-3) << lines[i];
     for (std::size_t m = 22; m <= 24; ++m) EXPECT_EQ("10", f[m]) << lines[i];
+  }
+}
+
+// flat.db's plans with --plans-csv: a line for each DISP that printed a table, its figures summed
+// over the four M/M/c tours as the closed forms give them (each tour 12 hours, so its calls weigh as
+// its calls an hour), and its differences from the baseline, command 4. Command 3 shows the same plan;
+// after SET lowers F2's calls by a quarter, to 0.6 an hour, command 6 another, whose F2 NIGHT responds
+// within 10 minutes (6.3; 10.6 before). The report is the same as without the option.
+TEST(PlansCsvSession, EachDispsPlanIsItsQueuesAgainstTheBaseline) {
+  const std::string path = truv_testing::new_directory() + "/plans.csv";
+  const std::string commands =
+      "HEADR  FLAT, AS READ\nREAD\nDISP T 1\nDISP A 4\nSET P 3 *.75 PRECINCT F2\nDISP T 3 PRECINCT (F1 F2)\nDISP T 9\n";
+  const Session s = session("flat.db", commands, {"--plans-csv", path, "--baseline", "4"});
+  EXPECT_EQ(session("flat.db", commands).report, s.report);
+  const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
+  ASSERT_EQ(4u, lines.size()) << "DISP T 9 printed no table";
+  EXPECT_EQ("command,run_name,command_text,baseline_command,mark,car_hours,car_hours_difference,"
+            "average_response_minutes,average_response_minutes_difference,priority_1_response_minutes,"
+            "priority_1_response_minutes_difference,percent_delayed,percent_delayed_difference,precinct_tours,"
+            "precinct_tours_difference,tours_within_target,tours_within_target_difference",
+            lines[0]);
+  // Car hours, average response of all calls and of priority 1 (queue and travel, minutes), per cent
+  // delayed, precinct-tours, those within 10 minutes.
+  const auto plan = [](double f2_calls) {
+    std::array<double, 6> figures{};
+    double calls = 0;
+    for (const Queue& q : {Queue{4, 1.36}, Queue{3, 1.36}, Queue{2, f2_calls}, Queue{3, f2_calls}}) {
+      calls += q.calls;
+      figures[0] += 12 * q.cars;
+      figures[1] += q.calls * (q.all_calls_wait() + q.travel());
+      figures[2] += q.calls * (q.wait(0, Queue::f1) + q.travel());
+      figures[3] += q.calls * 100 * q.erlang();
+      figures[4] += 1;
+      figures[5] += q.all_calls_wait() + q.travel() <= 10 ? 1 : 0;
+    }
+    for (const std::size_t m : {1, 2, 3}) figures[m] /= calls;
+    return figures;
+  };
+  const std::array<double, 6> before = plan(0.8), after = plan(0.6);
+  ASSERT_EQ(1, after[5] - before[5]);
+  const std::pair<std::string, std::array<double, 6>> rows[] = {
+      {"3,\"FLAT, AS READ\",DISP T 1,4,,", before},
+      {"4,\"FLAT, AS READ\",DISP A 4,4,,", before},
+      {"6,\"FLAT, AS READ\",DISP T 3 PRECINCT (F1 F2),4,,", after},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& [head, figures] = rows[i];
+    ASSERT_TRUE(lines[i + 1].starts_with(head)) << lines[i + 1];
+    const std::vector<std::string> f = csv_fields(lines[i + 1].substr(head.size()));
+    ASSERT_EQ(12u, f.size()) << lines[i + 1];
+    for (std::size_t m = 0; m < figures.size(); ++m) {
+      EXPECT_NEAR(figures[m], std::stod(f[2 * m]), 1e-3) << lines[i + 1] << " measure " << m;
+      EXPECT_NEAR(figures[m] - before[m], std::stod(f[2 * m + 1]), 1e-3) << lines[i + 1] << " difference " << m;
+    }
   }
 }
 

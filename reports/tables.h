@@ -130,14 +130,9 @@ struct GroupTotals {
 
 // What a DISP shows beside its tables, precinct-day by precinct-day, once the
 // last of its tables has printed a precinct-day's rows: the chart on the page,
-// the hours in the hourly CSV file, and its tours for the page's summary and
-// comparison.
+// the hours in the hourly CSV file, and its tours for the plan it keeps.
 struct DispShow {
   std::vector<std::pair<int, double>> cars_extent;  // by precinct record: the cars axis of its charts
-  double car_hours = 0;
-  double calls = 0;
-  double calls_delayed = 0;  // per cent times calls
-  bool all_evaluated = true;
 };
 
 // One table being printed: its number, its mode and its column matrices; the
@@ -170,6 +165,13 @@ inline constexpr std::string_view total_row_kind = "total";
 void write_csv_row(const TablePrinter& printer, const RowLabels& labels, std::string_view name,
                    const std::array<float, matrix_columns + 1>& values, std::string_view row_kind);
 void write_csv_total(const TablePrinter& printer, const RowLabels& labels, const GroupTotals& totals);
+
+// A text field of the CSV files: with a ' before a first character that a
+// spreadsheet would take for a formula's (unless the run keeps CSV text as it
+// is), and quoted where a comma, a quote or a line end would break the line.
+std::string csv_field(const state::Run& run, std::string_view text);
+// The shortest text that reads back as the same single-precision value.
+std::string shortest_text(float value);
 
 // The hourly CSV export, when the run has its file open: a line for every hour of
 // the precinct-day.

@@ -1,11 +1,13 @@
 // The program: its options, the start-up dialogue and the run of the command loop.
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <new>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -48,6 +50,9 @@ struct Options {
   std::optional<std::string> csv;
   std::optional<std::string> html;
   std::optional<std::string> hourly_csv;
+  std::optional<std::string> html_summary;
+  std::optional<std::string> plans_csv;
+  std::optional<int> baseline;
   bool csv_text_as_is = false;
   state::Limits limits;
 };
@@ -117,7 +122,9 @@ void open_database_file(state::Run& run, const Options& options, std::ostream& e
 // as the files this run made (the report; the exports, staged, have no name yet)
 // hold no command's lines yet.
 [[noreturn]] void unmade_option_file(state::Run& run, std::ostream& err, const std::string& what) {
-  for (textio::Channel* staged : {&run.csv, &run.hourly_csv, &run.html, &run.page_body}) staged->close();
+  for (textio::Channel* staged :
+       {&run.csv, &run.hourly_csv, &run.html, &run.page_body, &run.html_summary, &run.plans_csv})
+    staged->close();
   if (run.output.is_open() && !run.output.is_console()) {
     const std::string name = run.output.name();
     run.output.close();
@@ -139,6 +146,11 @@ void start_and_loop(state::Run& run, const Options& options, std::ostream& err) 
     unmade_option_file(run, err, "the HTML file " + *options.html + " cannot be created");
   if (options.hourly_csv && !reports::open_hourly_csv(run, *options.hourly_csv))
     unmade_option_file(run, err, "the hourly CSV file " + *options.hourly_csv + " cannot be created");
+  if (options.html_summary && !reports::open_html_summary(run, *options.html_summary))
+    unmade_option_file(run, err, "the HTML summary file " + *options.html_summary + " cannot be created");
+  if (options.plans_csv && !reports::open_plans_csv(run, *options.plans_csv))
+    unmade_option_file(run, err, "the plans CSV file " + *options.plans_csv + " cannot be created");
+  run.baseline_command = options.baseline.value_or(0);
   run.data.reset();
   database::open_database(run);
   // At the keyboard Ctrl-C ends the command under way, or clears the line at the
@@ -189,31 +201,28 @@ std::optional<std::string> check_options(const Options& options) {
         std::filesystem::is_directory(*options.database, error))
       return "the DATABASE file " + *options.database + " does not exist or cannot be opened";
   }
-  if (options.csv) {
-    if (options.csv->empty()) return "the CSV file name is empty";
-    if (const auto why = cannot_create(*options.csv)) return "the CSV file " + *options.csv + " " + *why;
-    if (options.output && !is_console(*options.output) && same_file(*options.csv, *options.output))
-      return "the CSV file " + *options.csv + " is the report file; they must be two files";
-  }
-  if (options.html) {
-    if (options.html->empty()) return "the HTML file name is empty";
-    if (const auto why = cannot_create(*options.html)) return "the HTML file " + *options.html + " " + *why;
-    if (options.output && !is_console(*options.output) && same_file(*options.html, *options.output))
-      return "the HTML file " + *options.html + " is the report file; they must be two files";
-    if (options.csv && same_file(*options.html, *options.csv))
-      return "the HTML file " + *options.html + " is the CSV file; they must be two files";
-  }
-  if (options.hourly_csv) {
-    const std::string& name = *options.hourly_csv;
-    if (name.empty()) return "the hourly CSV file name is empty";
-    if (const auto why = cannot_create(name)) return "the hourly CSV file " + name + " " + *why;
+  // The files beside the report, each checked against the report and those before it.
+  const std::array<std::pair<std::string_view, const std::optional<std::string>*>, 5> exports = {{
+      {"CSV file", &options.csv},
+      {"HTML file", &options.html},
+      {"hourly CSV file", &options.hourly_csv},
+      {"HTML summary file", &options.html_summary},
+      {"plans CSV file", &options.plans_csv},
+  }};
+  for (std::size_t i = 0; i < exports.size(); ++i) {
+    if (!*exports[i].second) continue;
+    const std::string& name = **exports[i].second;
+    const std::string what = "the " + std::string(exports[i].first);
+    if (name.empty()) return what + " name is empty";
+    if (const auto why = cannot_create(name)) return what + " " + name + " " + *why;
     if (options.output && !is_console(*options.output) && same_file(name, *options.output))
-      return "the hourly CSV file " + name + " is the report file; they must be two files";
-    if (options.csv && same_file(name, *options.csv))
-      return "the hourly CSV file " + name + " is the CSV file; they must be two files";
-    if (options.html && same_file(name, *options.html))
-      return "the hourly CSV file " + name + " is the HTML file; they must be two files";
+      return what + " " + name + " is the report file; they must be two files";
+    for (std::size_t j = 0; j < i; ++j)
+      if (*exports[j].second && same_file(name, **exports[j].second))
+        return what + " " + name + " is the " + std::string(exports[j].first) + "; they must be two files";
   }
+  if (options.baseline && !options.html && !options.html_summary && !options.plans_csv)
+    return "--baseline names the plan the others are compared with: it needs --html, --html-summary or --plans-csv";
   return std::nullopt;
 }
 
@@ -285,6 +294,19 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
                  "also write every hour of every precinct-day DISP shows to FILE as CSV, a line per hour "
                  "(a new file)")
       ->type_name("FILE");
+  app.add_option("--html-summary", options.html_summary,
+                 "also write a short page of the plans to FILE: the contents of the run, the table of the plans "
+                 "and the comparison of the DISPs, without each precinct-day's tables and charts (a new file)")
+      ->type_name("FILE");
+  app.add_option("--plans-csv", options.plans_csv,
+                 "also write the table of the plans to FILE as CSV, a line per DISP that printed a table "
+                 "(a new file)")
+      ->type_name("FILE");
+  app.add_option("--baseline", options.baseline,
+                 "compare the plans with the DISP of command number N (the N of \"Command N\" on the pages and "
+                 "the command column of the CSV files) rather than with the first DISP")
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()))
+      ->type_name("N");
   app.add_flag("--csv-text-as-is", options.csv_text_as_is,
                "write the CSV files' text fields as they are, without the ' put before one that begins as a "
                "spreadsheet formula does (=, +, -, @, a tab or a carriage return)");

@@ -28,6 +28,8 @@ std::string unwritten_file(const Run& run) {
   if (run.hourly_csv.error() != 0) return message("hourly CSV file", run.hourly_csv, run.hourly_csv.error());
   if (run.html.error() != 0) return message("HTML file", run.html, run.html.error());
   if (run.page_body.error() != 0) return message("HTML file", run.html, run.page_body.error());
+  if (run.html_summary.error() != 0) return message("HTML summary file", run.html_summary, run.html_summary.error());
+  if (run.plans_csv.error() != 0) return message("plans CSV file", run.plans_csv, run.plans_csv.error());
   return {};
 }
 

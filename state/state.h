@@ -64,12 +64,15 @@ struct PageSection {
 // the loaded periods, cars the model cannot evaluate) are NaN.
 struct ShownTour {
   std::string name;
+  workspace::Hours hours;  // the DATABASE's hours of the tour
   bool overlay = false;
   float calls = 0;  // of the tour's periods
   float cars = 0;
   float car_hours = 0;
   float percent_delayed = 0;   // table 4's TOTAL column
   float response_minutes = 0;  // table 3's AVERAGE DELAY +TRVL
+  float priority_1_calls = 0;
+  float priority_1_response_minutes = 0;  // table 5's PRTY 1 DELAY +TRVL
 };
 struct ShownDay {
   std::string precinct;
@@ -79,11 +82,32 @@ struct ShownDay {
   std::array<float, 25> delayed{};
   std::vector<ShownTour> tours;
 };
-// One DISP that showed tables: a plan, as the loaded data stood when it ran.
+// The area-wide figures of a plan, summed over the tours a DISP showed. The
+// overlay tour's car hours count, but not its calls, which are those of the
+// tours it bridges; the queueing figures are those of the tours the model could
+// evaluate.
+struct PlanTotals {
+  double car_hours = 0;
+  int precinct_tours = 0;   // the ordinary tours of every precinct-day shown
+  int evaluated_tours = 0;  // of them, those whose cars the model evaluates
+  double calls = 0;
+  double calls_delayed = 0;        // per cent times calls
+  double response = 0;             // minutes times calls
+  bool response_saturated = false;  // a tour's average response prints 99:99:99
+  double priority_1_calls = 0;
+  double priority_1_response = 0;  // minutes times priority-1 calls
+  bool priority_1_saturated = false;
+  int tours_within_target = 0;  // whose average response is within the response target
+};
+
+// One DISP that printed a table: a plan, as the loaded data stood when it ran.
 struct ShownPlan {
   int command = 0;       // COMMAND-COUNT of the DISP
   std::string run_name;  // trimmed; empty without a HEADR
-  std::vector<ShownDay> days;  // in the order the DISP showed them
+  std::string command_text;  // as typed
+  PlanTotals totals;
+  bool complete = false;  // false when the DISP ended before its tables did
+  std::vector<ShownDay> days;  // in the order the DISP showed them; kept for a page only
 };
 
 // A standard of a MEET that reported its car hours, for the precinct-days the
@@ -119,9 +143,9 @@ struct BestCurve {
   std::vector<CurvePoint> points;
 };
 
-// What the page keeps while the run goes on: its sections go out to the page's
-// body as the commands show them, and what follows is written from this when
-// the run ends.
+// What the pages and the table of the plans keep while the run goes on: the
+// page's sections go out to its body as the commands show them, and what follows
+// is written from this when the run ends.
 struct Page {
   std::vector<PageSection> sections;
   std::vector<ShownPlan> plans;
@@ -143,8 +167,11 @@ struct Run {
   textio::Channel html{0};  // the page of LIST and DISP, when the --html option names a file
   textio::Channel page_body{0};  // the page's sections as the commands show them, until the page is written
   textio::Channel hourly_csv{0};  // DISP's precinct-days hour by hour, when the --hourly-csv option names a file
+  textio::Channel html_summary{0};  // the short page of the plans, when the --html-summary option names a file
+  textio::Channel plans_csv{0};  // the table of the plans, when the --plans-csv option names a file
   bool csv_text_as_is = false;  // CSV text fields without the ' before a formula's first character
-  Page page;  // collected while the html channel is open
+  int baseline_command = 0;  // the DISP the plans are compared with (--baseline), 0 the first
+  Page page;  // collected while a page or the table of the plans is wanted
   // The standards of the command just carried out, when it was a MEET that met
   // them all (reported its car hours); the loop's note of the command takes them.
   std::vector<Standard> standards_met;

@@ -87,12 +87,16 @@ class InWorkFolder {
 constexpr std::string_view page_name = "page.html";
 constexpr std::string_view rows_name = "rows.csv";
 constexpr std::string_view hours_name = "hours.csv";
+constexpr std::string_view summary_name = "summary.html";
+constexpr std::string_view plans_name = "plans.csv";
 
 std::string exports_folder() { return work_folder() + "/exports"; }
 std::string export_path(std::string_view name) { return exports_folder() + "/" + std::string(name); }
 // The columns of the two CSV files that hold text (the others hold numbers).
 const std::set<std::string> text_columns = {"day",  "tour", "precinct", "row",          "measure",
                                             "unit", "mark", "run_name", "command_text", "row_kind"};
+// The files beside the report that are pages.
+const std::set<std::string_view> pages = {page_name, summary_name};
 
 [[noreturn]] void unwhole(const std::string& file, const std::string& why) {
   std::fprintf(stderr, "%s is not whole: %s\n", file.c_str(), why.c_str());
@@ -124,17 +128,21 @@ void check_csv(const std::string& path) {
 // What a session with the exports leaves: each file whole or absent, and no
 // temporary file beside them.
 void check_exports(bool made) {
-  const std::string page = export_path(page_name);
-  for (const std::string_view name : {page_name, rows_name, hours_name})
-    if (made != fs::exists(export_path(name)))
+  for (const std::string_view name : {page_name, rows_name, hours_name, summary_name, plans_name}) {
+    const std::string path = export_path(name);
+    if (made != fs::exists(path))
       unwhole(std::string(name), made ? "the run made no file of it" : "a file of it after a failure");
+    if (!made) continue;
+    if (!pages.contains(name)) {
+      check_csv(path);
+      continue;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!html.starts_with("<!DOCTYPE html>\n") || !html.ends_with("</script>\n</body>\n</html>\n"))
+      unwhole(path, "it does not begin and end as a page does");
+  }
   if (!made) return;
-  std::ifstream in(page, std::ios::binary);
-  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!html.starts_with("<!DOCTYPE html>\n") || !html.ends_with("</script>\n</body>\n</html>\n"))
-    unwhole(page, "it does not begin and end as a page does");
-  check_csv(export_path(rows_name));
-  check_csv(export_path(hours_name));
   for (const fs::directory_entry& entry : fs::directory_iterator(exports_folder()))
     if (entry.path().filename().string().starts_with(".truv-")) unwhole(entry.path(), "a temporary file is left");
 }
@@ -183,8 +191,11 @@ int run(std::string_view database, std::string_view commands, bool checked, cons
       std::error_code error;
       fs::create_directory(exports_folder(), error);
       if (!reports::open_csv(run, export_path(rows_name)) || !reports::open_hourly_csv(run, export_path(hours_name)) ||
-          !reports::open_html(run, export_path(page_name)))
+          !reports::open_html(run, export_path(page_name)) ||
+          !reports::open_html_summary(run, export_path(summary_name)) ||
+          !reports::open_plans_csv(run, export_path(plans_name)))
         unwhole(exports_folder(), "an export cannot be opened in it");
+      run.baseline_command = 3;
     }
     try {
       database::open_database(run);

@@ -37,8 +37,10 @@ std::string without_paths(std::string_view commands);
 // read from `database` in memory. Returns the exit status.
 int run_session(std::string_view database, std::string_view commands);
 
-// A session that also writes the page and both CSV files (as --html, --csv and
-// --hourly-csv do), with the model's car limit raised to car_limit.
+// A session that also writes the pages and the three CSV files (as --html,
+// --html-summary, --csv, --hourly-csv and --plans-csv do), its plans compared
+// with command 3's (as --baseline 3 asks), with the model's car limit raised to
+// car_limit.
 struct Exports {
   int car_limit = 60;
 };
@@ -46,7 +48,7 @@ struct Exports {
 // The same, command by command: after every command that was refused (a REENTER
 // message; READ excepted, which discards the data first) or not carried out,
 // the loaded data must be exactly as before it, or the run aborts. With exports,
-// when the run ends each file must be whole (the page ends as a page does, every
+// when the run ends each file must be whole (a page ends as a page does, every
 // CSV line has all its fields and no text field begins as a formula) or, when
 // the run said it could not be made, absent, with no temporary file left.
 int run_checked_session(std::string_view database, std::string_view commands, const Exports* exports = nullptr);

@@ -2,7 +2,7 @@
 // console's answers to WRITE's questions), every command of the program among them.
 // A command refused or not carried out must leave the loaded data as they were.
 // Each session runs twice: as the program runs with its own limits, and with
-// the page and both CSV files written and a raised car limit, where every file
+// the pages and the CSV files written and a raised car limit, where every file
 // must be whole when the run ends.
 #include "testing/fuzz/fuzz_support.h"
 
