@@ -53,6 +53,8 @@ svg.chart .effective { fill: none; stroke: #c0392b; stroke-width: 2; stroke-dash
 svg.chart .delayed { fill: #e8a66b; stroke: #9c5a1f; stroke-width: 1; }
 svg.chart .queue { fill: none; stroke: #6c3483; stroke-width: 1.8; }
 svg.chart .response { fill: none; stroke: #117a65; stroke-width: 1.8; stroke-dasharray: 5 2; }
+svg.chart .within-p1 { fill: none; stroke: #196f3d; stroke-width: 2; }
+svg.chart .within-all { fill: none; stroke: #b9770e; stroke-width: 1.8; stroke-dasharray: 7 2 2 2; }
 svg.chart .saturated-column { fill: #fff; fill-opacity: .55; stroke: #a93226; stroke-width: 1; }
 svg.chart .hatch { fill: none; stroke: #a93226; stroke-width: 1.2; }
 svg.chart text.saturated-label { font-size: 8px; font-weight: bold; fill: #a93226; }
@@ -104,6 +106,7 @@ table.plans tr.baseline th, table.plans tr.baseline td { font-weight: bold; }
   svg.chart .effective { stroke: #000; }
   svg.chart .delayed { fill: #888; stroke: #000; }
   svg.chart .queue, svg.chart .response, svg.chart .hatch, svg.chart .standard-line { stroke: #000; }
+  svg.chart .within-p1, svg.chart .within-all { stroke: #000; }
   svg.chart text.saturated-label, svg.chart text.standard-label { fill: #000; }
   svg.chart.compare .line, svg.chart.compare .marker { stroke: #000; color: #000; }
   svg.chart.compare .marker { fill: #fff; }
@@ -328,8 +331,9 @@ int finish_page(state::Run& run, int exit_status) {
                   "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
                   "precinct's day as it stood when the command ran, after the tables of that day: the busy cars "
                   "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "
-                  "tours as bands; below, the percentage of calls that find all cars busy, and the minutes a call "
-                  "waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
+                  "tours as bands; below, the percentage of calls that find all cars busy and of the calls of "
+                  "priority 1 and of all calls reached within target (the legend names the targets), and the "
+                  "minutes a call waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
                   "delay prints 99:99); after a MEET its standards are drawn as reference lines. The comparison "
                   "at the end sets the plans of the DISPs side by side.");
   write_page_text(out, contents(run, exit_status, true));

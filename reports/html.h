@@ -87,6 +87,21 @@ void add_page_table(state::Run& run, const PageTable& table);
 // The hours of a chart: hour h (1..24) is the h-th hour of the day.
 inline constexpr int day_hours = 24;
 
+// The service levels of one hour of a precinct-day, as table 6 takes them for
+// the hours of a tour: by class 1, 2, 3 and 0 (all calls, the index 3), the per
+// cent reached within target and the 90th percentile of the response time
+// (minutes), and the calls they are of and of those the calls reached within
+// target, from which a tour's share is the calls-weighted mean of its hours'.
+struct HourServiceLevels {
+  bool known = false;
+  std::array<float, 4> within{};
+  std::array<float, 4> percentile{};
+  std::array<double, 4> calls{};
+  std::array<double, 4> calls_within{};
+};
+// The index of the class in the arrays of the service levels: priorities 1..3, then all calls.
+inline constexpr std::size_t all_calls_index = 3;
+
 // What the chart of one precinct-day shows, hour by hour (index 1..24), and what
 // the hourly CSV export writes of it. An hour outside the loaded periods is not
 // known; the queueing figures (per cent delayed, queue delay, travel) are known
@@ -103,6 +118,8 @@ struct HourlyFigures {
   std::array<float, day_hours + 1> delayed{};      // per cent of the hour's calls that find all cars busy
   std::array<float, day_hours + 1> queue_delay{};  // mean minutes a call waits in queue
   std::array<float, day_hours + 1> travel{};       // mean travel minutes of a call
+  // Known where the queueing figures are, with the targets in force.
+  std::array<HourServiceLevels, day_hours + 1> levels{};
   // The hour's queue delay shows as 99:99, as a table's field does: the calls are
   // more than the cars can serve.
   bool saturated(int h) const;
@@ -125,10 +142,12 @@ bool day_evaluable(state::Run& run, int day);
 void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures& figures, double cars_extent);
 
 // The tours of day record `day` that the selection shows, with their cars, car
-// hours, per cent delayed (table 4) and average response time (table 3); the
-// last two NaN where the model cannot evaluate the day. Leaves every word of the
-// workspace as it was.
-std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day);
+// hours, per cent delayed (table 4), average response times (tables 3 and 5)
+// and, from the day's hourly service levels, the per cent reached within target
+// (table 6); the queueing figures NaN where the model cannot evaluate the day.
+// Leaves every word of the workspace as it was.
+std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day,
+                                          const std::array<HourServiceLevels, day_hours + 1>& levels);
 
 // The name of precinct record `precinct`, and of its day record `day`, trimmed.
 std::string precinct_name_of(const state::Run& run, int precinct);
@@ -144,10 +163,6 @@ void keep_shown_day(state::Run& run, int precinct, int day, const HourlyFigures*
 void finish_shown_plan(state::Run& run);
 // The plan of the command now running, if it has one.
 const state::ShownPlan* current_plan(const state::Run& run);
-
-// The response target of a precinct-tour: its average response, all calls, is
-// within it or not.
-inline constexpr float response_target_minutes = 10.0f;
 
 // The plan the others are compared with: the DISP --baseline names, or the first
 // when it names none that printed a table; null when there is no plan.

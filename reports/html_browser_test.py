@@ -8,8 +8,11 @@ hours whose queue delay prints 99:99, the comparison must hold a figure for
 every precinct-day two or more DISPs show, and neither the page's screenshot
 nor that of its comparison may be blank.
 
-The table of the plans must have one row per DISP, each with its differences
-from the baseline (--baseline), and be the plans CSV file's; no two series of a
+Each precinct-day's chart must draw the hourly CSV file's per cent of
+priority-1 and of all calls within target, its legend naming the target. The
+table of the plans must have one row per DISP, each with its differences
+from the baseline (--baseline), its shares within target the calls-weighted
+means of the hours it showed, and be the plans CSV file's; no two series of a
 comparison may share colour, dash and marker, on the screen or (all black) on
 paper, also with thirty plans in one figure; DISPs that showed a precinct-day
 alike (the hourly CSV file tells) must be one series. The summary page holds
@@ -160,6 +163,8 @@ class Page(html.parser.HTMLParser):
         self.clocks = []  # the clock times along each chart's axis, with their places
         self.clock = None  # the clock time being read
         self.commands = []  # the commands of the sections
+        self.levels = []  # of each precinct-day's chart: its shares within target, targets, paths and texts
+        self.in_text = False
 
     def handle_starttag(self, tag, attrs):
         attributes = dict(attrs)
@@ -210,6 +215,16 @@ class Page(html.parser.HTMLParser):
             printed = (attributes.get("data-queue-delay") or "").split(" ")
             self.delays.append((self.command, attributes.get("data-precinct"), attributes.get("data-day"),
                                 {h for h, d in enumerate(printed, start=1) if d == "99:99"}))
+            self.levels.append({"command": self.command, "precinct": attributes.get("data-precinct"),
+                                "day": attributes.get("data-day"),
+                                "p1": attributes.get("data-within-target-p1"),
+                                "all": attributes.get("data-within-target-all"),
+                                "targets": attributes.get("data-targets"), "paths": set(), "texts": []})
+        if tag == "path" and self.chart is not None:
+            self.levels[-1]["paths"].update(classes)
+        if tag == "text" and self.chart is not None:
+            self.in_text = True
+            self.levels[-1]["texts"].append("")
         if tag == "g" and "saturated" in classes and self.chart is not None:
             self.marks.append((self.command, self.chart.get("data-precinct"), self.chart.get("data-day"),
                                int(attributes.get("data-hour")), attributes.get("data-box"), len(self.clocks) - 1))
@@ -221,6 +236,8 @@ class Page(html.parser.HTMLParser):
             self.captions[-1] += data
         if self.clock is not None:
             self.clocks[-1][-1][1] += data
+        if self.in_text and self.chart is not None:
+            self.levels[-1]["texts"][-1] += data
 
     def handle_startendtag(self, tag, attrs):
         self.handle_starttag(tag, attrs)
@@ -236,6 +253,7 @@ class Page(html.parser.HTMLParser):
             self.chart = None
         if tag == "text":
             self.clock = None
+            self.in_text = False
         if tag in VOID:
             return
         if not self.open or self.open[-1] != tag:
@@ -356,6 +374,57 @@ def check_plans(dom, plans_csv, disps, baseline):
                                                                   (value, difference)))
 
 
+def service_levels(path):
+    """By command, precinct and day: the hours' calls and shares within target of priority 1 and of
+    all calls (empty where not evaluated), and the targets."""
+    levels = {}
+    with open(path, newline="") as hours_file:
+        for row in csv.DictReader(hours_file):
+            key = (int(row["command"]), row["precinct"], row["day"])
+            levels.setdefault(key, []).append((row["calls"], row["within_target_p1"], row["within_target_all"],
+                                               " ".join((row["target_p1"], row["target_p2"], row["target_p3"]))))
+    return levels
+
+
+def priority_1_fractions(source):
+    """The priority-1 fractions of the example's tour rows."""
+    with open(os.path.join(source, "example", "area.db")) as database:
+        return {m.group(1) for m in re.finditer(r"(?m)^ +\d+\.\d +\d+\.\d +\d+\.\d +(\.\d+) ", database.read())}
+
+
+def check_service_levels(dom, hours_csv, source):
+    """Every precinct-day's chart draws the per cent of priority-1 and of all calls within target,
+    the legend naming the target; a DISP's are the hourly CSV file's. The table of the plans gives
+    their calls-weighted means over the hours the DISP showed: every tour of the example has the same
+    share of priority-1 calls, so the hour's calls weigh priority 1's share too."""
+    levels = service_levels(hours_csv)
+    check(len(priority_1_fractions(source)) == 1, "priority-1 fractions %r" % priority_1_fractions(source))
+    compared = 0
+    for chart in dom.levels:
+        name = "command %r %s %s" % (chart["command"], chart["precinct"], chart["day"])
+        check({"within-p1", "within-all"} <= chart["paths"], "%s: the shares within target are not drawn" % name)
+        check("priority 1 within 10 min (per cent)" in chart["texts"] and
+              "all calls within 10 min (per cent)" in chart["texts"], "%s: the legend %r" % (name, chart["texts"]))
+        hours = levels.get((chart["command"], chart["precinct"], chart["day"]))
+        if hours is None:
+            continue
+        compared += 1
+        for column, attribute in ((1, "p1"), (2, "all")):
+            drawn = " ".join(hour[column] or "-" for hour in hours)
+            check(chart[attribute] == drawn, "%s: %s within target %r, the CSV %r" % (name, attribute,
+                                                                                    chart[attribute], drawn))
+        check({hour[3] for hour in hours} == {chart["targets"]}, "%s: targets %r" % (name, chart["targets"]))
+    check(compared > 20, "only %d charts of DISPs" % compared)
+    for row in dom.plans:
+        hours = [hour for key, day in levels.items() if key[0] == row["command"] for hour in day if hour[2] != ""]
+        calls = sum(float(hour[0]) for hour in hours)
+        for column, measure in ((1, "within_target_p1"), (2, "within_target_all")):
+            expected = sum(float(hour[0]) * float(hour[column]) for hour in hours) / calls
+            value = row["cells"].get(measure, ("",))[0]
+            check(value != "" and abs(float(value) - expected) <= 1e-3,
+                  "command %d %s: %r, the hours' mean %r" % (row["command"], measure, value, expected))
+
+
 def clock_under(labels, x):
     """The clock hour at x along an axis whose labels (place, HH:00) come every four hours."""
     place, time_text = max((label for label in labels[:-1] if label[0] <= x + 0.05), key=lambda label: label[0])
@@ -458,6 +527,7 @@ def main():
 
         disps = [n for n in sorted(shown) if lines_of(source)[n - 1].startswith("DISP")]
         check_plans(dom, os.path.join(folder, "plans.csv"), disps, BASELINE)
+        check_service_levels(dom, os.path.join(folder, "hours.csv"), source)
         check_series(dom, "on the screen")
         drawn, _ = hourly_figures(os.path.join(folder, "hours.csv"))
         check_alike_drawn_once(dom, drawn)

@@ -238,6 +238,12 @@ std::string disp_label(const state::ShownPlan& plan) {
 
 using TourRows = std::vector<std::pair<const state::ShownPlan*, const state::ShownTour*>>;
 
+// A per cent's difference in points, where both DISPs have the figure.
+std::string percent_difference(float later, float first) {
+  if (std::isnan(later) || std::isnan(first)) return std::string(not_evaluated);
+  return difference(later - first, "F7.1");
+}
+
 // The table of one tour: the first row's figures (the baseline's, where it
 // showed the tour), then each other DISP's differences from them.
 std::string tour_table(const std::string& tour_word, int clock_hour, const TourRows& rows) {
@@ -247,15 +253,14 @@ std::string tour_table(const std::string& tour_word, int clock_hour, const TourR
                      ": each DISP against command " + std::to_string(rows.front().first->command) +
                      "</caption>\n<thead><tr><th class=\"name\" scope=\"col\">DISP</th><th scope=\"col\">NO. CARS"
                      "</th><th scope=\"col\">CAR HOURS</th><th scope=\"col\">% CALLS DELAYED</th><th scope=\"col\">"
-                     "AVG. RESPONSE (QUEUE +TRVL)</th></tr></thead>\n<tbody>\n";
+                     "AVG. RESPONSE (QUEUE +TRVL)</th><th scope=\"col\">% PRTY 1 WITHIN TARGET</th><th scope=\"col\">"
+                     "% ALL CALLS WITHIN TARGET</th></tr></thead>\n<tbody>\n";
   html += "<tr class=\"first\">" + cell(disp_label(*rows.front().first), true) + cell(printed_text("F6.1", first.cars)) +
           cell(printed_text("F7.1", first.car_hours)) + cell(percent_text(first.percent_delayed)) +
-          cell(response_text(first.response_minutes)) + "</tr>\n";
+          cell(response_text(first.response_minutes)) + cell(percent_text(first.within_target_p1)) +
+          cell(percent_text(first.within_target_all)) + "</tr>\n";
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const state::ShownTour& later = *rows[i].second;
-    std::string delayed = std::string(not_evaluated);
-    if (!std::isnan(later.percent_delayed) && !std::isnan(first.percent_delayed))
-      delayed = difference(later.percent_delayed - first.percent_delayed, "F7.1");
     std::string response = std::string(not_evaluated);
     if (!std::isnan(later.response_minutes) && !std::isnan(first.response_minutes)) {
       if (shows_saturated(later.response_minutes) || shows_saturated(first.response_minutes))
@@ -266,7 +271,10 @@ std::string tour_table(const std::string& tour_word, int clock_hour, const TourR
     }
     html += "<tr class=\"difference\">" + cell(disp_label(*rows[i].first), true) +
             cell(difference(later.cars - first.cars, "F7.1")) +
-            cell(difference(later.car_hours - first.car_hours, "F8.1")) + cell(delayed) + cell(response) + "</tr>\n";
+            cell(difference(later.car_hours - first.car_hours, "F8.1")) +
+            cell(percent_difference(later.percent_delayed, first.percent_delayed)) + cell(response) +
+            cell(percent_difference(later.within_target_p1, first.within_target_p1)) +
+            cell(percent_difference(later.within_target_all, first.within_target_all)) + "</tr>\n";
   }
   return html + "</tbody>\n</table>";
 }

@@ -7,7 +7,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <array>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -150,6 +152,81 @@ TEST(PageSession, AChartAfterAlocShowsTheNewCars) {
   EXPECT_NE(cars[0], cars[1]) << "ALOC moved cars";
 }
 
+// The value of a chart's (or a table cell's) data attribute, in the order the page has them.
+std::vector<std::string> attribute_values(const std::string& page, const std::string& element,
+                                          const std::string& attribute) {
+  std::vector<std::string> values;
+  const std::regex found("<" + element + "[^>]* " + attribute + "=\"([^\"]*)\"");
+  for (auto m = std::sregex_iterator(page.begin(), page.end(), found); m != std::sregex_iterator(); ++m)
+    values.push_back((*m)[1]);
+  return values;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// several.db's P1 on Monday under TARGET (8 10 12), before and after MEET C 16 90. Each chart draws
+// the hourly CSV file's per cent of priority-1 and of all calls within target, and its legend names
+// the targets; the MEET's standard is a reference line; the comparison's tour tables and the table
+// of the plans give the shares table 6 prints, and their differences.
+TEST(PageSession, TheServiceLevelsAreTheHourlyExportsAndTableSixs) {
+  const std::string folder = truv_testing::new_directory();
+  const std::string disp = "DISP T 6 PRECINCT P1 DAY MON\n";
+  const PageRun r = page_run(source_file("reports/testdata/several.db"),
+                             "READ\nTARGET (8 10 12)\n" + disp + "MEET C 16 90 PRECINCT P1 DAY MON\n" + disp + "END\n",
+                             {"--hourly-csv", folder + "/hours.csv"});
+  ASSERT_EQ(0, r.session.status) << r.session.screen;
+  std::map<std::string, std::array<std::string, 2>> hours;  // by command: the hours' shares, p1 and all
+  for (const std::string& line : truv_testing::lines_of(read_file(folder + "/hours.csv"))) {
+    const std::vector<std::string> f = split(line, ',');
+    if (f[0] == "command") continue;
+    ASSERT_EQ("8,10,12", f[24] + "," + f[25] + "," + f[26]) << line;
+    for (std::size_t c = 0; c < 2; ++c) hours[f[0]][c] += (f[4] == "1" ? "" : " ") + f[c == 0 ? 16 : 19];
+  }
+  const std::vector<std::string> p1 = attribute_values(r.page, "svg class=\"chart\"", "data-within-target-p1");
+  const std::vector<std::string> all = attribute_values(r.page, "svg class=\"chart\"", "data-within-target-all");
+  ASSERT_EQ(2u, p1.size());
+  ASSERT_EQ(2u, all.size());
+  const std::array<std::string, 2> commands = {"3", "5"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(hours[commands[i]][0], p1[i]) << commands[i];
+    EXPECT_EQ(hours[commands[i]][1], all[i]) << commands[i];
+  }
+  EXPECT_NE(p1[0], p1[1]) << "MEET moved cars";
+  EXPECT_EQ(2, truv_testing::occurrences(r.page, ">priority 1 within 8 min (per cent)</text>"));
+  EXPECT_EQ(2, truv_testing::occurrences(r.page, ">all calls within their targets (8, 10, 12 min) (per cent)</text>"));
+  EXPECT_EQ(1, truv_testing::occurrences(r.page, ">MEET C 16: priority 1 within target at least 90 % (command 4)<"));
+
+  // Table 6's rows as printed, by command: PRTY1 and ALL of MORNING and EVENING, and of the AVERAGE.
+  std::vector<std::array<std::string, 2>> printed;
+  for (const reports_test::PrintedRow& row : reports_test::printed_rows(r.session.report))
+    if (row.name != "TOTAL" && row.name != "OVERLAP") printed.push_back({row.figures[2], row.figures[5]});
+  ASSERT_EQ(6u, printed.size());
+  // The tour tables: the first DISP's shares, then the second's differences from them.
+  for (const std::size_t tour : {0, 1}) {
+    const std::string& before_p1 = printed[tour][0];
+    const std::string& before_all = printed[tour][1];
+    const std::string shares = "<td>" + before_p1 + "</td><td>" + before_all + "</td></tr>";
+    const std::string less_p1 = "<td>" + reports::difference(std::stof(printed[3 + tour][0]) -
+                                                                 std::stof(before_p1), "F7.1") + "</td>";
+    EXPECT_TRUE(contains(r.page, shares)) << shares;
+    EXPECT_TRUE(contains(r.page, less_p1)) << less_p1;
+  }
+  // The plans: the calls-weighted shares of the two tours, which table 6's AVERAGE rows print.
+  const std::regex plan_cell("<td data-measure=\"within_target_(p1|all)\"[^>]*>([^<]*)<");
+  std::vector<std::string> plan_cells;
+  for (auto m = std::sregex_iterator(r.page.begin(), r.page.end(), plan_cell); m != std::sregex_iterator(); ++m)
+    plan_cells.push_back((*m)[2]);
+  EXPECT_EQ((std::vector<std::string>{printed[2][0], printed[2][1], printed[5][0], printed[5][1]}), plan_cells);
+  EXPECT_TRUE(contains(r.page, "The targets, as TARGET set them: priority 1 8 min, priority 2 10 min, priority 3 12 min."));
+}
+
 // An area whose DAY tour in P1 has 35 cars, effective cars beyond what the
 // model evaluates (29): table 3 stops the run.
 std::string area_at_the_car_limit() {
@@ -239,8 +316,10 @@ TEST(PlansCsvSession, PlansNotEvaluatedOrCutShortAreMarked) {
   // DISP T 1 DAY MON: 3 precincts' 3 tours of 8 hours, 35 cars in P1's DAY and 4 in the others
   // (536 car hours); P1's day is not evaluated, so the queueing figures are those of P2 and P3.
   EXPECT_TRUE(lines[1].starts_with("2,,DISP T 1 DAY MON,2,not_evaluated,536,0,")) << lines[1];
-  EXPECT_TRUE(lines[1].ends_with(",9,0,6,0")) << lines[1];
-  EXPECT_TRUE(lines[2].starts_with("3,,DISP T (1 3),2,cut_short,0,-536,,,,,,,0,-9,0,-6")) << lines[2];
+  EXPECT_TRUE(contains(lines[1], ",9,0,6,0,")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(",0,10,0,10,0,10,0")) << lines[1];
+  // No tour shown: no share within target either, but the targets in force.
+  EXPECT_EQ("3,,DISP T (1 3),2,cut_short,0,-536,,,,,,,0,-9,0,-6,,,,,10,0,10,0,10,0", lines[2]);
   const std::string summary = read_file(folder + "/summary.html");
   EXPECT_TRUE(summary.ends_with("</script>\n</body>\n</html>\n"));
   EXPECT_TRUE(contains(summary, "ended before its tables did"));

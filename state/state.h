@@ -73,6 +73,15 @@ struct ShownTour {
   float response_minutes = 0;  // table 3's AVERAGE DELAY +TRVL
   float priority_1_calls = 0;
   float priority_1_response_minutes = 0;  // table 5's PRTY 1 DELAY +TRVL
+  // Table 6's PER CENT WITHIN TARGET of priority 1 and of all calls, with the
+  // calls each share is of (its weight in an average).
+  float within_target_p1 = 0;
+  float within_target_all = 0;
+  float target_calls_p1 = 0;
+  float target_calls_all = 0;
+  // The target its average response, all calls, is held to: the priorities'
+  // targets weighted by its calls of each (the one target, when all are the same).
+  float response_target = 0;
 };
 struct ShownDay {
   std::string precinct;
@@ -97,7 +106,13 @@ struct PlanTotals {
   double priority_1_calls = 0;
   double priority_1_response = 0;  // minutes times priority-1 calls
   bool priority_1_saturated = false;
-  int tours_within_target = 0;  // whose average response is within the response target
+  int tours_within_target = 0;  // whose average response is within the tour's response target
+  // The service levels: table 6's per cent within target times its calls, and the calls.
+  double within_target_p1 = 0;
+  double target_calls_p1 = 0;
+  double within_target_all = 0;
+  double target_calls_all = 0;
+  model::Targets targets;  // in force when the DISP ran
 };
 
 // One DISP that printed a table: a plan, as the loaded data stood when it ran.
