@@ -69,6 +69,9 @@ svg.chart .dash-2 { stroke-dasharray: 8 3; }
 svg.chart .dash-3 { stroke-dasharray: 2 2.5; }
 svg.chart .dash-4 { stroke-dasharray: 9 3 2 3; }
 svg.chart .marker { fill: #fff; stroke-width: 1.2; }
+svg.chart .budget-line { fill: none; stroke: #1a5276; stroke-width: 1.5; stroke-dasharray: 6 3; }
+svg.chart text.budget-label { fill: #1a5276; }
+svg.chart .above-scale { fill: none; stroke: #a93226; stroke-width: 1.5; }
 svg.chart text.marker-number { font-size: 8px; font-weight: bold; fill: currentColor; stroke: none; }
 nav.contents { border: 1px solid #bbb; padding: .3em 1em .6em; margin: 1em 0; }
 nav.contents h2 { border: none; margin: .4em 0; padding: 0; }
@@ -108,9 +111,12 @@ table.plans tr.baseline th, table.plans tr.baseline td { font-weight: bold; }
   svg.chart .queue, svg.chart .response, svg.chart .hatch, svg.chart .standard-line { stroke: #000; }
   svg.chart .within-p1, svg.chart .within-all { stroke: #000; }
   svg.chart text.saturated-label, svg.chart text.standard-label { fill: #000; }
-  svg.chart.compare .line, svg.chart.compare .marker { stroke: #000; color: #000; }
-  svg.chart.compare .marker { fill: #fff; }
-  svg.chart.compare text.marker-number { fill: #000; }
+  svg.chart.compare .line, svg.chart.compare .marker, svg.chart.curve .line, svg.chart.curve .marker {
+    stroke: #000; color: #000;
+  }
+  svg.chart.compare .marker, svg.chart.curve .marker { fill: #fff; }
+  svg.chart.compare text.marker-number, svg.chart.curve text.marker-number, svg.chart text.budget-label { fill: #000; }
+  svg.chart .budget-line, svg.chart .above-scale { stroke: #000; }
   table.plans tr { break-inside: avoid; page-break-inside: avoid; }
   table.plans .run-name, table.plans .plan-note, table.plans .difference { color: #000; }
   nav.contents { break-after: page; page-break-after: always; }
@@ -133,10 +139,11 @@ constexpr std::string_view script = R"((function () {
     var column = marks[k].getBBox();
     marks[k].parentNode.setAttribute("data-box", column.x.toFixed(1) + " " + column.width.toFixed(1));
   }
-  // Each series of a comparison with the colour and dash the browser draws it in, and its marker.
-  var series = document.querySelectorAll("svg.chart.compare g.series");
+  // Each series of a comparison or a curve with the colour and dash the browser draws it in (its
+  // line's, or its marker's), and its marker.
+  var series = document.querySelectorAll("svg.chart.compare g.series, svg.chart.curve g.series");
   for (var s = 0; s < series.length; s++) {
-    var line = series[s].querySelector("path.line");
+    var line = series[s].querySelector("path.line") || series[s].querySelector("path.marker");
     if (!line) continue;
     var drawn = window.getComputedStyle(line);
     series[s].setAttribute("data-style", drawn.stroke + "|" + drawn.strokeDasharray + "|" +
@@ -274,7 +281,10 @@ std::string escaped(std::string_view text) {
 CommandLineText command_line_text(const state::Run& run) { return {current_line(run), run.input.records_read()}; }
 
 void start_page_section(state::Run& run, const CommandLineText& command) {
-  const std::string text = command_text(run, command);
+  start_page_section(run, command_text(run, command));
+}
+
+void start_page_section(state::Run& run, const std::string& text) {
   const std::string number = std::to_string(run.command_count);
   std::string html = "<h2>Command " + number + ": <code>" + escaped(text) + "</code></h2>";
   if (run.run_name_set == 1) html += "\n<p class=\"run-name\">Run Name: " + escaped(trimmed(run.run_name)) + "</p>";
@@ -327,7 +337,8 @@ bool open_html_summary(state::Run& run, const std::string& path) { return run.ht
 int finish_page(state::Run& run, int exit_status) {
   textio::Channel& out = run.html;
   write_page_head(run, out, "TRUV: patrol car tables and charts",
-                  "Every LIST and DISP of the run, in order, with the figures the report prints. "
+                  "Every LIST and DISP of the run, in order, with the figures the report prints, and the curve "
+                  "of every BEST ... CURVE. "
                   "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
                   "precinct's day as it stood when the command ran, after the tables of that day: the busy cars "
                   "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "

@@ -61,6 +61,8 @@ std::string command_text(const state::Run& run, const CommandLineText& command);
 // last line it read, when its lists went on to more lines), the run's name and
 // the DATABASE's title when they are set.
 void start_page_section(state::Run& run, const CommandLineText& command);
+// The same for a command whose text is known: its line as it is to show.
+void start_page_section(state::Run& run, const std::string& text);
 // The summary of the running command in the page's table of contents.
 void set_page_summary(state::Run& run, std::string summary);
 // A heading inside the section (a table's title, a precinct's line).
@@ -173,6 +175,12 @@ const state::ShownPlan* baseline_plan(const state::Run& run);
 std::string plans_table(const state::Run& run);
 // The same table as CSV, written whole to the plans CSV file when the run ends.
 void write_plans_csv(state::Run& run);
+
+// The curve of a BEST ... CURVE, once the command is carried out: in the BEST's
+// own section of the page, a table of its steps with the figures the report
+// prints and a chart of the objective against car hours, with the budget marked
+// and ALOC's point beside BEST's; its line in the contents.
+void add_best_curve(state::Run& run, const state::BestCurve& curve);
 
 // The page's comparison of the DISPs: the table of the plans, and for the
 // precinct-days two or more DISPs showed their figures and tables, from what the

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <array>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -347,6 +348,135 @@ TEST(HtmlSummary, HoldsTheContentsThePlansAndTheComparisonOnly) {
                              "href=\"#command-"})
     EXPECT_FALSE(contains(summary, absent)) << absent;
   EXPECT_LT(summary.size() * 3, page.size());
+}
+
+// The report's curve of a BEST ... CURVE: a step a line, its car hours, objective, saving (none on
+// the first step) and gap, as printed.
+std::vector<std::vector<std::string>> printed_curve(const std::string& report) {
+  std::vector<std::vector<std::string>> steps;
+  const std::vector<std::string> lines = truv_testing::lines_of(report);
+  auto line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return contains(l, "Saved a Car Hour"); });
+  if (line == lines.end()) return steps;
+  for (++line; line != lines.end(); ++line) {
+    std::istringstream words(*line);
+    std::vector<std::string> step;
+    for (std::string word; words >> word;) step.push_back(word);
+    if (step.size() < 3 || step[0].find_first_not_of("0123456789") != std::string::npos) break;
+    if (step.size() == 3) step.insert(step.begin() + 2, "");
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+// A figure of the page, as single precision, with the two decimals the report prints.
+std::string two_decimals(const std::string& figure) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(2) << std::stof(figure);
+  return text.str();
+}
+
+// The points of a path of M and L commands.
+std::vector<std::pair<double, double>> path_points(const std::string& d) {
+  std::vector<std::pair<double, double>> points;
+  const std::regex point("[ML]([-0-9.]+),([-0-9.]+)");
+  for (auto m = std::sregex_iterator(d.begin(), d.end(), point); m != std::sregex_iterator(); ++m)
+    points.emplace_back(std::stod((*m)[1]), std::stod((*m)[2]));
+  return points;
+}
+
+// BEST ... CURVE on example/shifts.db's Friday in MILLS: its section holds the curve as the report
+// prints it, a table and a chart whose points are the report's steps, placed along the car hours
+// and up the objective in proportion, the five steps of saturated hours above the scale; the budget
+// is marked, and BEST's deployment and ALOC's point are those of BEST's line. The summary page has
+// its line in the contents only.
+TEST(PageSession, BestsCurveIsTheReportsWithTheBudgetAndAlocsPoint) {
+  const std::string folder = truv_testing::new_directory();
+  const PageRun r = page_run(source_file("example/shifts.db"), "READ\nBEST 204 DAY FRI PRECINCT MILLS F 3 CURVE\nEND\n",
+                             {"--html-summary", folder + "/summary.html"});
+  ASSERT_EQ(0, r.session.status) << r.session.screen;
+  ASSERT_TRUE(contains(r.session.report,
+                       " *** BEST    204 Car Hours, objective     1989.50, ALOC     4094.29, gap     .00\n"));
+  const std::vector<std::vector<std::string>> steps = printed_curve(r.session.report);
+  ASSERT_EQ(7u, steps.size()) << r.session.report;
+  EXPECT_TRUE(contains(r.page, "<section class=\"command\" id=\"command-2\">\n<h2>Command 2: <code>BEST 204 DAY FRI "
+                               "PRECINCT MILLS F 3 CURVE</code></h2>"));
+  const std::string contents_line = "Command 2: <code>BEST 204 DAY FRI PRECINCT MILLS F 3 CURVE</code></a> <span "
+                                    "class=\"summary\">a curve of 7 steps, 192 to 204 car hours: BEST 1989.50 "
+                                    "call-minutes with 204 car hours, ALOC 4094.29</span>";
+  EXPECT_TRUE(contains(r.page, "<li><a href=\"#command-2\">" + contents_line));
+
+  // The table: a row a step, the figures as printed.
+  std::string table_rows;
+  std::string car_hours, objectives;
+  for (const std::vector<std::string>& step : steps) {
+    table_rows += "<tr class=\"row\"><th scope=\"row\"><span class=\"mark\"></span>" + step[0] + "</th><td>" +
+                  step[1] + "</td><td>" + step[2] + "</td><td>" + step[3] + "</td></tr>\n";
+    car_hours += (car_hours.empty() ? "" : " ") + step[0];
+  }
+  EXPECT_TRUE(contains(r.page, table_rows)) << table_rows;
+
+  // The chart's steps, unrounded, print as the report's.
+  const std::vector<std::string> hours_attribute = attribute_values(r.page, "svg class=\"chart curve\"", "data-car-hours");
+  const std::vector<std::string> objective_attribute =
+      attribute_values(r.page, "svg class=\"chart curve\"", "data-objective");
+  ASSERT_EQ(1u, hours_attribute.size());
+  ASSERT_EQ(1u, objective_attribute.size());
+  EXPECT_EQ(car_hours, hours_attribute[0]);
+  const std::vector<std::string> objective = split(objective_attribute[0], ' ');
+  ASSERT_EQ(steps.size(), objective.size());
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(steps[i][1], two_decimals(objective[i])) << i;
+
+  // Placed in proportion: along the car hours from the first step, up the objective from 0 (the
+  // frame's bottom) for those below the axis's top; those above sit on the top edge with an arrow.
+  const std::smatch frame = [&] {
+    std::smatch m;
+    std::regex_search(r.page, m, std::regex("<path class=\"frame\" d=\"M[0-9.]+,([0-9.]+)H[0-9.]+V([0-9.]+)H"));
+    return m;
+  }();
+  ASSERT_FALSE(frame.empty());
+  const double top_edge = std::stod(frame[1]), bottom_edge = std::stod(frame[2]);
+  const double axis_top = std::stod(attribute_values(r.page, "svg class=\"chart curve\"", "data-objective-top")[0]);
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(r.page, line, std::regex("<g class=\"series\" data-series=\"1\"[^>]*><path class=\"line "
+                                                         "[^\"]*\" d=\"([^\"]*)\"")));
+  const std::vector<std::pair<double, double>> points = path_points(line[1]);
+  ASSERT_EQ(steps.size(), points.size());
+  const double per_car_hour = (points.back().first - points.front().first) / (204 - 192);
+  int above = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_NEAR(points.front().first + per_car_hour * (std::stod(steps[i][0]) - 192), points[i].first, 0.11) << i;
+    const double value = std::stod(steps[i][1]);
+    if (value > axis_top) {
+      ++above;
+      EXPECT_NEAR(top_edge, points[i].second, 0.05) << i;
+    } else {
+      EXPECT_NEAR(bottom_edge - (bottom_edge - top_edge) * value / axis_top, points[i].second, 0.11) << i;
+    }
+  }
+  EXPECT_EQ(5, above) << "the saturated steps";
+  EXPECT_GE(axis_top, 4094.29) << "ALOC's point is on the scale";
+  EXPECT_TRUE(contains(r.page, ">5 steps above the scale (in the table)</text>"));
+
+  // The budget, BEST's deployment and ALOC's: ALOC's greedy spends 202 of the 204 car hours.
+  std::smatch budget;
+  ASSERT_TRUE(std::regex_search(r.page, budget, std::regex("<g class=\"budget\" data-car-hours=\"204\"><path "
+                                                           "class=\"budget-line\" d=\"M([0-9.]+),")));
+  EXPECT_NEAR(points.back().first, std::stod(budget[1]), 0.05) << "BEST spends the whole budget";
+  EXPECT_TRUE(contains(r.page, "<g class=\"series best\" data-series=\"3\" data-marker=\"triangle\" "
+                               "data-car-hours=\"204\" data-objective=\"" + objective.back() + "\">"));
+  std::smatch aloc;
+  ASSERT_TRUE(std::regex_search(r.page, aloc, std::regex("<g class=\"series aloc\" data-series=\"2\" data-marker="
+                                                         "\"square\" data-car-hours=\"(\\d+)\" data-objective="
+                                                         "\"([^\"]*)\">")));
+  EXPECT_EQ("4094.29", two_decimals(aloc[2]));
+  EXPECT_EQ("202", aloc[1].str());
+  EXPECT_TRUE(contains(r.page, ">ALOC with the same budget: 202 car hours, objective 4094.29</text>"));
+
+  const std::string summary = read_file(folder + "/summary.html");
+  EXPECT_TRUE(contains(summary, "<li>" + contents_line.substr(0, contents_line.find("</a>")) +
+                                    contents_line.substr(contents_line.find("</a>") + 4)));
+  EXPECT_FALSE(contains(summary, "chart curve"));
 }
 
 // A day that begins at 07:00: the comparison's tour tables give their tours' clock hours, the

@@ -151,11 +151,24 @@ struct CurvePoint {
   double gap = 0;
 };
 
-// The curve of a BEST ... CURVE just carried out, as typed, for the export to
-// take after the command.
+// A gap as BEST prints it: rounded up to the cent, so that the printed figure
+// still bounds the distance to the least objective; 0 for none.
+float shown_gap(double gap);
+
+// The curve of a BEST ... CURVE just carried out, for the exports to take after
+// the command: the command as typed, its steps, its objective function (F's
+// number), the budget, the deployment BEST put in place (its car hours and its
+// objective, as BEST's line prints them) and ALOC's with the same budget and
+// selection (none where ALOC would reach the car limit).
 struct BestCurve {
   std::string command_text;
   std::vector<CurvePoint> points;
+  int objective_function = 1;
+  int budget = 0;
+  long long car_hours = 0;
+  double objective = 0;
+  std::optional<double> aloc_objective;
+  long long aloc_car_hours = 0;
 };
 
 // What the pages and the table of the plans keep while the run goes on: the
