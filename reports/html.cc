@@ -344,9 +344,9 @@ int finish_page(state::Run& run, int exit_status) {
                   "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "
                   "tours as bands; below, the percentage of calls that find all cars busy and of the calls of "
                   "priority 1 and of all calls reached within target (the legend names the targets), and the "
-                  "minutes a call waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
-                  "delay prints 99:99); after a MEET its standards are drawn as reference lines. The comparison "
-                  "at the end sets the plans of the DISPs side by side.");
+                  "minutes a call waits in queue and, with its travel, until a car arrives. Hatched hours are "
+                  "saturated (their delay prints 99:99); after a MEET its standards are drawn as reference lines. "
+                  "The comparison at the end sets the plans of the DISPs side by side.");
   write_page_text(out, contents(run, exit_status, true));
   write_page_text(out, "<main>");
   if (run.page.open_section != 0) write_page_text(run.page_body, "</section>");

@@ -198,7 +198,7 @@ std::string tour_table(const std::string& tour_word, int clock_hour, const TourR
                      ": each DISP against command " + std::to_string(rows.front().first->command) +
                      "</caption>\n<thead><tr><th class=\"name\" scope=\"col\">DISP</th><th scope=\"col\">NO. CARS"
                      "</th><th scope=\"col\">CAR HOURS</th><th scope=\"col\">% CALLS DELAYED</th><th scope=\"col\">"
-                     "AVG. RESPONSE (QUEUE +TRVL)</th><th scope=\"col\">% PRTY 1 WITHIN TARGET</th><th scope=\"col\">"
+                     "AVG. RESPONSE (QUEUE +TRVL)</th><th scope=\"col\">% PRIORITY 1 WITHIN TARGET</th><th scope=\"col\">"
                      "% ALL CALLS WITHIN TARGET</th></tr></thead>\n<tbody>\n";
   html += "<tr class=\"first\">" + cell(disp_label(*rows.front().first), true) + cell(printed_text("F6.1", first.cars)) +
           cell(printed_text("F7.1", first.car_hours)) + cell(percent_text(first.percent_delayed)) +

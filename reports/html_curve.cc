@@ -54,6 +54,8 @@ struct Axis {
 };
 Axis axis_for(double low, double high, int steps) {
   double unit = std::pow(10.0, std::floor(std::log10((high - low) / steps)));
+  // No power of ten to step by (a span too small for a double's exponent): one step.
+  if (!(unit > 0) || !std::isfinite(unit)) return {low, high, high - low};
   while (true) {
     for (const double m : {1.0, 2.0, 5.0}) {
       const double step = m * unit;
@@ -81,7 +83,8 @@ struct Plane {
     return left + inset + (car_hours - hours.low) / (hours.high - hours.low) * (right - left - 2 * inset);
   }
   double y(double value) const {
-    return bottom - (bottom - top) * std::clamp(value / objective.high, 0.0, 1.0);
+    if (above(value)) return top;
+    return bottom - (bottom - top) * std::max(value / objective.high, 0.0);
   }
   bool above(double value) const { return !(value <= objective.high); }
 };
@@ -97,8 +100,9 @@ Plane plane_of(const state::BestCurve& curve) {
     first -= 1;
     last += 1;
   }
-  double reference = curve.objective;
-  if (curve.aloc_objective) reference = std::max(reference, *curve.aloc_objective);
+  double reference = std::isfinite(curve.objective) ? curve.objective : 0;
+  if (curve.aloc_objective && std::isfinite(*curve.aloc_objective))
+    reference = std::max(reference, *curve.aloc_objective);
   double largest = std::max(reference, 0.0);
   for (const state::CurvePoint& p : curve.points)
     if (std::isfinite(p.objective) && (!(reference > 0) || p.objective <= most_over_reference * reference))
@@ -231,7 +235,8 @@ std::string curve_svg(const state::BestCurve& curve) {
   svg += "\n" + budget_mark(curve, plane);
   svg += "\n" + curve_line(curve, plane, above);
   if (curve.aloc_objective)
-    svg += "\n" + point_series(aloc_series, "aloc", double(curve.aloc_car_hours), *curve.aloc_objective, plane, "ALOC", 12);
+    svg += "\n" + point_series(aloc_series, "aloc", double(curve.aloc_car_hours), *curve.aloc_objective, plane,
+                                "ALOC", 12);
   svg += "\n" + point_series(best_series, "best", double(curve.car_hours), curve.objective, plane, "BEST", -6);
   svg += "\n" + legend(curve, above);
   return svg + "\n</svg>";

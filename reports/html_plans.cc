@@ -185,7 +185,8 @@ std::string plan_name_cell(const state::ShownPlan& plan, bool targets_named) {
     html += "<span class=\"plan-note\">" +
             std::to_string(plan.totals.precinct_tours - plan.totals.evaluated_tours) +
             " precinct-tours not evaluated: their cars reach the car limit of the model</span>";
-  if (targets_named) html += "<span class=\"plan-note\">targets: " + escaped(targets_text(plan.totals.targets)) + "</span>";
+  if (targets_named)
+    html += "<span class=\"plan-note\">targets: " + escaped(targets_text(plan.totals.targets)) + "</span>";
   return html + "</th>";
 }
 
@@ -313,8 +314,8 @@ std::string plans_table(const state::Run& run) {
                      "the target of its calls: the priorities' targets weighted by its calls of each, the one "
                      "target when all are the same. " +
                      (differ ? std::string("The targets differ between the DISPs: each row names its own.")
-                             : "The targets, as TARGET set them: " + targets_text(run.page.plans.front().totals.targets) +
-                                   ".");
+                             : "The targets, as TARGET set them: " +
+                                   targets_text(run.page.plans.front().totals.targets) + ".");
   if (run.baseline_command != 0 && base->command != run.baseline_command)
     note += " Command " + std::to_string(run.baseline_command) +
             ", which --baseline names, printed no table: the baseline is the first DISP that did.";

@@ -225,7 +225,8 @@ TEST(PageSession, TheServiceLevelsAreTheHourlyExportsAndTableSixs) {
   for (auto m = std::sregex_iterator(r.page.begin(), r.page.end(), plan_cell); m != std::sregex_iterator(); ++m)
     plan_cells.push_back((*m)[2]);
   EXPECT_EQ((std::vector<std::string>{printed[2][0], printed[2][1], printed[5][0], printed[5][1]}), plan_cells);
-  EXPECT_TRUE(contains(r.page, "The targets, as TARGET set them: priority 1 8 min, priority 2 10 min, priority 3 12 min."));
+  EXPECT_TRUE(contains(r.page, "The targets, as TARGET set them: priority 1 8 min, priority 2 10 min, priority 3 "
+                               "12 min."));
 }
 
 // An area whose DAY tour in P1 has 35 cars, effective cars beyond what the
@@ -355,7 +356,8 @@ TEST(HtmlSummary, HoldsTheContentsThePlansAndTheComparisonOnly) {
 std::vector<std::vector<std::string>> printed_curve(const std::string& report) {
   std::vector<std::vector<std::string>> steps;
   const std::vector<std::string> lines = truv_testing::lines_of(report);
-  auto line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return contains(l, "Saved a Car Hour"); });
+  auto line = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return contains(l, "Saved a Car Hour"); });
   if (line == lines.end()) return steps;
   for (++line; line != lines.end(); ++line) {
     std::istringstream words(*line);
@@ -416,7 +418,8 @@ TEST(PageSession, BestsCurveIsTheReportsWithTheBudgetAndAlocsPoint) {
   EXPECT_TRUE(contains(r.page, table_rows)) << table_rows;
 
   // The chart's steps, unrounded, print as the report's.
-  const std::vector<std::string> hours_attribute = attribute_values(r.page, "svg class=\"chart curve\"", "data-car-hours");
+  const std::vector<std::string> hours_attribute =
+      attribute_values(r.page, "svg class=\"chart curve\"", "data-car-hours");
   const std::vector<std::string> objective_attribute =
       attribute_values(r.page, "svg class=\"chart curve\"", "data-objective");
   ASSERT_EQ(1u, hours_attribute.size());
@@ -438,8 +441,8 @@ TEST(PageSession, BestsCurveIsTheReportsWithTheBudgetAndAlocsPoint) {
   const double top_edge = std::stod(frame[1]), bottom_edge = std::stod(frame[2]);
   const double axis_top = std::stod(attribute_values(r.page, "svg class=\"chart curve\"", "data-objective-top")[0]);
   std::smatch line;
-  ASSERT_TRUE(std::regex_search(r.page, line, std::regex("<g class=\"series\" data-series=\"1\"[^>]*><path class=\"line "
-                                                         "[^\"]*\" d=\"([^\"]*)\"")));
+  ASSERT_TRUE(std::regex_search(
+      r.page, line, std::regex("<g class=\"series\" data-series=\"1\"[^>]*><path class=\"line [^\"]*\" d=\"([^\"]*)\"")));
   const std::vector<std::pair<double, double>> points = path_points(line[1]);
   ASSERT_EQ(steps.size(), points.size());
   const double per_car_hour = (points.back().first - points.front().first) / (204 - 192);
