@@ -1,7 +1,8 @@
 // The page of a run (--html): its text made safe, its tables against the figures
-// the report prints, its charts after an ALOC, a page whole after a stop, the
-// comparison's clock hours and baseline, the summary page, the marks of the plans
-// CSV file, and the options' checks. The page in a real browser is
+// the report prints, its charts after an ALOC, its service levels against the
+// hourly export and table 6, BEST's curve against the report, a page whole after
+// a stop, the comparison's clock hours and baseline, the summary page, the marks
+// of the plans CSV file, and the options' checks. The page in a real browser is
 // html_browser_test.py.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
