@@ -791,14 +791,19 @@ void put_back_smoothing(const Context& c, const std::vector<Day>& days) {
 }
 
 // A gap that is not 0 is shown rounded up, so that it never shows as 0.
-float shown_gap(double gap) {
-  if (!(gap > 0)) return 0.0f;
-  return static_cast<float>(std::ceil(gap * 100.0) / 100.0);
-}
+using state::shown_gap;
 
 // The cars a solution gives each tour of each day.
 const std::vector<int>& chosen_cars(const std::vector<Day>& days, const Solution& solution, std::size_t i) {
   return days[i].deployments[static_cast<std::size_t>(solution.combination.chosen[i])];
+}
+
+// The car hours of ALOC's deployment with the same budget, as aloc_objective found it.
+long long aloc_hours(const std::vector<Day>& days) {
+  long long hours = 0;
+  for (const Day& day : days)
+    for (const Tour& tour : day.tours) hours += static_cast<long long>(std::max(tour.aloc_cars, 0)) * tour.hours;
+  return hours;
 }
 
 long long solution_hours(const std::vector<Day>& days, const Solution& solution) {
@@ -1085,7 +1090,8 @@ void best_command(state::Run& run, const best::Limits& limits) {
   write_notes(run, c, days, budget - hours, u.shortest);
   if (!curve.empty()) {
     write_curve(run, curve);
-    run.best_curve = {std::move(typed), std::move(curve)};
+    run.best_curve = {std::move(typed), std::move(curve), request->objective.function, budget, hours, objective,
+                      aloc, aloc ? aloc_hours(days) : 0};
   }
 }
 

@@ -237,7 +237,6 @@ void write_hourly_csv(state::Run& run, int precinct, int day, const HourlyFigure
   const std::string head = std::to_string(run.command_count) + "," + csv_field(run, run_name_text(run)) + "," +
                            csv_field(run, day_name_of_record(run, precinct, day)) + "," +
                            csv_field(run, precinct_name_of(run, precinct)) + ",";
-  const std::array<HourServiceLevels, day_hours + 1> levels = hourly_service_levels(run, precinct, day);
   for (int h = 1; h <= day_hours; ++h) {
     const std::size_t i = static_cast<std::size_t>(h);
     // The clock hour at which the hour begins: the DATABASE's day may begin at another than midnight.
@@ -260,10 +259,7 @@ void write_hourly_csv(state::Run& run, int precinct, int day, const HourlyFigure
       }
       line += "," + std::string(mark);
     }
-    // The service levels are known only where the queueing figures are.
-    HourServiceLevels hour = levels[i];
-    hour.known = hour.known && f.known[i] && f.delayed_known[i];
-    line += service_level_fields(run, hour);
+    line += service_level_fields(run, f.levels[i]);
     textio::write_lines(run.hourly_csv, csv_line, {line});
   }
 }

@@ -53,6 +53,8 @@ svg.chart .effective { fill: none; stroke: #c0392b; stroke-width: 2; stroke-dash
 svg.chart .delayed { fill: #e8a66b; stroke: #9c5a1f; stroke-width: 1; }
 svg.chart .queue { fill: none; stroke: #6c3483; stroke-width: 1.8; }
 svg.chart .response { fill: none; stroke: #117a65; stroke-width: 1.8; stroke-dasharray: 5 2; }
+svg.chart .within-p1 { fill: none; stroke: #196f3d; stroke-width: 2; }
+svg.chart .within-all { fill: none; stroke: #b9770e; stroke-width: 1.8; stroke-dasharray: 7 2 2 2; }
 svg.chart .saturated-column { fill: #fff; fill-opacity: .55; stroke: #a93226; stroke-width: 1; }
 svg.chart .hatch { fill: none; stroke: #a93226; stroke-width: 1.2; }
 svg.chart text.saturated-label { font-size: 8px; font-weight: bold; fill: #a93226; }
@@ -67,6 +69,9 @@ svg.chart .dash-2 { stroke-dasharray: 8 3; }
 svg.chart .dash-3 { stroke-dasharray: 2 2.5; }
 svg.chart .dash-4 { stroke-dasharray: 9 3 2 3; }
 svg.chart .marker { fill: #fff; stroke-width: 1.2; }
+svg.chart .budget-line { fill: none; stroke: #1a5276; stroke-width: 1.5; stroke-dasharray: 6 3; }
+svg.chart text.budget-label { fill: #1a5276; }
+svg.chart .above-scale { fill: none; stroke: #a93226; stroke-width: 1.5; }
 svg.chart text.marker-number { font-size: 8px; font-weight: bold; fill: currentColor; stroke: none; }
 nav.contents { border: 1px solid #bbb; padding: .3em 1em .6em; margin: 1em 0; }
 nav.contents h2 { border: none; margin: .4em 0; padding: 0; }
@@ -104,10 +109,14 @@ table.plans tr.baseline th, table.plans tr.baseline td { font-weight: bold; }
   svg.chart .effective { stroke: #000; }
   svg.chart .delayed { fill: #888; stroke: #000; }
   svg.chart .queue, svg.chart .response, svg.chart .hatch, svg.chart .standard-line { stroke: #000; }
+  svg.chart .within-p1, svg.chart .within-all { stroke: #000; }
   svg.chart text.saturated-label, svg.chart text.standard-label { fill: #000; }
-  svg.chart.compare .line, svg.chart.compare .marker { stroke: #000; color: #000; }
-  svg.chart.compare .marker { fill: #fff; }
-  svg.chart.compare text.marker-number { fill: #000; }
+  svg.chart.compare .line, svg.chart.compare .marker, svg.chart.curve .line, svg.chart.curve .marker {
+    stroke: #000; color: #000;
+  }
+  svg.chart.compare .marker, svg.chart.curve .marker { fill: #fff; }
+  svg.chart.compare text.marker-number, svg.chart.curve text.marker-number, svg.chart text.budget-label { fill: #000; }
+  svg.chart .budget-line, svg.chart .above-scale { stroke: #000; }
   table.plans tr { break-inside: avoid; page-break-inside: avoid; }
   table.plans .run-name, table.plans .plan-note, table.plans .difference { color: #000; }
   nav.contents { break-after: page; page-break-after: always; }
@@ -130,10 +139,11 @@ constexpr std::string_view script = R"((function () {
     var column = marks[k].getBBox();
     marks[k].parentNode.setAttribute("data-box", column.x.toFixed(1) + " " + column.width.toFixed(1));
   }
-  // Each series of a comparison with the colour and dash the browser draws it in, and its marker.
-  var series = document.querySelectorAll("svg.chart.compare g.series");
+  // Each series of a comparison or a curve with the colour and dash the browser draws it in (its
+  // line's, or its marker's), and its marker.
+  var series = document.querySelectorAll("svg.chart.compare g.series, svg.chart.curve g.series");
   for (var s = 0; s < series.length; s++) {
-    var line = series[s].querySelector("path.line");
+    var line = series[s].querySelector("path.line") || series[s].querySelector("path.marker");
     if (!line) continue;
     var drawn = window.getComputedStyle(line);
     series[s].setAttribute("data-style", drawn.stroke + "|" + drawn.strokeDasharray + "|" +
@@ -271,7 +281,10 @@ std::string escaped(std::string_view text) {
 CommandLineText command_line_text(const state::Run& run) { return {current_line(run), run.input.records_read()}; }
 
 void start_page_section(state::Run& run, const CommandLineText& command) {
-  const std::string text = command_text(run, command);
+  start_page_section(run, command_text(run, command));
+}
+
+void start_page_section(state::Run& run, const std::string& text) {
   const std::string number = std::to_string(run.command_count);
   std::string html = "<h2>Command " + number + ": <code>" + escaped(text) + "</code></h2>";
   if (run.run_name_set == 1) html += "\n<p class=\"run-name\">Run Name: " + escaped(trimmed(run.run_name)) + "</p>";
@@ -324,14 +337,16 @@ bool open_html_summary(state::Run& run, const std::string& path) { return run.ht
 int finish_page(state::Run& run, int exit_status) {
   textio::Channel& out = run.html;
   write_page_head(run, out, "TRUV: patrol car tables and charts",
-                  "Every LIST and DISP of the run, in order, with the figures the report prints. "
+                  "Every LIST and DISP of the run, in order, with the figures the report prints, and the curve "
+                  "of every BEST ... CURVE. "
                   "A row marked * is a tour the overlay tour bridges, + the overlay tour. Each chart shows a "
                   "precinct's day as it stood when the command ran, after the tables of that day: the busy cars "
                   "its calls keep busy hour by hour, against the cars on duty and the effective cars, with the "
-                  "tours as bands; below, the percentage of calls that find all cars busy, and the minutes a call "
-                  "waits in queue and, with its travel, until a car arrives. Hatched hours are saturated (their "
-                  "delay prints 99:99); after a MEET its standards are drawn as reference lines. The comparison "
-                  "at the end sets the plans of the DISPs side by side.");
+                  "tours as bands; below, the percentage of calls that find all cars busy and of the calls of "
+                  "priority 1 and of all calls reached within target (the legend names the targets), and the "
+                  "minutes a call waits in queue and, with its travel, until a car arrives. Hatched hours are "
+                  "saturated (their delay prints 99:99); after a MEET its standards are drawn as reference lines. "
+                  "The comparison at the end sets the plans of the DISPs side by side.");
   write_page_text(out, contents(run, exit_status, true));
   write_page_text(out, "<main>");
   if (run.page.open_section != 0) write_page_text(run.page_body, "</section>");

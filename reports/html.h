@@ -61,6 +61,8 @@ std::string command_text(const state::Run& run, const CommandLineText& command);
 // last line it read, when its lists went on to more lines), the run's name and
 // the DATABASE's title when they are set.
 void start_page_section(state::Run& run, const CommandLineText& command);
+// The same for a command whose text is known: its line as it is to show.
+void start_page_section(state::Run& run, const std::string& text);
 // The summary of the running command in the page's table of contents.
 void set_page_summary(state::Run& run, std::string summary);
 // A heading inside the section (a table's title, a precinct's line).
@@ -87,6 +89,21 @@ void add_page_table(state::Run& run, const PageTable& table);
 // The hours of a chart: hour h (1..24) is the h-th hour of the day.
 inline constexpr int day_hours = 24;
 
+// The service levels of one hour of a precinct-day, as table 6 takes them for
+// the hours of a tour: by class 1, 2, 3 and 0 (all calls, the index 3), the per
+// cent reached within target and the 90th percentile of the response time
+// (minutes), and the calls they are of and of those the calls reached within
+// target, from which a tour's share is the calls-weighted mean of its hours'.
+struct HourServiceLevels {
+  bool known = false;
+  std::array<float, 4> within{};
+  std::array<float, 4> percentile{};
+  std::array<double, 4> calls{};
+  std::array<double, 4> calls_within{};
+};
+// The index of the class in the arrays of the service levels: priorities 1..3, then all calls.
+inline constexpr std::size_t all_calls_index = 3;
+
 // What the chart of one precinct-day shows, hour by hour (index 1..24), and what
 // the hourly CSV export writes of it. An hour outside the loaded periods is not
 // known; the queueing figures (per cent delayed, queue delay, travel) are known
@@ -103,6 +120,8 @@ struct HourlyFigures {
   std::array<float, day_hours + 1> delayed{};      // per cent of the hour's calls that find all cars busy
   std::array<float, day_hours + 1> queue_delay{};  // mean minutes a call waits in queue
   std::array<float, day_hours + 1> travel{};       // mean travel minutes of a call
+  // Known where the queueing figures are, with the targets in force.
+  std::array<HourServiceLevels, day_hours + 1> levels{};
   // The hour's queue delay shows as 99:99, as a table's field does: the calls are
   // more than the cars can serve.
   bool saturated(int h) const;
@@ -125,10 +144,12 @@ bool day_evaluable(state::Run& run, int day);
 void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures& figures, double cars_extent);
 
 // The tours of day record `day` that the selection shows, with their cars, car
-// hours, per cent delayed (table 4) and average response time (table 3); the
-// last two NaN where the model cannot evaluate the day. Leaves every word of the
-// workspace as it was.
-std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day);
+// hours, per cent delayed (table 4), average response times (tables 3 and 5)
+// and, from the day's hourly service levels, the per cent reached within target
+// (table 6); the queueing figures NaN where the model cannot evaluate the day.
+// Leaves every word of the workspace as it was.
+std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day,
+                                          const std::array<HourServiceLevels, day_hours + 1>& levels);
 
 // The name of precinct record `precinct`, and of its day record `day`, trimmed.
 std::string precinct_name_of(const state::Run& run, int precinct);
@@ -145,10 +166,6 @@ void finish_shown_plan(state::Run& run);
 // The plan of the command now running, if it has one.
 const state::ShownPlan* current_plan(const state::Run& run);
 
-// The response target of a precinct-tour: its average response, all calls, is
-// within it or not.
-inline constexpr float response_target_minutes = 10.0f;
-
 // The plan the others are compared with: the DISP --baseline names, or the first
 // when it names none that printed a table; null when there is no plan.
 const state::ShownPlan* baseline_plan(const state::Run& run);
@@ -158,6 +175,12 @@ const state::ShownPlan* baseline_plan(const state::Run& run);
 std::string plans_table(const state::Run& run);
 // The same table as CSV, written whole to the plans CSV file when the run ends.
 void write_plans_csv(state::Run& run);
+
+// The curve of a BEST ... CURVE, once the command is carried out: in the BEST's
+// own section of the page, a table of its steps with the figures the report
+// prints and a chart of the objective against car hours, with the budget marked
+// and ALOC's point beside BEST's; its line in the contents.
+void add_best_curve(state::Run& run, const state::BestCurve& curve);
 
 // The page's comparison of the DISPs: the table of the plans, and for the
 // precinct-days two or more DISPs showed their figures and tables, from what the

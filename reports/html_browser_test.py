@@ -8,14 +8,19 @@ hours whose queue delay prints 99:99, the comparison must hold a figure for
 every precinct-day two or more DISPs show, and neither the page's screenshot
 nor that of its comparison may be blank.
 
-The table of the plans must have one row per DISP, each with its differences
-from the baseline (--baseline), and be the plans CSV file's; no two series of a
+Each precinct-day's chart must draw the hourly CSV file's per cent of
+priority-1 and of all calls within target, its legend naming the target. The
+table of the plans must have one row per DISP, each with its differences
+from the baseline (--baseline), its shares within target the calls-weighted
+means of the hours it showed, and be the plans CSV file's; no two series of a
 comparison may share colour, dash and marker, on the screen or (all black) on
 paper, also with thirty plans in one figure; DISPs that showed a precinct-day
 alike (the hourly CSV file tells) must be one series. The summary page holds
 the plans and the comparison without a command's section. After an import with
 --first-hour 7 the axes run from 07:00, and a saturated hour lies at the clock
-time the hourly CSV gives it.
+time the hourly CSV gives it. The chart of each BEST ... CURVE has the steps the
+report prints, its budget marked and ALOC's point and BEST's those of BEST's
+line, and its series are told apart, black on paper.
 
 Without Chromium the test says it is skipped and exits with 77, which ctest
 counts as skipped.
@@ -160,6 +165,9 @@ class Page(html.parser.HTMLParser):
         self.clocks = []  # the clock times along each chart's axis, with their places
         self.clock = None  # the clock time being read
         self.commands = []  # the commands of the sections
+        self.levels = []  # of each precinct-day's chart: its shares within target, targets, paths and texts
+        self.curves = []  # of each chart of BEST's curve: its attributes, its budget and its series
+        self.in_text = False
 
     def handle_starttag(self, tag, attrs):
         attributes = dict(attrs)
@@ -186,7 +194,14 @@ class Page(html.parser.HTMLParser):
         if tag == "td" and attributes.get("data-measure") and self.plans:
             self.plans[-1]["cells"][attributes["data-measure"]] = (attributes.get("data-value"),
                                                                    attributes.get("data-difference"))
-        if tag == "g" and "series" in classes and self.figures:
+        if tag == "g" and self.curves and self.curves[-1]["open"]:
+            if "budget" in classes:
+                self.curves[-1]["budget"] = attributes
+            if "series" in classes:
+                self.curves[-1]["series"].append((classes, attributes))
+        if tag == "path" and self.curves and self.curves[-1]["open"]:
+            self.curves[-1]["paths"].update(classes)
+        if tag == "g" and "series" in classes and self.figures and not (self.curves and self.curves[-1]["open"]):
             self.figures[-1]["series"].append((attributes.get("data-commands").split(),
                                                attributes.get("data-style")))
         if tag == "text" and "clock" in classes:
@@ -198,7 +213,9 @@ class Page(html.parser.HTMLParser):
             self.tables[self.command] = self.tables.get(self.command, 0) + 1
         if tag == "svg" and "chart" in classes:
             self.clocks.append([])
-        if tag == "svg" and "chart" in classes and "compare" in classes:
+        if tag == "svg" and "chart" in classes and "curve" in classes:
+            self.curves.append({"attributes": attributes, "budget": None, "series": [], "paths": set(), "open": True})
+        elif tag == "svg" and "chart" in classes and "compare" in classes:
             self.compared.add((attributes.get("data-precinct"), attributes.get("data-day")))
             self.figures.append({"precinct": attributes.get("data-precinct"), "day": attributes.get("data-day"),
                                  "commands": attributes.get("data-commands").split(), "series": []})
@@ -210,6 +227,16 @@ class Page(html.parser.HTMLParser):
             printed = (attributes.get("data-queue-delay") or "").split(" ")
             self.delays.append((self.command, attributes.get("data-precinct"), attributes.get("data-day"),
                                 {h for h, d in enumerate(printed, start=1) if d == "99:99"}))
+            self.levels.append({"command": self.command, "precinct": attributes.get("data-precinct"),
+                                "day": attributes.get("data-day"),
+                                "p1": attributes.get("data-within-target-p1"),
+                                "all": attributes.get("data-within-target-all"),
+                                "targets": attributes.get("data-targets"), "paths": set(), "texts": []})
+        if tag == "path" and self.chart is not None:
+            self.levels[-1]["paths"].update(classes)
+        if tag == "text" and self.chart is not None:
+            self.in_text = True
+            self.levels[-1]["texts"].append("")
         if tag == "g" and "saturated" in classes and self.chart is not None:
             self.marks.append((self.command, self.chart.get("data-precinct"), self.chart.get("data-day"),
                                int(attributes.get("data-hour")), attributes.get("data-box"), len(self.clocks) - 1))
@@ -221,6 +248,8 @@ class Page(html.parser.HTMLParser):
             self.captions[-1] += data
         if self.clock is not None:
             self.clocks[-1][-1][1] += data
+        if self.in_text and self.chart is not None:
+            self.levels[-1]["texts"][-1] += data
 
     def handle_startendtag(self, tag, attrs):
         self.handle_starttag(tag, attrs)
@@ -234,8 +263,11 @@ class Page(html.parser.HTMLParser):
             self.in_caption = False
         if tag == "svg":
             self.chart = None
+            if self.curves:
+                self.curves[-1]["open"] = False
         if tag == "text":
             self.clock = None
+            self.in_text = False
         if tag in VOID:
             return
         if not self.open or self.open[-1] != tag:
@@ -356,6 +388,112 @@ def check_plans(dom, plans_csv, disps, baseline):
                                                                   (value, difference)))
 
 
+def service_levels(path):
+    """By command, precinct and day: the hours' calls and shares within target of priority 1 and of
+    all calls (empty where not evaluated), and the targets."""
+    levels = {}
+    with open(path, newline="") as hours_file:
+        for row in csv.DictReader(hours_file):
+            key = (int(row["command"]), row["precinct"], row["day"])
+            levels.setdefault(key, []).append((row["calls"], row["within_target_p1"], row["within_target_all"],
+                                               " ".join((row["target_p1"], row["target_p2"], row["target_p3"]))))
+    return levels
+
+
+def priority_1_fractions(source):
+    """The priority-1 fractions of the example's tour rows."""
+    with open(os.path.join(source, "example", "area.db")) as database:
+        return {m.group(1) for m in re.finditer(r"(?m)^ +\d+\.\d +\d+\.\d +\d+\.\d +(\.\d+) ", database.read())}
+
+
+def check_service_levels(dom, hours_csv, source):
+    """Every precinct-day's chart draws the per cent of priority-1 and of all calls within target,
+    the legend naming the target; a DISP's are the hourly CSV file's. The table of the plans gives
+    their calls-weighted means over the hours the DISP showed: every tour of the example has the same
+    share of priority-1 calls, so the hour's calls weigh priority 1's share too."""
+    levels = service_levels(hours_csv)
+    check(len(priority_1_fractions(source)) == 1, "priority-1 fractions %r" % priority_1_fractions(source))
+    compared = 0
+    for chart in dom.levels:
+        name = "command %r %s %s" % (chart["command"], chart["precinct"], chart["day"])
+        check({"within-p1", "within-all"} <= chart["paths"], "%s: the shares within target are not drawn" % name)
+        check("priority 1 within 10 min (per cent)" in chart["texts"] and
+              "all calls within 10 min (per cent)" in chart["texts"], "%s: the legend %r" % (name, chart["texts"]))
+        hours = levels.get((chart["command"], chart["precinct"], chart["day"]))
+        if hours is None:
+            continue
+        compared += 1
+        for column, attribute in ((1, "p1"), (2, "all")):
+            drawn = " ".join(hour[column] or "-" for hour in hours)
+            check(chart[attribute] == drawn, "%s: %s within target %r, the CSV %r" % (name, attribute,
+                                                                                    chart[attribute], drawn))
+        check({hour[3] for hour in hours} == {chart["targets"]}, "%s: targets %r" % (name, chart["targets"]))
+    check(compared > 20, "only %d charts of DISPs" % compared)
+    for row in dom.plans:
+        hours = [hour for key, day in levels.items() if key[0] == row["command"] for hour in day if hour[2] != ""]
+        calls = sum(float(hour[0]) for hour in hours)
+        for column, measure in ((1, "within_target_p1"), (2, "within_target_all")):
+            expected = sum(float(hour[0]) * float(hour[column]) for hour in hours) / calls
+            value = row["cells"].get(measure, ("",))[0]
+            check(value != "" and abs(float(value) - expected) <= 1e-3,
+                  "command %d %s: %r, the hours' mean %r" % (row["command"], measure, value, expected))
+
+
+def printed_curves(report):
+    """Each BEST ... CURVE of a report: its BEST line's car hours, objective and ALOC's objective, and
+    its steps as printed (car hours, objective, gap)."""
+    curves = []
+    lines = report.split("\n")
+    for i, line in enumerate(lines):
+        best = re.match(r"^ \*\*\* BEST +(\d+) Car Hours, objective +([\d.]+), ALOC +([\d.]+|car limit), gap", line)
+        if best:
+            curves.append({"hours": best.group(1), "objective": best.group(2), "aloc": best.group(3), "steps": []})
+        elif curves and "Saved a Car Hour" in line:
+            for step in lines[i + 1:]:
+                words = step.split()
+                if len(words) < 3 or not words[0].isdigit():
+                    break
+                curves[-1]["steps"].append((words[0], words[1], words[-1]))
+    return [curve for curve in curves if curve["steps"]]
+
+
+def two_decimals(figure):
+    """A figure of the page with the two decimals the report prints, as ".50" below 1."""
+    text = "%.2f" % float(figure)
+    return text[1:] if text.startswith("0.") else text
+
+
+def check_curves(dom, report, what):
+    """Each chart of BEST's curve has the report's steps, the budget of its command marked, BEST's
+    deployment and ALOC's point those of BEST's line, and series that differ in colour, dash and marker
+    (on paper, black, in dash and marker)."""
+    printed = printed_curves(report)
+    check(len(dom.curves) == len(printed) > 0, "%s: %d curve charts, %d curves printed" % (what, len(dom.curves),
+                                                                                         len(printed)))
+    for curve, expected in zip(dom.curves, printed):
+        attributes = curve["attributes"]
+        steps = list(zip(attributes.get("data-car-hours").split(), attributes.get("data-objective").split(),
+                         attributes.get("data-gap").split()))
+        check([(hours, two_decimals(objective), two_decimals(gap)) for hours, objective, gap in steps] ==
+              expected["steps"], "%s: the chart's steps %r, the report's %r" % (what, steps, expected["steps"]))
+        series = {"aloc" if "aloc" in classes else "best" if "best" in classes else "curve": a
+                  for classes, a in curve["series"]}
+        best = series.get("best", {})
+        check((best.get("data-car-hours"), two_decimals(best.get("data-objective", "0"))) ==
+              (expected["hours"], expected["objective"]), "%s: BEST's point %r, line %r" % (what, best, expected))
+        aloc = series.get("aloc")
+        check((aloc is None) == (expected["aloc"] == "car limit") and
+              (aloc is None or two_decimals(aloc.get("data-objective")) == expected["aloc"]),
+              "%s: ALOC's point %r, the line's %r" % (what, aloc, expected["aloc"]))
+        check(curve["budget"] is not None and "budget-line" in curve["paths"] and
+              int(curve["budget"]["data-car-hours"]) >= int(expected["hours"]),
+              "%s: the budget %r" % (what, curve["budget"]))
+        styles = [a.get("data-style") for _, a in curve["series"]]
+        check(None not in styles and len(set(styles)) == len(styles), "%s: series styles %r" % (what, styles))
+        if what == "on paper":
+            check(all(style.startswith("rgb(0, 0, 0)|") for style in styles), "%s: not black: %r" % (what, styles))
+
+
 def clock_under(labels, x):
     """The clock hour at x along an axis whose labels (place, HH:00) come every four hours."""
     place, time_text = max((label for label in labels[:-1] if label[0] <= x + 0.05), key=lambda label: label[0])
@@ -458,6 +596,7 @@ def main():
 
         disps = [n for n in sorted(shown) if lines_of(source)[n - 1].startswith("DISP")]
         check_plans(dom, os.path.join(folder, "plans.csv"), disps, BASELINE)
+        check_service_levels(dom, os.path.join(folder, "hours.csv"), source)
         check_series(dom, "on the screen")
         drawn, _ = hourly_figures(os.path.join(folder, "hours.csv"))
         check_alike_drawn_once(dom, drawn)
@@ -511,6 +650,25 @@ def main():
         _, clock_hours = hourly_figures(os.path.join(clock, "hours.csv"))
         check_clock_hours(seven, clock_hours, 7)
         check(len(seven.figures) == 4, "the comparison after the import has %d figures" % len(seven.figures))
+
+        # BEST's curves on example/shifts.db: MILLS on Friday, whose first steps are saturated, and the
+        # whole Friday in 50 steps.
+        best = tempfile.mkdtemp(dir=folder)
+        run_session(truv, best, os.path.join(source, "example", "shifts.db"),
+                    ["READ", "BEST 204 DAY FRI PRECINCT MILLS F 3 CURVE", "BEST * DAY FRI F 1 CURVE"],
+                    ["--html", "page.html"])
+        with open(os.path.join(best, "report.txt")) as best_report:
+            best_text = best_report.read()
+        with open(os.path.join(best, "page.html"), encoding="utf-8") as written:
+            best_page = written.read()
+        with open(os.path.join(best, "printed.html"), "w", encoding="utf-8") as out:
+            out.write(as_print(best_page))
+        for what, name in (("on the screen", "page.html"), ("on paper", "printed.html")):
+            curves = Page()
+            curves.feed(browser("--dump-dom", address="file://" + os.path.join(best, name)))
+            check_curves(curves, best_text, what)
+            check(curves.body.get("data-charts") == "2", "the curves' page counts %r charts"
+                  % curves.body.get("data-charts"))
 
         shot = os.path.join(folder, "page.png")
         browser("--hide-scrollbars", "--window-size=800,900", "--screenshot=" + shot)

@@ -211,7 +211,8 @@ std::string printed_delays(const HourlyFigures& f) {
 }
 
 // The chart's geometry, in the units of its view box: hours run left to right,
-// the cars panel above the panels of calls delayed and of minutes.
+// the cars panel above the panels of per cents (calls delayed, calls within
+// target) and of minutes; the legend in three rows below.
 constexpr double lane_top = 4;
 constexpr double lane_height = 15;
 constexpr double cars_top = 58;
@@ -220,7 +221,7 @@ constexpr double delayed_top = 238;
 constexpr double delayed_bottom = 318;
 constexpr double minutes_top = 348;
 constexpr double minutes_bottom = 428;
-constexpr double chart_height = 504;
+constexpr double chart_height = 522;
 
 struct TourBand {
   std::string name;
@@ -241,13 +242,17 @@ std::vector<TourBand> tour_bands(const state::Run& run, int day) {
   return bands;
 }
 
-// The standards drawn: per cents on the panel of calls delayed, minutes on the
+// The standards drawn: per cents on the panel of per cents, minutes on the
 // panel of minutes; the standards of cars are not drawn.
 enum class StandardPanel { none, per_cent, minutes };
 StandardPanel panel_of(int constraint) {
   switch (constraint) {
     case 1:
     case 7:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
       return StandardPanel::per_cent;
     case 2:
     case 5:
@@ -257,6 +262,8 @@ StandardPanel panel_of(int constraint) {
     case 11:
     case 12:
     case 13:
+    case 14:
+    case 15:
       return StandardPanel::minutes;
     default:
       return StandardPanel::none;
@@ -285,14 +292,30 @@ std::string_view standard_words(int constraint) {
       return "priority 3 response time";
     case 13:
       return "response time";
+    case 14:
+      return "priority 1 queue delay";
+    case 15:
+      return "priority 1 response time";
+    case 16:
+      return "priority 1 within target";
+    case 17:
+      return "priority 2 within target";
+    case 18:
+      return "priority 3 within target";
+    case 19:
+      return "calls within target";
     default:
       return "";
   }
 }
 
+// Standards 16 to 19 are shares that must be reached; the others bounds not to pass.
+bool at_least(int constraint) { return constraint >= 16 && constraint <= 19; }
+
 std::string standard_label(const state::MetStandard& s) {
   const bool per_cent = panel_of(s.constraint) == StandardPanel::per_cent;
-  return "MEET C " + std::to_string(s.constraint) + ": " + std::string(standard_words(s.constraint)) + " at most " +
+  return "MEET C " + std::to_string(s.constraint) + ": " + std::string(standard_words(s.constraint)) +
+         (at_least(s.constraint) ? " at least " : " at most ") +
          figure(s.value) + (per_cent ? " %" : " min") + " (command " + std::to_string(s.command) + ")";
 }
 
@@ -317,9 +340,44 @@ std::string saturated_mark(int h, int clock_hour) {
          text_at(x + hour_width / 2, minutes_top + 11, "middle", "99:99", "saturated-label") + "</g>";
 }
 
+// The service levels the chart draws: the per cent of priority-1 calls and of
+// all calls reached within target, hour by hour, each drawn where the hour has
+// calls of its class (an hour without any reaches 0 per cent of none).
+struct WithinTarget {
+  std::array<float, day_hours + 1> priority_1{}, all{};
+  std::array<bool, day_hours + 1> known{}, priority_1_drawn{}, all_drawn{};
+};
+
+WithinTarget within_target(const HourlyFigures& f) {
+  WithinTarget w;
+  for (int h = 1; h <= day_hours; ++h) {
+    const std::size_t i = static_cast<std::size_t>(h);
+    const HourServiceLevels& hour = f.levels[i];
+    if (!hour.known) continue;
+    w.known[i] = true;
+    w.priority_1[i] = hour.within[0];
+    w.all[i] = hour.within[all_calls_index];
+    w.priority_1_drawn[i] = hour.calls[0] > 0;
+    w.all_drawn[i] = hour.calls[all_calls_index] > 0;
+  }
+  return w;
+}
+
+// The legend's names of the service levels, with the targets in force.
+std::string priority_1_within_words(const model::Targets& targets) {
+  return "priority 1 within " + figure(targets.of(1)) + " min";
+}
+std::string all_calls_within_words(const model::Targets& targets) {
+  if (targets.of(1) == targets.of(2) && targets.of(2) == targets.of(3))
+    return "all calls within " + figure(targets.of(1)) + " min";
+  return "all calls within their targets (" + figure(targets.of(1)) + ", " + figure(targets.of(2)) + ", " +
+         figure(targets.of(3)) + " min)";
+}
+
 std::string chart_svg(const std::string& precinct, const std::string& day, const HourlyFigures& f,
                       const std::vector<TourBand>& bands, double cars_extent,
-                      const std::vector<state::MetStandard>& standards, int clock_hour) {
+                      const std::vector<state::MetStandard>& standards, int clock_hour,
+                      const model::Targets& targets) {
   bool any_delayed = false;
   std::array<bool, day_hours + 1> minutes_known{};
   std::array<float, day_hours + 1> response{};
@@ -338,6 +396,7 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
   const Scale cars = scale_for(cars_extent);
   const Scale delayed{100, 25};
   const Scale minutes = scale_for(most_minutes);
+  const WithinTarget within = within_target(f);
 
   const std::string label = precinct + ", DAY " + day;
   std::string svg = "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
@@ -346,9 +405,12 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
                     figures(f.cars, f.known) + "\" data-effective-cars=\"" + figures(f.effective, f.known) +
                     "\" data-load=\"" + figures(f.load, f.known) + "\" data-percent-delayed=\"" +
                     figures(f.delayed, f.delayed_known) + "\" data-queue-delay=\"" + printed_delays(f) +
+                    "\" data-within-target-p1=\"" + figures(within.priority_1, within.known) +
+                    "\" data-within-target-all=\"" + figures(within.all, within.known) + "\" data-targets=\"" +
+                    figure(targets.of(1)) + " " + figure(targets.of(2)) + " " + figure(targets.of(3)) +
                     "\" data-cars-top=\"" + coordinate(cars.top) + "\">\n<title>" + escaped(label) +
-                    ": busy cars, cars on duty and effective cars, the percentage of calls delayed, and the "
-                    "minutes of queue delay and response, by hour</title>\n";
+                    ": busy cars, cars on duty and effective cars, the percentage of calls delayed and of calls "
+                    "reached within target, and the minutes of queue delay and response, by hour</title>\n";
 
   // The tours: ordinary tours shade the panels in turn; each has its bar in the
   // lanes above, the overlay tour in a lane of its own.
@@ -370,10 +432,14 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
   svg += "\n" + path("load", step_path(f.load, f.known, cars, cars_top, cars_bottom, true));
   svg += "\n" + path("cars", step_path(f.cars, f.known, cars, cars_top, cars_bottom, false));
   svg += "\n" + path("effective", step_path(f.effective, f.known, cars, cars_top, cars_bottom, false));
-  svg += "\n" + panel(delayed, delayed_top, delayed_bottom, "% delayed");
+  svg += "\n" + panel(delayed, delayed_top, delayed_bottom, "per cent");
   svg += "\n" + panel(minutes, minutes_top, minutes_bottom, "minutes");
   if (any_delayed) {
     svg += "\n" + path("delayed", step_path(f.delayed, f.delayed_known, delayed, delayed_top, delayed_bottom, true));
+    svg += "\n" + path("within-p1", step_path(within.priority_1, within.priority_1_drawn, delayed, delayed_top,
+                                               delayed_bottom, false));
+    svg += "\n" + path("within-all", step_path(within.all, within.all_drawn, delayed, delayed_top, delayed_bottom,
+                                                false));
     svg += "\n" + path("queue", step_path(f.queue_delay, minutes_known, minutes, minutes_top, minutes_bottom, false));
     svg += "\n" + path("response", step_path(response, minutes_known, minutes, minutes_top, minutes_bottom, false));
     for (int h = 1; h <= day_hours; ++h)
@@ -390,9 +456,10 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
       svg += "\n" + reference_line(s, minutes, minutes_top, minutes_bottom);
   }
   svg += "\n" + hour_axis(minutes_bottom, clock_hour);
-  // The legend, in two rows.
-  const double first = chart_height - 24;
-  const double second = chart_height - 6;
+  // The legend, in three rows.
+  const double first = chart_height - 42;
+  const double second = chart_height - 24;
+  const double third = chart_height - 6;
   svg += "\n" + rect(plot_left, first - 9, 14, 9, "load") + text_at(plot_left + 18, first, "start", "busy cars (load)");
   svg += path("cars", "M" + coordinate(plot_left + 150) + "," + coordinate(first - 4) + "h18") +
          text_at(plot_left + 172, first, "start", "cars on duty");
@@ -409,6 +476,10 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
          text_at(plot_left + 340, second, "start", "saturated (99:99)");
   svg += path("standard-line", "M" + coordinate(plot_left + 470) + "," + coordinate(second - 4) + "h18") +
          text_at(plot_left + 492, second, "start", "MEET standard");
+  svg += "\n" + path("within-p1", "M" + coordinate(plot_left) + "," + coordinate(third - 4) + "h18") +
+         text_at(plot_left + 22, third, "start", priority_1_within_words(targets) + " (per cent)");
+  svg += path("within-all", "M" + coordinate(plot_left + 280) + "," + coordinate(third - 4) + "h18") +
+         text_at(plot_left + 302, third, "start", all_calls_within_words(targets) + " (per cent)");
   return svg + "\n</svg>";
 }
 
@@ -435,11 +506,19 @@ HourlyFigures hourly_figures(state::Run& run, int precinct, int day) {
   HourlyFigures f = loaded_figures(run, day, periods);
   // An evaluation at the car limit would stop the run: a day with such cars has no queueing figures.
   if (!day_evaluable(run, day)) return f;
-  const KeptHourWords kept(run.data, day);
-  if (run.data.smoothing_on() != 0)
-    smoothed_queueing(run, precinct, day, periods, f);
-  else
-    plain_queueing(run, precinct, day, periods, f);
+  {
+    const KeptHourWords kept(run.data, day);
+    if (run.data.smoothing_on() != 0)
+      smoothed_queueing(run, precinct, day, periods, f);
+    else
+      plain_queueing(run, precinct, day, periods, f);
+  }
+  // Once for the chart, the hourly export and the plans alike: they cost more than the rest.
+  f.levels = hourly_service_levels(run, precinct, day);
+  for (int h = 1; h <= day_hours; ++h) {
+    const std::size_t i = static_cast<std::size_t>(h);
+    f.levels[i].known = f.levels[i].known && f.known[i] && f.delayed_known[i];
+  }
   return f;
 }
 
@@ -453,7 +532,46 @@ double chart_cars_extent(const state::Run& run, int day) {
   return largest;
 }
 
-std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day) {
+namespace {
+
+// A tour's service levels from the hours of its periods, as table 6 takes them
+// over the same hours: the calls reached within target over the calls, of
+// priority 1 and of all calls, and the target of its average response.
+void add_service_levels(const state::Run& run, int tour, const std::array<HourServiceLevels, day_hours + 1>& levels,
+                        state::ShownTour& shown) {
+  std::array<double, 4> calls{}, within{};
+  for (const int q : workspace::tour_periods(run.data, run.directory, tour).periods) {
+    if (q < 1) continue;
+    const workspace::Hours hours = workspace::period_hours(run.data, run.directory, q);
+    for (int h = hours.first; h <= hours.last; ++h)
+      for (std::size_t i = 0; i < calls.size(); ++i) {
+        calls[i] += levels[static_cast<std::size_t>(h)].calls[i];
+        within[i] += levels[static_cast<std::size_t>(h)].calls_within[i];
+      }
+  }
+  const auto share = [](double reached, double of) { return of > 0 ? static_cast<float>(100 * reached / of) : 0.0f; };
+  shown.within_target_p1 = share(within[0], calls[0]);
+  shown.within_target_all = share(within[all_calls_index], calls[all_calls_index]);
+  shown.target_calls_p1 = static_cast<float>(calls[0]);
+  shown.target_calls_all = static_cast<float>(calls[all_calls_index]);
+  const model::Targets& t = run.targets;
+  if (t.of(1) == t.of(2) && t.of(2) == t.of(3)) {
+    shown.response_target = t.of(1);
+  } else {
+    double weighted = 0, weights = 0;
+    for (int p = 1; p <= workspace::priority_classes; ++p) {
+      weighted += calls[static_cast<std::size_t>(p - 1)] * t.of(p);
+      weights += calls[static_cast<std::size_t>(p - 1)];
+    }
+    // A tour without calls has an average response of none: any target holds it.
+    shown.response_target = weights > 0 ? static_cast<float>(weighted / weights) : t.of(1);
+  }
+}
+
+}  // namespace
+
+std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day,
+                                          const std::array<HourServiceLevels, day_hours + 1>& levels) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
   const bool evaluated = day_evaluable(run, day);
@@ -469,6 +587,8 @@ std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day
     tour.percent_delayed = std::nanf("");
     tour.response_minutes = std::nanf("");
     tour.priority_1_response_minutes = std::nanf("");
+    tour.within_target_p1 = std::nanf("");
+    tour.within_target_all = std::nanf("");
     if (evaluated) {
       // A row of table t, its value and its weight in column m.
       const auto row = [&](int t, int m) {
@@ -479,6 +599,7 @@ std::vector<state::ShownTour> shown_tours(state::Run& run, int precinct, int day
       std::tie(tour.percent_delayed, tour.calls) = row(4, 6);
       tour.response_minutes = row(3, 8).first;
       std::tie(tour.priority_1_response_minutes, tour.priority_1_calls) = row(5, 8);
+      add_service_levels(run, step.tour, levels, tour);
     }
     tours.push_back(tour);
   }
@@ -508,7 +629,7 @@ void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures&
                               ", DAY " + day_name;
   const std::string svg =
       chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards,
-                run.directory.clock_hour);
+                run.directory.clock_hour, run.targets);
   const std::string figure_html =
       "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>";
   add_page_part(run, figure_html);

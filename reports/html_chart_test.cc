@@ -1,6 +1,7 @@
 // The hourly figures of a chart: the load, the cars and the effective cars hour
-// by hour, and the percentage delayed from the queueing model, against closed
-// forms, the model preparation's busy cars and the tables' printed figures.
+// by hour, and the percentage delayed and the service levels from the queueing
+// model, against closed forms, the model preparation's busy cars and the
+// tables' printed figures.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -28,7 +29,10 @@ using model_test::erlang_c;
 // several.db, P1 on MON: 2 calls an hour of 24 minutes, one car each, so a load
 // of 0.8 cars every hour; no unavailability, so the effective cars are the cars:
 // MORNING's 4 in hours 1-6, with OVERLAP's 2 in 7-12, EVENING's 3 with OVERLAP's
-// 2 in 13-18, EVENING's 3 alone in 19-24. Each hour is an M/M/c queue.
+// 2 in 13-18, EVENING's 3 alone in 19-24. Each hour is an M/M/c queue; its
+// priority-1 calls (a fifth) wait beyond x hours with the chance
+// C exp(-(c / S - lambda1) x), and are reached within the target of 10 minutes
+// when they wait no more than 10 less the hour's travel.
 TEST(HourlyFigures, EachHourIsTheQueueOfItsPeriodsCars) {
   Workbench w(source_file("reports/testdata/several.db"), "READ\n");
   const int p1 = w.run.directory.precinct_base;
@@ -44,6 +48,13 @@ TEST(HourlyFigures, EachHourIsTheQueueOfItsPeriodsCars) {
     // The M/M/c wait of a call, in minutes: Erlang's C over the capacity left, c / 0.4 - 2 calls an hour.
     EXPECT_NEAR(60 * model_test::mmc_wait(cars, 2, 0.4), f.queue_delay[i], 1e-4) << h;
     EXPECT_FALSE(f.saturated(h)) << h;
+    const reports::HourServiceLevels& levels = f.levels[i];
+    ASSERT_TRUE(levels.known) << h;
+    const double beyond = erlang_c(cars, 0.8) * std::exp(-(cars / 0.4 - 2 * 0.2) * (10 - f.travel[i]) / 60);
+    EXPECT_NEAR(100 * (1 - beyond), levels.within[0], 0.05) << h;
+    EXPECT_NEAR(2 * 0.2, levels.calls[0], 1e-6) << h;
+    EXPECT_NEAR(2, levels.calls[reports::all_calls_index], 1e-6) << h;
+    EXPECT_NEAR(levels.within[0] * levels.calls[0] / 100, levels.calls_within[0], 1e-6) << h;
   }
 }
 

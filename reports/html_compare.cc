@@ -39,61 +39,6 @@ struct Series {
   std::vector<const state::ShownPlan*> plans;
 };
 
-// The style of series k of a figure. The first six differ in colour and marker;
-// then the dash patterns and the markers combine, so that no two of the first
-// 24 share a dash and a marker, which is all that tells them apart on paper.
-// From the 25th on the marker is the series' number.
-constexpr int colours = 6;
-constexpr std::array<std::string_view, 6> marker_shapes = {"circle", "square", "triangle", "diamond", "cross", "plus"};
-constexpr int dashes = 4;  // solid, long, dotted, dash-dot: the classes dash-1 to dash-4
-constexpr int shaped_series = dashes * static_cast<int>(marker_shapes.size());
-
-struct SeriesStyle {
-  int colour = 0;  // 0-based
-  int dash = 0;
-  std::string marker;  // a shape, or the series' number
-  bool numbered = false;
-  int first_marked_hour = 1;  // every third hour from this one has a marker
-};
-
-SeriesStyle series_style(int k) {
-  const int round = k / colours;
-  const int shapes = static_cast<int>(marker_shapes.size());
-  SeriesStyle style{k % colours, round % dashes, {}, k >= shaped_series, 1 + k % 3};
-  style.marker = style.numbered ? std::to_string(k + 1)
-                                : std::string(marker_shapes[static_cast<std::size_t>((k + round) % shapes)]);
-  return style;
-}
-
-std::string colour_class(const SeriesStyle& style) { return "series-" + std::to_string(style.colour + 1); }
-std::string style_classes(const SeriesStyle& style) {
-  return colour_class(style) + " dash-" + std::to_string(style.dash + 1);
-}
-
-// A shape's marker at (x, y), reaching 3.5 units from its centre, as a part of a path.
-std::string marker_at(const std::string& shape, double x, double y) {
-  const std::string at = "M" + svg_number(x) + "," + svg_number(y);
-  if (shape == "circle") return at + "m-3.5,0a3.5,3.5 0 1,0 7,0a3.5,3.5 0 1,0 -7,0";
-  if (shape == "square") return at + "m-3,-3h6v6h-6z";
-  if (shape == "triangle") return at + "m0,-4l3.5,6.5h-7z";
-  if (shape == "diamond") return at + "m0,-4l4,4l-4,4l-4,-4z";
-  if (shape == "cross") return at + "m-3,-3l6,6m0,-6l-6,6";
-  return at + "m-4,0h8m-4,-4v8";
-}
-
-// A series' markers at these points: one path of its shapes, or its numbers.
-std::string markers(const SeriesStyle& style, const std::vector<std::pair<double, double>>& points) {
-  std::string d;
-  std::string numbers;
-  for (const auto& [x, y] : points) {
-    if (style.numbered)
-      numbers += text_at(x, y + 3, "middle", style.marker, "marker-number " + colour_class(style));
-    else
-      d += marker_at(style.marker, x, y);
-  }
-  return path("marker " + colour_class(style), d) + numbers;
-}
-
 // The markers of a series on a line, every third hour from an hour of its own, so
 // that lines drawn over each other still show their markers.
 std::string line_markers(const SeriesStyle& style, const std::array<float, day_hours + 1>& values,
@@ -238,6 +183,12 @@ std::string disp_label(const state::ShownPlan& plan) {
 
 using TourRows = std::vector<std::pair<const state::ShownPlan*, const state::ShownTour*>>;
 
+// A per cent's difference in points, where both DISPs have the figure.
+std::string percent_difference(float later, float first) {
+  if (std::isnan(later) || std::isnan(first)) return std::string(not_evaluated);
+  return difference(later - first, "F7.1");
+}
+
 // The table of one tour: the first row's figures (the baseline's, where it
 // showed the tour), then each other DISP's differences from them.
 std::string tour_table(const std::string& tour_word, int clock_hour, const TourRows& rows) {
@@ -247,15 +198,14 @@ std::string tour_table(const std::string& tour_word, int clock_hour, const TourR
                      ": each DISP against command " + std::to_string(rows.front().first->command) +
                      "</caption>\n<thead><tr><th class=\"name\" scope=\"col\">DISP</th><th scope=\"col\">NO. CARS"
                      "</th><th scope=\"col\">CAR HOURS</th><th scope=\"col\">% CALLS DELAYED</th><th scope=\"col\">"
-                     "AVG. RESPONSE (QUEUE +TRVL)</th></tr></thead>\n<tbody>\n";
+                     "AVG. RESPONSE (QUEUE +TRVL)</th><th scope=\"col\">% PRIORITY 1 WITHIN TARGET</th><th scope=\"col\">"
+                     "% ALL CALLS WITHIN TARGET</th></tr></thead>\n<tbody>\n";
   html += "<tr class=\"first\">" + cell(disp_label(*rows.front().first), true) + cell(printed_text("F6.1", first.cars)) +
           cell(printed_text("F7.1", first.car_hours)) + cell(percent_text(first.percent_delayed)) +
-          cell(response_text(first.response_minutes)) + "</tr>\n";
+          cell(response_text(first.response_minutes)) + cell(percent_text(first.within_target_p1)) +
+          cell(percent_text(first.within_target_all)) + "</tr>\n";
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const state::ShownTour& later = *rows[i].second;
-    std::string delayed = std::string(not_evaluated);
-    if (!std::isnan(later.percent_delayed) && !std::isnan(first.percent_delayed))
-      delayed = difference(later.percent_delayed - first.percent_delayed, "F7.1");
     std::string response = std::string(not_evaluated);
     if (!std::isnan(later.response_minutes) && !std::isnan(first.response_minutes)) {
       if (shows_saturated(later.response_minutes) || shows_saturated(first.response_minutes))
@@ -266,7 +216,10 @@ std::string tour_table(const std::string& tour_word, int clock_hour, const TourR
     }
     html += "<tr class=\"difference\">" + cell(disp_label(*rows[i].first), true) +
             cell(difference(later.cars - first.cars, "F7.1")) +
-            cell(difference(later.car_hours - first.car_hours, "F8.1")) + cell(delayed) + cell(response) + "</tr>\n";
+            cell(difference(later.car_hours - first.car_hours, "F8.1")) +
+            cell(percent_difference(later.percent_delayed, first.percent_delayed)) + cell(response) +
+            cell(percent_difference(later.within_target_p1, first.within_target_p1)) +
+            cell(percent_difference(later.within_target_all, first.within_target_all)) + "</tr>\n";
   }
   return html + "</tbody>\n</table>";
 }

@@ -1,8 +1,10 @@
 // The table of the plans: a row for every DISP that printed a table, with the
 // area-wide figures of all it showed (its car hours, the calls-weighted average
 // response of all calls and of priority 1, the per cent of calls delayed, the
-// precinct-tours within the response target) and their differences from the
-// baseline's, on the page and as CSV. A DISP keeps only these totals for it.
+// precinct-tours within the response target, the per cent of priority-1 calls
+// and of all calls reached within target, and the targets) and their
+// differences from the baseline's, on the page and as CSV. A DISP keeps only
+// these totals for it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -44,12 +46,14 @@ enum class PlanUnit { car_hours, minutes, per_cent, count };
 // A measure of the table: its name in the CSV file (its difference's name adds
 // _difference), its heading on the page, its unit and its figure from a plan's
 // totals. A new measure is a new line of plan_measures, and reaches the page and
-// the CSV file from there.
+// the CSV file from there. The targets are columns of the CSV file; on the page
+// the note under the table names them, which keeps the table within a printed page.
 struct PlanMeasure {
   std::string_view name;
   std::string_view heading;
   PlanUnit unit;
   PlanFigure (*figure)(const state::PlanTotals&);
+  bool on_page = true;
 };
 
 const auto plan_measures = std::to_array<PlanMeasure>({
@@ -67,6 +71,16 @@ const auto plan_measures = std::to_array<PlanMeasure>({
      [](const state::PlanTotals& t) { return number(t.precinct_tours); }},
     {"tours_within_target", "PRECINCT-TOURS WITHIN THE RESPONSE TARGET", PlanUnit::count,
      [](const state::PlanTotals& t) { return number(t.tours_within_target); }},
+    {"within_target_p1", "% PRIORITY 1 WITHIN TARGET", PlanUnit::per_cent,
+     [](const state::PlanTotals& t) { return average(t.within_target_p1, t.target_calls_p1, false); }},
+    {"within_target_all", "% ALL CALLS WITHIN TARGET", PlanUnit::per_cent,
+     [](const state::PlanTotals& t) { return average(t.within_target_all, t.target_calls_all, false); }},
+    {"target_p1", "PRIORITY 1 TARGET", PlanUnit::minutes,
+     [](const state::PlanTotals& t) { return number(t.targets.of(1)); }, false},
+    {"target_p2", "PRIORITY 2 TARGET", PlanUnit::minutes,
+     [](const state::PlanTotals& t) { return number(t.targets.of(2)); }, false},
+    {"target_p3", "PRIORITY 3 TARGET", PlanUnit::minutes,
+     [](const state::PlanTotals& t) { return number(t.targets.of(3)); }, false},
 });
 
 // Why a plan's figures are not all they might be, as the CSV file's mark says it.
@@ -149,7 +163,20 @@ std::string plan_cell(const state::ShownPlan& plan, const state::ShownPlan& base
   return html + "</td>";
 }
 
-std::string plan_name_cell(const state::ShownPlan& plan) {
+// The targets as the table's note and a plan's line name them.
+std::string targets_text(const model::Targets& t) {
+  const auto minutes = [](float target) { return shortest_text(target) + " min"; };
+  if (t.of(1) == t.of(2) && t.of(2) == t.of(3)) return minutes(t.of(1)) + " for every priority";
+  return "priority 1 " + minutes(t.of(1)) + ", priority 2 " + minutes(t.of(2)) + ", priority 3 " + minutes(t.of(3));
+}
+
+bool targets_differ(const state::Run& run) {
+  const std::vector<state::ShownPlan>& plans = run.page.plans;
+  return std::any_of(plans.begin(), plans.end(),
+                     [&](const state::ShownPlan& p) { return !(p.totals.targets == plans.front().totals.targets); });
+}
+
+std::string plan_name_cell(const state::ShownPlan& plan, bool targets_named) {
   std::string html = "<th scope=\"row\" class=\"name\">Command " + std::to_string(plan.command) + ": <code>" +
                      escaped(plan.command_text) + "</code>";
   if (!plan.run_name.empty()) html += "<span class=\"run-name\">" + escaped(plan.run_name) + "</span>";
@@ -158,6 +185,8 @@ std::string plan_name_cell(const state::ShownPlan& plan) {
     html += "<span class=\"plan-note\">" +
             std::to_string(plan.totals.precinct_tours - plan.totals.evaluated_tours) +
             " precinct-tours not evaluated: their cars reach the car limit of the model</span>";
+  if (targets_named)
+    html += "<span class=\"plan-note\">targets: " + escaped(targets_text(plan.totals.targets)) + "</span>";
   return html + "</th>";
 }
 
@@ -191,9 +220,14 @@ void add_tours(state::PlanTotals& totals, const std::vector<state::ShownTour>& t
         totals.priority_1_response += double(tour.priority_1_response_minutes) * tour.priority_1_calls;
       totals.priority_1_calls += tour.priority_1_calls;
     }
-    if (!saturated && tour.response_minutes <= response_target_minutes) ++totals.tours_within_target;
+    if (!saturated && tour.response_minutes <= tour.response_target) ++totals.tours_within_target;
+    totals.within_target_p1 += double(tour.within_target_p1) * tour.target_calls_p1;
+    totals.target_calls_p1 += tour.target_calls_p1;
+    totals.within_target_all += double(tour.within_target_all) * tour.target_calls_all;
+    totals.target_calls_all += tour.target_calls_all;
   }
 }
+
 
 constexpr std::string_view plans_csv_identity = "command,run_name,command_text,baseline_command,mark";
 constexpr std::string_view csv_line = "A";
@@ -213,13 +247,16 @@ void start_shown_plan(state::Run& run, std::string command_text) {
   plan.command = run.command_count;
   plan.run_name = run_name_text(run);
   plan.command_text = std::move(command_text);
+  plan.totals.targets = run.targets;
   run.page.plans.push_back(std::move(plan));
 }
 
 void keep_shown_day(state::Run& run, int precinct, int day, const HourlyFigures* figures) {
   state::ShownPlan* plan = plan_of_running_command(run);
   if (plan == nullptr) return;
-  std::vector<state::ShownTour> tours = shown_tours(run, precinct, day);
+  // The service levels cost more than the rest: those of the chart's hours, or made here once.
+  std::vector<state::ShownTour> tours =
+      shown_tours(run, precinct, day, figures != nullptr ? figures->levels : hourly_service_levels(run, precinct, day));
   add_tours(plan->totals, tours);
   if (!contents_wanted(run) || figures == nullptr) return;
   state::ShownDay shown;
@@ -257,20 +294,28 @@ std::string plans_table(const state::Run& run) {
                      "\">\n<caption>The plans: every DISP that printed a table, against command " +
                      std::to_string(base->command) +
                      "</caption>\n<thead><tr><th class=\"name\" scope=\"col\">DISP</th>";
-  for (const PlanMeasure& m : plan_measures) html += "<th scope=\"col\">" + escaped(m.heading) + "</th>";
+  for (const PlanMeasure& m : plan_measures)
+    if (m.on_page) html += "<th scope=\"col\">" + escaped(m.heading) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
+  const bool differ = targets_differ(run);
   for (const state::ShownPlan& plan : run.page.plans) {
     html += "<tr class=\"plan" + std::string(&plan == base ? " baseline" : "") + "\" data-command=\"" +
-            std::to_string(plan.command) + "\">" + plan_name_cell(plan);
-    for (const PlanMeasure& m : plan_measures) html += plan_cell(plan, *base, m);
+            std::to_string(plan.command) + "\">" + plan_name_cell(plan, differ);
+    for (const PlanMeasure& m : plan_measures)
+      if (m.on_page) html += plan_cell(plan, *base, m);
     html += "</tr>\n";
   }
   html += "</tbody>\n</table>";
   std::string note = "Each DISP's figures are those of all the tours it showed (the overlay tour's car hours, but not "
                      "its calls, which are those of the tours it bridges), with its difference from the baseline's "
-                     "below; the differences mean most between DISPs of the same precinct-days. The response target "
-                     "of a precinct-tour is an average response of all calls within " +
-                     printed_text("F6.1", response_target_minutes) + " minutes.";
+                     "below; the differences mean most between DISPs of the same precinct-days. The service levels "
+                     "are table 6's per cent of calls reached within their priority's target, weighted by calls. A "
+                     "precinct-tour is within the response target when its average response, all calls, is within "
+                     "the target of its calls: the priorities' targets weighted by its calls of each, the one "
+                     "target when all are the same. " +
+                     (differ ? std::string("The targets differ between the DISPs: each row names its own.")
+                             : "The targets, as TARGET set them: " +
+                                   targets_text(run.page.plans.front().totals.targets) + ".");
   if (run.baseline_command != 0 && base->command != run.baseline_command)
     note += " Command " + std::to_string(run.baseline_command) +
             ", which --baseline names, printed no table: the baseline is the first DISP that did.";

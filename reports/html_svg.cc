@@ -1,6 +1,7 @@
 #include "reports/html_svg.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -10,6 +11,22 @@ namespace {
 
 std::string hh00(int hour) {
   return std::string(1, static_cast<char>('0' + hour / 10)) + static_cast<char>('0' + hour % 10) + ":00";
+}
+
+constexpr int colours = 6;
+constexpr std::array<std::string_view, 6> marker_shapes = {"circle", "square", "triangle", "diamond", "cross", "plus"};
+constexpr int dashes = 4;  // solid, long, dotted, dash-dot: the classes dash-1 to dash-4
+constexpr int shaped_series = dashes * static_cast<int>(marker_shapes.size());
+
+// A shape's marker at (x, y), reaching 3.5 units from its centre, as a part of a path.
+std::string marker_at(const std::string& shape, double x, double y) {
+  const std::string at = "M" + svg_number(x) + "," + svg_number(y);
+  if (shape == "circle") return at + "m-3.5,0a3.5,3.5 0 1,0 7,0a3.5,3.5 0 1,0 -7,0";
+  if (shape == "square") return at + "m-3,-3h6v6h-6z";
+  if (shape == "triangle") return at + "m0,-4l3.5,6.5h-7z";
+  if (shape == "diamond") return at + "m0,-4l4,4l-4,4l-4,-4z";
+  if (shape == "cross") return at + "m-3,-3l6,6m0,-6l-6,6";
+  return at + "m-4,0h8m-4,-4v8";
 }
 
 }  // namespace
@@ -117,6 +134,33 @@ std::string hour_axis(double bottom, int clock_hour) {
                  clock_hour == 0 ? "time of day" : "time of day (hour 1 of the DATABASE begins at " +
                                                        clock_time(clock_hour, 0) + ")");
   return svg;
+}
+
+SeriesStyle series_style(int k) {
+  const int round = k / colours;
+  const int shapes = static_cast<int>(marker_shapes.size());
+  SeriesStyle style{k % colours, round % dashes, {}, k >= shaped_series, 1 + k % 3};
+  style.marker = style.numbered ? std::to_string(k + 1)
+                                : std::string(marker_shapes[static_cast<std::size_t>((k + round) % shapes)]);
+  return style;
+}
+
+std::string colour_class(const SeriesStyle& style) { return "series-" + std::to_string(style.colour + 1); }
+
+std::string style_classes(const SeriesStyle& style) {
+  return colour_class(style) + " dash-" + std::to_string(style.dash + 1);
+}
+
+std::string markers(const SeriesStyle& style, const std::vector<std::pair<double, double>>& points) {
+  std::string d;
+  std::string numbers;
+  for (const auto& [x, y] : points) {
+    if (style.numbered)
+      numbers += text_at(x, y + 3, "middle", style.marker, "marker-number " + colour_class(style));
+    else
+      d += marker_at(style.marker, x, y);
+  }
+  return path("marker " + colour_class(style), d) + numbers;
 }
 
 }  // namespace reports

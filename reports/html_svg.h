@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "reports/html.h"
 #include "workspace/workspace.h"
@@ -55,5 +57,24 @@ std::string clock_span(int clock_hour, const workspace::Hours& hours);
 // The clock times below a panel, every four hours, from the clock hour at which
 // the DATABASE's hour 1 begins.
 std::string hour_axis(double bottom, int clock_hour);
+
+// The style of series k (from 0) of a figure of several: the comparison's plans,
+// BEST's curve and ALOC's point. The first six differ in colour and marker;
+// then the dash patterns and the markers combine, so that no two of the first
+// 24 share a dash and a marker, which is all that tells them apart on paper.
+// From the 25th on the marker is the series' number.
+struct SeriesStyle {
+  int colour = 0;  // 0-based
+  int dash = 0;
+  std::string marker;  // a shape, or the series' number
+  bool numbered = false;
+  int first_marked_hour = 1;  // every third hour from this one has a marker
+};
+SeriesStyle series_style(int k);
+// The classes of its colour (series-1 ...), and of its colour and dash (dash-1 ...).
+std::string colour_class(const SeriesStyle& style);
+std::string style_classes(const SeriesStyle& style);
+// A series' markers at these points: one path of its shapes, or its numbers.
+std::string markers(const SeriesStyle& style, const std::vector<std::pair<double, double>>& points);
 
 }  // namespace reports

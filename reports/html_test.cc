@@ -1,13 +1,17 @@
 // The page of a run (--html): its text made safe, its tables against the figures
-// the report prints, its charts after an ALOC, a page whole after a stop, the
-// comparison's clock hours and baseline, the summary page, the marks of the plans
-// CSV file, and the options' checks. The page in a real browser is
+// the report prints, its charts after an ALOC, its service levels against the
+// hourly export and table 6, BEST's curve against the report, a page whole after
+// a stop, the comparison's clock hours and baseline, the summary page, the marks
+// of the plans CSV file, and the options' checks. The page in a real browser is
 // html_browser_test.py.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
+#include <array>
 #include <filesystem>
+#include <iomanip>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -150,6 +154,82 @@ TEST(PageSession, AChartAfterAlocShowsTheNewCars) {
   EXPECT_NE(cars[0], cars[1]) << "ALOC moved cars";
 }
 
+// The value of a chart's (or a table cell's) data attribute, in the order the page has them.
+std::vector<std::string> attribute_values(const std::string& page, const std::string& element,
+                                          const std::string& attribute) {
+  std::vector<std::string> values;
+  const std::regex found("<" + element + "[^>]* " + attribute + "=\"([^\"]*)\"");
+  for (auto m = std::sregex_iterator(page.begin(), page.end(), found); m != std::sregex_iterator(); ++m)
+    values.push_back((*m)[1]);
+  return values;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// several.db's P1 on Monday under TARGET (8 10 12), before and after MEET C 16 90. Each chart draws
+// the hourly CSV file's per cent of priority-1 and of all calls within target, and its legend names
+// the targets; the MEET's standard is a reference line; the comparison's tour tables and the table
+// of the plans give the shares table 6 prints, and their differences.
+TEST(PageSession, TheServiceLevelsAreTheHourlyExportsAndTableSixs) {
+  const std::string folder = truv_testing::new_directory();
+  const std::string disp = "DISP T 6 PRECINCT P1 DAY MON\n";
+  const PageRun r = page_run(source_file("reports/testdata/several.db"),
+                             "READ\nTARGET (8 10 12)\n" + disp + "MEET C 16 90 PRECINCT P1 DAY MON\n" + disp + "END\n",
+                             {"--hourly-csv", folder + "/hours.csv"});
+  ASSERT_EQ(0, r.session.status) << r.session.screen;
+  std::map<std::string, std::array<std::string, 2>> hours;  // by command: the hours' shares, p1 and all
+  for (const std::string& line : truv_testing::lines_of(read_file(folder + "/hours.csv"))) {
+    const std::vector<std::string> f = split(line, ',');
+    if (f[0] == "command") continue;
+    ASSERT_EQ("8,10,12", f[24] + "," + f[25] + "," + f[26]) << line;
+    for (std::size_t c = 0; c < 2; ++c) hours[f[0]][c] += (f[4] == "1" ? "" : " ") + f[c == 0 ? 16 : 19];
+  }
+  const std::vector<std::string> p1 = attribute_values(r.page, "svg class=\"chart\"", "data-within-target-p1");
+  const std::vector<std::string> all = attribute_values(r.page, "svg class=\"chart\"", "data-within-target-all");
+  ASSERT_EQ(2u, p1.size());
+  ASSERT_EQ(2u, all.size());
+  const std::array<std::string, 2> commands = {"3", "5"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(hours[commands[i]][0], p1[i]) << commands[i];
+    EXPECT_EQ(hours[commands[i]][1], all[i]) << commands[i];
+  }
+  EXPECT_NE(p1[0], p1[1]) << "MEET moved cars";
+  EXPECT_EQ(2, truv_testing::occurrences(r.page, ">priority 1 within 8 min (per cent)</text>"));
+  EXPECT_EQ(2, truv_testing::occurrences(r.page, ">all calls within their targets (8, 10, 12 min) (per cent)</text>"));
+  EXPECT_EQ(1, truv_testing::occurrences(r.page, ">MEET C 16: priority 1 within target at least 90 % (command 4)<"));
+
+  // Table 6's rows as printed, by command: PRTY1 and ALL of MORNING and EVENING, and of the AVERAGE.
+  std::vector<std::array<std::string, 2>> printed;
+  for (const reports_test::PrintedRow& row : reports_test::printed_rows(r.session.report))
+    if (row.name != "TOTAL" && row.name != "OVERLAP") printed.push_back({row.figures[2], row.figures[5]});
+  ASSERT_EQ(6u, printed.size());
+  // The tour tables: the first DISP's shares, then the second's differences from them.
+  for (const std::size_t tour : {0, 1}) {
+    const std::string& before_p1 = printed[tour][0];
+    const std::string& before_all = printed[tour][1];
+    const std::string shares = "<td>" + before_p1 + "</td><td>" + before_all + "</td></tr>";
+    const std::string less_p1 = "<td>" + reports::difference(std::stof(printed[3 + tour][0]) -
+                                                                 std::stof(before_p1), "F7.1") + "</td>";
+    EXPECT_TRUE(contains(r.page, shares)) << shares;
+    EXPECT_TRUE(contains(r.page, less_p1)) << less_p1;
+  }
+  // The plans: the calls-weighted shares of the two tours, which table 6's AVERAGE rows print.
+  const std::regex plan_cell("<td data-measure=\"within_target_(p1|all)\"[^>]*>([^<]*)<");
+  std::vector<std::string> plan_cells;
+  for (auto m = std::sregex_iterator(r.page.begin(), r.page.end(), plan_cell); m != std::sregex_iterator(); ++m)
+    plan_cells.push_back((*m)[2]);
+  EXPECT_EQ((std::vector<std::string>{printed[2][0], printed[2][1], printed[5][0], printed[5][1]}), plan_cells);
+  EXPECT_TRUE(contains(r.page, "The targets, as TARGET set them: priority 1 8 min, priority 2 10 min, priority 3 "
+                               "12 min."));
+}
+
 // An area whose DAY tour in P1 has 35 cars, effective cars beyond what the
 // model evaluates (29): table 3 stops the run.
 std::string area_at_the_car_limit() {
@@ -239,8 +319,10 @@ TEST(PlansCsvSession, PlansNotEvaluatedOrCutShortAreMarked) {
   // DISP T 1 DAY MON: 3 precincts' 3 tours of 8 hours, 35 cars in P1's DAY and 4 in the others
   // (536 car hours); P1's day is not evaluated, so the queueing figures are those of P2 and P3.
   EXPECT_TRUE(lines[1].starts_with("2,,DISP T 1 DAY MON,2,not_evaluated,536,0,")) << lines[1];
-  EXPECT_TRUE(lines[1].ends_with(",9,0,6,0")) << lines[1];
-  EXPECT_TRUE(lines[2].starts_with("3,,DISP T (1 3),2,cut_short,0,-536,,,,,,,0,-9,0,-6")) << lines[2];
+  EXPECT_TRUE(contains(lines[1], ",9,0,6,0,")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(",0,10,0,10,0,10,0")) << lines[1];
+  // No tour shown: no share within target either, but the targets in force.
+  EXPECT_EQ("3,,DISP T (1 3),2,cut_short,0,-536,,,,,,,0,-9,0,-6,,,,,10,0,10,0,10,0", lines[2]);
   const std::string summary = read_file(folder + "/summary.html");
   EXPECT_TRUE(summary.ends_with("</script>\n</body>\n</html>\n"));
   EXPECT_TRUE(contains(summary, "ended before its tables did"));
@@ -268,6 +350,137 @@ TEST(HtmlSummary, HoldsTheContentsThePlansAndTheComparisonOnly) {
                              "href=\"#command-"})
     EXPECT_FALSE(contains(summary, absent)) << absent;
   EXPECT_LT(summary.size() * 3, page.size());
+}
+
+// The report's curve of a BEST ... CURVE: a step a line, its car hours, objective, saving (none on
+// the first step) and gap, as printed.
+std::vector<std::vector<std::string>> printed_curve(const std::string& report) {
+  std::vector<std::vector<std::string>> steps;
+  const std::vector<std::string> lines = truv_testing::lines_of(report);
+  auto line = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return contains(l, "Saved a Car Hour"); });
+  if (line == lines.end()) return steps;
+  for (++line; line != lines.end(); ++line) {
+    std::istringstream words(*line);
+    std::vector<std::string> step;
+    for (std::string word; words >> word;) step.push_back(word);
+    if (step.size() < 3 || step[0].find_first_not_of("0123456789") != std::string::npos) break;
+    if (step.size() == 3) step.insert(step.begin() + 2, "");
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+// A figure of the page, as single precision, with the two decimals the report prints.
+std::string two_decimals(const std::string& figure) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(2) << std::stof(figure);
+  return text.str();
+}
+
+// The points of a path of M and L commands.
+std::vector<std::pair<double, double>> path_points(const std::string& d) {
+  std::vector<std::pair<double, double>> points;
+  const std::regex point("[ML]([-0-9.]+),([-0-9.]+)");
+  for (auto m = std::sregex_iterator(d.begin(), d.end(), point); m != std::sregex_iterator(); ++m)
+    points.emplace_back(std::stod((*m)[1]), std::stod((*m)[2]));
+  return points;
+}
+
+// BEST ... CURVE on example/shifts.db's Friday in MILLS: its section holds the curve as the report
+// prints it, a table and a chart whose points are the report's steps, placed along the car hours
+// and up the objective in proportion, the five steps of saturated hours above the scale; the budget
+// is marked, and BEST's deployment and ALOC's point are those of BEST's line. The summary page has
+// its line in the contents only.
+TEST(PageSession, BestsCurveIsTheReportsWithTheBudgetAndAlocsPoint) {
+  const std::string folder = truv_testing::new_directory();
+  const PageRun r = page_run(source_file("example/shifts.db"), "READ\nBEST 204 DAY FRI PRECINCT MILLS F 3 CURVE\nEND\n",
+                             {"--html-summary", folder + "/summary.html"});
+  ASSERT_EQ(0, r.session.status) << r.session.screen;
+  ASSERT_TRUE(contains(r.session.report,
+                       " *** BEST    204 Car Hours, objective     1989.50, ALOC     4094.29, gap     .00\n"));
+  const std::vector<std::vector<std::string>> steps = printed_curve(r.session.report);
+  ASSERT_EQ(7u, steps.size()) << r.session.report;
+  EXPECT_TRUE(contains(r.page, "<section class=\"command\" id=\"command-2\">\n<h2>Command 2: <code>BEST 204 DAY FRI "
+                               "PRECINCT MILLS F 3 CURVE</code></h2>"));
+  const std::string contents_line = "Command 2: <code>BEST 204 DAY FRI PRECINCT MILLS F 3 CURVE</code></a> <span "
+                                    "class=\"summary\">a curve of 7 steps, 192 to 204 car hours: BEST 1989.50 "
+                                    "call-minutes with 204 car hours, ALOC 4094.29</span>";
+  EXPECT_TRUE(contains(r.page, "<li><a href=\"#command-2\">" + contents_line));
+
+  // The table: a row a step, the figures as printed.
+  std::string table_rows;
+  std::string car_hours, objectives;
+  for (const std::vector<std::string>& step : steps) {
+    table_rows += "<tr class=\"row\"><th scope=\"row\"><span class=\"mark\"></span>" + step[0] + "</th><td>" +
+                  step[1] + "</td><td>" + step[2] + "</td><td>" + step[3] + "</td></tr>\n";
+    car_hours += (car_hours.empty() ? "" : " ") + step[0];
+  }
+  EXPECT_TRUE(contains(r.page, table_rows)) << table_rows;
+
+  // The chart's steps, unrounded, print as the report's.
+  const std::vector<std::string> hours_attribute =
+      attribute_values(r.page, "svg class=\"chart curve\"", "data-car-hours");
+  const std::vector<std::string> objective_attribute =
+      attribute_values(r.page, "svg class=\"chart curve\"", "data-objective");
+  ASSERT_EQ(1u, hours_attribute.size());
+  ASSERT_EQ(1u, objective_attribute.size());
+  EXPECT_EQ(car_hours, hours_attribute[0]);
+  const std::vector<std::string> objective = split(objective_attribute[0], ' ');
+  ASSERT_EQ(steps.size(), objective.size());
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(steps[i][1], two_decimals(objective[i])) << i;
+
+  // Placed in proportion: along the car hours from the first step, up the objective from 0 (the
+  // frame's bottom) for those below the axis's top; those above sit on the top edge with an arrow.
+  const std::smatch frame = [&] {
+    std::smatch m;
+    std::regex_search(r.page, m, std::regex("<path class=\"frame\" d=\"M[0-9.]+,([0-9.]+)H[0-9.]+V([0-9.]+)H"));
+    return m;
+  }();
+  ASSERT_FALSE(frame.empty());
+  const double top_edge = std::stod(frame[1]), bottom_edge = std::stod(frame[2]);
+  const double axis_top = std::stod(attribute_values(r.page, "svg class=\"chart curve\"", "data-objective-top")[0]);
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(
+      r.page, line, std::regex("<g class=\"series\" data-series=\"1\"[^>]*><path class=\"line [^\"]*\" d=\"([^\"]*)\"")));
+  const std::vector<std::pair<double, double>> points = path_points(line[1]);
+  ASSERT_EQ(steps.size(), points.size());
+  const double per_car_hour = (points.back().first - points.front().first) / (204 - 192);
+  int above = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_NEAR(points.front().first + per_car_hour * (std::stod(steps[i][0]) - 192), points[i].first, 0.11) << i;
+    const double value = std::stod(steps[i][1]);
+    if (value > axis_top) {
+      ++above;
+      EXPECT_NEAR(top_edge, points[i].second, 0.05) << i;
+    } else {
+      EXPECT_NEAR(bottom_edge - (bottom_edge - top_edge) * value / axis_top, points[i].second, 0.11) << i;
+    }
+  }
+  EXPECT_EQ(5, above) << "the saturated steps";
+  EXPECT_GE(axis_top, 4094.29) << "ALOC's point is on the scale";
+  EXPECT_TRUE(contains(r.page, ">5 steps above the scale (in the table)</text>"));
+
+  // The budget, BEST's deployment and ALOC's: ALOC's greedy spends 202 of the 204 car hours.
+  std::smatch budget;
+  ASSERT_TRUE(std::regex_search(r.page, budget, std::regex("<g class=\"budget\" data-car-hours=\"204\"><path "
+                                                           "class=\"budget-line\" d=\"M([0-9.]+),")));
+  EXPECT_NEAR(points.back().first, std::stod(budget[1]), 0.05) << "BEST spends the whole budget";
+  EXPECT_TRUE(contains(r.page, "<g class=\"series best\" data-series=\"3\" data-marker=\"triangle\" "
+                               "data-car-hours=\"204\" data-objective=\"" + objective.back() + "\">"));
+  std::smatch aloc;
+  ASSERT_TRUE(std::regex_search(r.page, aloc, std::regex("<g class=\"series aloc\" data-series=\"2\" data-marker="
+                                                         "\"square\" data-car-hours=\"(\\d+)\" data-objective="
+                                                         "\"([^\"]*)\">")));
+  EXPECT_EQ("4094.29", two_decimals(aloc[2]));
+  EXPECT_EQ("202", aloc[1].str());
+  EXPECT_TRUE(contains(r.page, ">ALOC with the same budget: 202 car hours, objective 4094.29</text>"));
+
+  const std::string summary = read_file(folder + "/summary.html");
+  EXPECT_TRUE(contains(summary, "<li>" + contents_line.substr(0, contents_line.find("</a>")) +
+                                    contents_line.substr(contents_line.find("</a>") + 4)));
+  EXPECT_FALSE(contains(summary, "chart curve"));
 }
 
 // A day that begins at 07:00: the comparison's tour tables give their tours' clock hours, the

@@ -72,7 +72,7 @@ bool open_hourly_csv(state::Run& run, const std::string& path);
 // After every command, from the command loop: a MEET that reported its car hours
 // leaves its standards of per cents and minutes for the later charts of the
 // precinct-days it selected; a READ discards them with the data they were met on.
-// A BEST ... CURVE leaves its curve for the CSV export.
+// A BEST ... CURVE leaves its curve for the CSV export and the page.
 void note_command(state::Run& run, std::string_view word);
 
 // Opens the page of the run on a new file (false, leaving the file alone, when

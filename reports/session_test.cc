@@ -553,9 +553,12 @@ struct Queue {
   }
   double patrol_interval() const { return 40 / ((cars - load()) * 10); }  // hours
   // A priority-1 call (one car each) waits beyond x hours with the chance C exp(-(c / S - lambda1) x),
-  // and is reached within a target of 10 minutes when it waits no more than 10 less its travel.
+  // and is reached within a target of t minutes when it waits no more than t less its travel.
   double rate_one() const { return capacity() - calls * f1; }
-  double within_ten() const { return 100 * (1 - erlang() * std::exp(-rate_one() * (10 - travel()) / 60)); }
+  double within(double target) const {
+    return 100 * (1 - erlang() * std::exp(-rate_one() * (target - travel()) / 60));
+  }
+  double within_ten() const { return within(10); }
   double ninetieth_one() const {
     return erlang() > 0.1 ? travel() + 60 * std::log(erlang() / 0.1) / rate_one() : travel();
   }
@@ -806,24 +809,46 @@ TEST(HourlyCsvSession, EveryHourIsTheQueueOfItsToursCars) {
 // over the four M/M/c tours as the closed forms give them (each tour 12 hours, so its calls weigh as
 // its calls an hour), and its differences from the baseline, command 4. Command 3 shows the same plan;
 // after SET lowers F2's calls by a quarter, to 0.6 an hour, command 6 another, whose F2 NIGHT responds
-// within 10 minutes (6.3; 10.6 before). The report is the same as without the option.
+// within 10 minutes (6.3; 10.6 before). Command 8 shows it again under TARGET (5 10 20): priority 1's
+// share is that of 5 minutes, and a precinct-tour's average response is held to its calls' target,
+// .2 x 5 + .3 x 10 + .5 x 20 = 14 minutes. The share of all calls is the calls-weighted mean of the
+// hours of the hourly CSV file. The report is the same as without the options.
 TEST(PlansCsvSession, EachDispsPlanIsItsQueuesAgainstTheBaseline) {
-  const std::string path = truv_testing::new_directory() + "/plans.csv";
-  const std::string commands =
-      "HEADR  FLAT, AS READ\nREAD\nDISP T 1\nDISP A 4\nSET P 3 *.75 PRECINCT F2\nDISP T 3 PRECINCT (F1 F2)\nDISP T 9\n";
-  const Session s = session("flat.db", commands, {"--plans-csv", path, "--baseline", "4"});
+  const std::string folder = truv_testing::new_directory();
+  const std::string commands = "HEADR  FLAT, AS READ\nREAD\nDISP T 1\nDISP A 4\nSET P 3 *.75 PRECINCT F2\n"
+                               "DISP T 3 PRECINCT (F1 F2)\nTARGET (5 10 20)\nDISP T 1\nDISP T 9\n";
+  const Session s = session("flat.db", commands,
+                            {"--plans-csv", folder + "/plans.csv", "--hourly-csv", folder + "/hours.csv", "--baseline",
+                             "4"});
   EXPECT_EQ(session("flat.db", commands).report, s.report);
-  const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(path));
-  ASSERT_EQ(4u, lines.size()) << "DISP T 9 printed no table";
+  const std::vector<std::string> lines = truv_testing::lines_of(truv_testing::read_file(folder + "/plans.csv"));
+  ASSERT_EQ(5u, lines.size()) << "DISP T 9 printed no table";
   EXPECT_EQ("command,run_name,command_text,baseline_command,mark,car_hours,car_hours_difference,"
             "average_response_minutes,average_response_minutes_difference,priority_1_response_minutes,"
             "priority_1_response_minutes_difference,percent_delayed,percent_delayed_difference,precinct_tours,"
-            "precinct_tours_difference,tours_within_target,tours_within_target_difference",
+            "precinct_tours_difference,tours_within_target,tours_within_target_difference,within_target_p1,"
+            "within_target_p1_difference,within_target_all,within_target_all_difference,target_p1,"
+            "target_p1_difference,target_p2,target_p2_difference,target_p3,target_p3_difference",
             lines[0]);
+  // By command: the calls-weighted share of all calls within target, from the hours.
+  std::map<std::string, std::pair<double, double>> all_calls;
+  for (const std::string& line : truv_testing::lines_of(truv_testing::read_file(folder + "/hours.csv"))) {
+    if (line.starts_with("command")) continue;
+    const std::vector<std::string> f = csv_fields(line.substr(line.find("\",") + 2));
+    const double calls = std::stod(f[5]);
+    auto& [within, weight] = all_calls[line.substr(0, line.find(','))];
+    within += calls * std::stod(f[17]);
+    weight += calls;
+  }
   // Car hours, average response of all calls and of priority 1 (queue and travel, minutes), per cent
-  // delayed, precinct-tours, those within 10 minutes.
-  const auto plan = [](double f2_calls) {
-    std::array<double, 6> figures{};
+  // delayed, precinct-tours, those within their target, the share of priority-1 calls within theirs,
+  // and the three targets.
+  constexpr std::size_t measures = 11;
+  struct Targets {
+    double p1, tour, p2, p3;
+  };
+  const auto plan = [](double f2_calls, const Targets& t) {
+    std::array<double, measures> figures{};
     double calls = 0;
     for (const Queue& q : {Queue{4, 1.36}, Queue{3, 1.36}, Queue{2, f2_calls}, Queue{3, f2_calls}}) {
       calls += q.calls;
@@ -832,26 +857,39 @@ TEST(PlansCsvSession, EachDispsPlanIsItsQueuesAgainstTheBaseline) {
       figures[2] += q.calls * (q.wait(0, Queue::f1) + q.travel());
       figures[3] += q.calls * 100 * q.erlang();
       figures[4] += 1;
-      figures[5] += q.all_calls_wait() + q.travel() <= 10 ? 1 : 0;
+      figures[5] += q.all_calls_wait() + q.travel() <= t.tour ? 1 : 0;
+      figures[6] += q.calls * q.within(t.p1);
     }
-    for (const std::size_t m : {1, 2, 3}) figures[m] /= calls;
+    for (const std::size_t m : {1, 2, 3, 6}) figures[m] /= calls;
+    figures[8] = t.p1;
+    figures[9] = t.p2;
+    figures[10] = t.p3;
     return figures;
   };
-  const std::array<double, 6> before = plan(0.8), after = plan(0.6);
+  const Targets ten{10, 10, 10, 10};
+  const std::array<double, measures> before = plan(0.8, ten), after = plan(0.6, ten),
+                                     targeted = plan(0.6, {5, 14, 10, 20});
   ASSERT_EQ(1, after[5] - before[5]);
-  const std::pair<std::string, std::array<double, 6>> rows[] = {
+  ASSERT_GT(targeted[5], after[5]) << "a tour between 10 and 14 minutes";
+  const std::pair<std::string, std::array<double, measures>> rows[] = {
       {"3,\"FLAT, AS READ\",DISP T 1,4,,", before},
       {"4,\"FLAT, AS READ\",DISP A 4,4,,", before},
       {"6,\"FLAT, AS READ\",DISP T 3 PRECINCT (F1 F2),4,,", after},
+      {"8,\"FLAT, AS READ\",DISP T 1,4,,", targeted},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    const auto& [head, figures] = rows[i];
+    auto [head, figures] = rows[i];
     ASSERT_TRUE(lines[i + 1].starts_with(head)) << lines[i + 1];
     const std::vector<std::string> f = csv_fields(lines[i + 1].substr(head.size()));
-    ASSERT_EQ(12u, f.size()) << lines[i + 1];
-    for (std::size_t m = 0; m < figures.size(); ++m) {
+    ASSERT_EQ(2 * measures, f.size()) << lines[i + 1];
+    const auto share = [&](const std::string& command) {
+      return all_calls.at(command).first / all_calls.at(command).second;
+    };
+    figures[7] = share(head.substr(0, 1));
+    for (std::size_t m = 0; m < measures; ++m) {
       EXPECT_NEAR(figures[m], std::stod(f[2 * m]), 1e-3) << lines[i + 1] << " measure " << m;
-      EXPECT_NEAR(figures[m] - before[m], std::stod(f[2 * m + 1]), 1e-3) << lines[i + 1] << " difference " << m;
+      const double base = m == 7 ? share("4") : before[m];
+      EXPECT_NEAR(figures[m] - base, std::stod(f[2 * m + 1]), 1e-3) << lines[i + 1] << " difference " << m;
     }
   }
 }

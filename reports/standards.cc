@@ -1,5 +1,6 @@
 // What the page keeps of the commands that change what its charts compare
-// against: the standards of a MEET, until a READ loads the data afresh.
+// against: the standards of a MEET, until a READ loads the data afresh; and
+// the curve a BEST ... CURVE leaves, for the CSV export and the page.
 #include <algorithm>
 
 #include "reports/html.h"
@@ -22,7 +23,10 @@ void note_command(state::Run& run, std::string_view word) {
   run.standards_met.clear();
   const state::BestCurve curve = std::move(run.best_curve);
   run.best_curve = {};
-  if (!curve.points.empty()) write_best_curve(run, curve);
+  if (!curve.points.empty()) {
+    write_best_curve(run, curve);
+    add_best_curve(run, curve);
+  }
   if (!page_wanted(run)) return;
   std::vector<state::MetStandard>& kept = run.page.standards;
   if (word == read_word) {

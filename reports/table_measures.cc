@@ -193,8 +193,11 @@ std::array<HourServiceLevels, day_hours + 1> hourly_service_levels(state::Run& r
       HourServiceLevels& hour = hours[static_cast<std::size_t>(h)];
       hour.known = true;
       for (std::size_t i = 0; i < 4; ++i) {
-        hour.within[i] = times.per_cent_within(service_level_classes[i], run.targets);
-        hour.percentile[i] = times.percentile(service_level_classes[i], percentile_share);
+        const int c = service_level_classes[i];
+        hour.within[i] = times.per_cent_within(c, run.targets);
+        hour.percentile[i] = times.percentile(c, percentile_share);
+        hour.calls[i] = times.calls(c);
+        hour.calls_within[i] = times.calls_within(c, run.targets);
       }
     }
   }

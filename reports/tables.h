@@ -61,14 +61,6 @@ void end_group_response_times(ColumnMatrices& matrices, int level, int roll, boo
 void table_row(state::Run& run, ColumnMatrices& matrices, int t, int precinct, int day, int tour_record, int tour,
                int roll);
 
-// The service levels of one hour of a precinct-day, as table 6 takes them for
-// the hours of a tour: by class 1, 2, 3 and 0 (all calls), the per cent reached
-// within target and the 90th percentile of the response time (minutes).
-struct HourServiceLevels {
-  bool known = false;
-  std::array<float, 4> within{};
-  std::array<float, 4> percentile{};
-};
 // Every hour of day record `day` (index 1..24), known where a loaded period
 // covered by a worked tour holds the hour and the model can evaluate the
 // period's effective cars (below the car limit: no stop). Changes no word.

@@ -287,7 +287,8 @@ int run_program(std::span<const std::string> arguments, std::istream& in, std::o
                  "also write every value DISP prints to FILE as CSV, a line per value (a new file)")
       ->type_name("FILE");
   app.add_option("--html", options.html,
-                 "also write a page of every LIST and DISP, their tables and hourly charts, to FILE "
+                 "also write a page of every LIST and DISP, their tables and hourly charts, and of BEST's "
+                 "curves, to FILE "
                  "(a new file, which appears when the run ends)")
       ->type_name("FILE");
   app.add_option("--hourly-csv", options.hourly_csv,

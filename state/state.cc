@@ -1,5 +1,6 @@
 #include "state/state.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace state {
@@ -17,6 +18,11 @@ std::string trimmed(std::string text) {
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 }  // namespace
+
+float shown_gap(double gap) {
+  if (!(gap > 0)) return 0.0f;
+  return static_cast<float>(std::ceil(gap * 100.0) / 100.0);
+}
 
 std::string unwritten_file(const Run& run) {
   const auto message = [](std::string_view which, const textio::Channel& channel, int error) {

@@ -73,6 +73,15 @@ struct ShownTour {
   float response_minutes = 0;  // table 3's AVERAGE DELAY +TRVL
   float priority_1_calls = 0;
   float priority_1_response_minutes = 0;  // table 5's PRTY 1 DELAY +TRVL
+  // Table 6's PER CENT WITHIN TARGET of priority 1 and of all calls, with the
+  // calls each share is of (its weight in an average).
+  float within_target_p1 = 0;
+  float within_target_all = 0;
+  float target_calls_p1 = 0;
+  float target_calls_all = 0;
+  // The target its average response, all calls, is held to: the priorities'
+  // targets weighted by its calls of each (the one target, when all are the same).
+  float response_target = 0;
 };
 struct ShownDay {
   std::string precinct;
@@ -97,7 +106,13 @@ struct PlanTotals {
   double priority_1_calls = 0;
   double priority_1_response = 0;  // minutes times priority-1 calls
   bool priority_1_saturated = false;
-  int tours_within_target = 0;  // whose average response is within the response target
+  int tours_within_target = 0;  // whose average response is within the tour's response target
+  // The service levels: table 6's per cent within target times its calls, and the calls.
+  double within_target_p1 = 0;
+  double target_calls_p1 = 0;
+  double within_target_all = 0;
+  double target_calls_all = 0;
+  model::Targets targets;  // in force when the DISP ran
 };
 
 // One DISP that printed a table: a plan, as the loaded data stood when it ran.
@@ -136,11 +151,24 @@ struct CurvePoint {
   double gap = 0;
 };
 
-// The curve of a BEST ... CURVE just carried out, as typed, for the export to
-// take after the command.
+// A gap as BEST prints it: rounded up to the cent, so that the printed figure
+// still bounds the distance to the least objective; 0 for none.
+float shown_gap(double gap);
+
+// The curve of a BEST ... CURVE just carried out, for the exports to take after
+// the command: the command as typed, its steps, its objective function (F's
+// number), the budget, the deployment BEST put in place (its car hours and its
+// objective, as BEST's line prints them) and ALOC's with the same budget and
+// selection (none where ALOC would reach the car limit).
 struct BestCurve {
   std::string command_text;
   std::vector<CurvePoint> points;
+  int objective_function = 1;
+  int budget = 0;
+  long long car_hours = 0;
+  double objective = 0;
+  std::optional<double> aloc_objective;
+  long long aloc_car_hours = 0;
 };
 
 // What the pages and the table of the plans keep while the run goes on: the
