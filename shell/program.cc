@@ -84,10 +84,7 @@ void open_output(state::Run& run, const Options& options, std::ostream& err) {
       run.output.attach_console(run.console);
       return;
     }
-    if (run.output.create_new_file(answer)) {
-      textio::cut_on_signal(run.output, cut_by_signal);
-      return;
-    }
+    if (textio::create_new_file_cut_on_signal(run.output, answer, cut_by_signal)) return;
     if (options.output) unusable_option_file(err, "the report file " + answer + " cannot be created");
   }
 }

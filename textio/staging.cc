@@ -311,6 +311,19 @@ void cut_on_signal(Channel& channel, std::string_view layout) {
   channel.says_cut_ = true;
 }
 
+bool create_new_file_cut_on_signal(Channel& channel, const std::string& name, std::string_view layout) {
+  sigset_t held;
+  sigset_t before;
+  sigemptyset(&held);
+  for (const int signal_number : guarded_signals) sigaddset(&held, signal_number);
+  ::sigprocmask(SIG_BLOCK, &held, &before);
+  const bool made = channel.create_new_file(name);
+  if (made) cut_on_signal(channel, layout);
+  // A signal that came meanwhile is taken now, with the line set.
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return made;
+}
+
 void Channel::stop_saying_cut() {
   if (!says_cut_) return;
   cut_descriptor = -1;

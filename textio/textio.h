@@ -274,6 +274,10 @@ class Channel {
 // instead, as the program then does not end. The channel keeps the line until
 // it is closed.
 void cut_on_signal(Channel& channel, std::string_view layout);
+// A new file (as create_new_file makes it) with cut_on_signal set on it, the
+// guarded signals held back from before the file appears until its line is
+// set: a signal at once after the file is made still leaves its line on it.
+bool create_new_file_cut_on_signal(Channel& channel, const std::string& name, std::string_view layout);
 
 void write_lines(Channel& channel, std::string_view layout, std::initializer_list<Value> values = {});
 void write_lines(Channel& channel, std::string_view layout, std::span<const Value> values);
