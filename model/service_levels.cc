@@ -228,6 +228,26 @@ float ResponseTimes::per_cent_within(int priority_class, const Targets& targets)
   return static_cast<float>(100 * calls_within(priority_class, targets) / all);
 }
 
+std::array<float, 4> ResponseTimes::per_cent_within(const Targets& targets) const {
+  // Summed as calls_within sums each class: hour by hour, priority by priority.
+  std::array<double, 4> within{};
+  for (const Hour& hour : hours_) {
+    for (int p = 1; p <= 3; ++p) {
+      const std::size_t i = static_cast<std::size_t>(p);
+      const double reached = hour.calls * hour.fraction[i] * (1 - hour.beyond(p, targets.of(p)));
+      within[i] += reached;
+      within[0] += reached;
+    }
+  }
+  std::array<float, 4> per_cent{};
+  for (int c = 0; c <= 3; ++c) {
+    const double all = calls(c);
+    const std::size_t i = static_cast<std::size_t>(c);
+    per_cent[i] = all > 0 ? static_cast<float>(100 * within[i] / all) : 0.0f;
+  }
+  return per_cent;
+}
+
 float ResponseTimes::percentile(int priority_class, double share) const {
   const double all = calls(priority_class);
   if (!(all > 0)) return 0;
