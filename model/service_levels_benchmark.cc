@@ -6,9 +6,9 @@
 // example area's mixed needs, at about 5 and 9 cars. Evaluations are not
 // served again, so that each side does all of its work each time: the ratio of
 // the two is the price of the service levels. Last, the clearing time's law
-// alone: the series of Bessel functions where the levels use it, beside the
-// numerical inversion, at a clearing time near the middle of the percentile's
-// searches and at one in their far tail.
+// alone: the series of Bessel functions where the levels use it, one law and
+// two side by side, beside the numerical inversion, at a clearing time near
+// the middle of the percentile's searches and at one in their far tail.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -97,16 +97,22 @@ BENCHMARK(period_plain_mixed)->Arg(5)->Arg(9);
 BENCHMARK(period_levels_mixed)->Arg(5)->Arg(9);
 
 // The law of a priority-3 call of a busy hour (overtaking 0.45, ahead 0.75)
-// at 2 and at 40 clearances.
+// at 2 and at 40 clearances; in pairs, beside that of the hour's whole cars
+// above (overtaking 0.4, ahead 0.7, a clearance 0.9 times as long).
 void clearing_series(benchmark::State& state) {
   const double u = static_cast<double>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(model::clearing_tail(u, 0.45, 0.75));
+}
+void clearing_series_pairs(benchmark::State& state) {
+  const double u = static_cast<double>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(model::clearing_tails({u, u / 0.9}, {0.45, 0.4}, {0.75, 0.7}));
 }
 void clearing_inversion(benchmark::State& state) {
   const double u = static_cast<double>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(model::inverted_clearing_tail(u, 0.45, 0.75));
 }
 BENCHMARK(clearing_series)->Arg(2)->Arg(40);
+BENCHMARK(clearing_series_pairs)->Arg(2)->Arg(40);
 BENCHMARK(clearing_inversion)->Arg(2)->Arg(40);
 
 }  // namespace
