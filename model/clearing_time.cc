@@ -93,9 +93,9 @@ Transforms clearing_transforms(Complex s, double overtaking, double ahead) {
   return {((Complex{1, 0} - busy) / (s * rest)).re, ((1 - ahead) * busy / rest).re};
 }
 
-// The series takes over below these: beyond x = 150 it needs more than 110
-// terms, and with less than 1e-6 between a and 1 its terms cancel to the
-// inversion's own error.
+// The inversion takes over from the series beyond these: past x = 150 the
+// series would need more than 119 terms, and with less than 1e-6 between a and
+// 1 its terms cancel to the inversion's own error.
 constexpr double longest_series = 150;
 constexpr double least_headroom = 1e-6;
 // Overtaking calls this rare change no digit of a double.

@@ -136,7 +136,10 @@ double DelayLaw::beyond(double hours) const {
 DelayTail DelayLaw::tail(double hours) const {
   if (hours < 0) return {1, 0};
   if (delayed == 0) return {0, 0};
-  const ClearingTail clearing = clearing_tail(hours / clearance, overtaking, ahead);
+  return of(clearing_tail(hours / clearance, overtaking, ahead));
+}
+
+DelayTail DelayLaw::of(const ClearingTail& clearing) const {
   return {delayed * clearing.beyond, delayed * clearing.density / clearance};
 }
 
@@ -154,18 +157,15 @@ DelayTail HourDelays::tail(int p, double hours) const {
   const DelayLaw& high = upper[i];
   // Whole cars weigh nothing at the upper point: its law is not evaluated.
   if (lower_weight == 1) return low.tail(hours);
-  DelayTail at_low{0, 0}, at_high{0, 0};
-  if (low.delayed != 0 && high.delayed != 0) {
-    const auto both = clearing_tails({hours / low.clearance, hours / high.clearance}, {low.overtaking, high.overtaking},
-                                     {low.ahead, high.ahead});
-    at_low = {low.delayed * both[0].beyond, low.delayed * both[0].density / low.clearance};
-    at_high = {high.delayed * both[1].beyond, high.delayed * both[1].density / high.clearance};
-  } else {
-    at_low = low.tail(hours);
-    at_high = high.tail(hours);
-  }
-  return {lower_weight * at_low.beyond + (1 - lower_weight) * at_high.beyond,
-          lower_weight * at_low.density + (1 - lower_weight) * at_high.density};
+  const auto weighed = [&](const DelayTail& at_low, const DelayTail& at_high) {
+    return DelayTail{lower_weight * at_low.beyond + (1 - lower_weight) * at_high.beyond,
+                     lower_weight * at_low.density + (1 - lower_weight) * at_high.density};
+  };
+  if (low.delayed == 0 || high.delayed == 0) return weighed(low.tail(hours), high.tail(hours));
+  // Both laws at once.
+  const auto both = clearing_tails({hours / low.clearance, hours / high.clearance}, {low.overtaking, high.overtaking},
+                                   {low.ahead, high.ahead});
+  return weighed(low.of(both[0]), high.of(both[1]));
 }
 
 HourDelays hour_delays(Evaluator& evaluator, const QueueInput& input) {

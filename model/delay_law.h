@@ -70,6 +70,8 @@ struct DelayLaw {
   double beyond(double hours) const;
   // The same with its density: at 0, the density just after it.
   DelayTail tail(double hours) const;
+  // The delay's tail from its clearing time's.
+  DelayTail of(const ClearingTail& clearing) const;
   // Its mean, hours.
   double mean() const;
 };

@@ -215,8 +215,10 @@ class ResponseTimes {
   // priorities evaluated once.
   std::array<float, 4> per_cent_within(const Targets& targets) const;
   // The least time within which at least `share` (0.9: the 90th percentile) of
-  // the class's calls are reached, in minutes; saturated_response when the calls
-  // of saturated hours leave fewer to be reached, 0 without calls.
+  // the class's calls are reached, in minutes, to the last digit of a float
+  // (rounded up, so that a target equal to it reaches the share);
+  // saturated_response when the calls of saturated hours leave fewer to be
+  // reached, 0 without calls.
   float percentile(int priority_class, double share) const;
 
  private:

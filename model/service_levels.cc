@@ -72,8 +72,9 @@ struct Late {
 // least x at which they are few enough. Between the steps at the travel times
 // the late calls are a positive sum of the delays' tails, each completely
 // monotone (clearing_time.h), and constants: log-convex. Newton's method on
-// their logarithm, from a point below the answer, so steps to a point below it
-// again, and exactly when every tail is exponential.
+// their logarithm, from a point below the answer, lands below it again (the
+// tangent of a convex function lies beneath it), and on it at once where the
+// late calls fall as one exponential.
 class Mixture {
  public:
   Mixture(std::vector<Part> parts, double never) : parts_(std::move(parts)), never_(never) {
@@ -98,7 +99,8 @@ class Mixture {
   }
 
   // The least x at which at most `level` calls are late, or infinity when it
-  // is beyond `ceiling`. Below the shortest travel time every call is late.
+  // is beyond `ceiling`. Below the shortest travel time every call is late: a
+  // level as high is met at once, and one of none never.
   double least_within(double level, double ceiling) const {
     if (!(level < at(-infinity).value)) return 0;
     if (!(level > 0)) return infinity;
@@ -150,6 +152,7 @@ class Mixture {
       // The late calls no longer fall: none of the stretch is below the level.
       if (!(at_x.slope < 0)) return high;
       const double next = x + std::log(at_x.value / level) * at_x.value / -at_x.slope;
+      // Below the answer, and not below the end: the answer is the end.
       if (!(next < high)) return high;
       if (next - x <= search_precision * std::max(1.0, x)) return next;
       if (next > ceiling) return infinity;
