@@ -11,83 +11,6 @@ namespace model {
 
 namespace {
 
-// Complex arithmetic as the transform needs it, without the library's care for
-// infinities, NaNs and overflow, which no value here meets (the points are
-// finite, their squares far inside the range of a double) and which makes its
-// division and root most of the work.
-struct Complex {
-  double re = 0, im = 0;
-};
-Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-Complex operator-(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
-Complex operator*(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-Complex operator*(double a, Complex b) { return {a * b.re, a * b.im}; }
-Complex operator/(Complex a, Complex b) {
-  const double norm = b.re * b.re + b.im * b.im;
-  return {(a.re * b.re + a.im * b.im) / norm, (a.im * b.re - a.re * b.im) / norm};
-}
-// The principal root.
-Complex root(Complex z) {
-  const double magnitude = std::sqrt(z.re * z.re + z.im * z.im);
-  const double re = std::sqrt(0.5 * (magnitude + z.re));
-  const double im = std::sqrt(0.5 * std::max(magnitude - z.re, 0.0));
-  return {re, z.im < 0 ? -im : im};
-}
-
-// Euler summation of the Bromwich integral (Abate and Whitt's unified
-// framework): f(t) = 10^(M/3) / t * sum over k = 0..2M of eta_k Re F(beta_k / t).
-// M = 15 gives about nine significant digits in double precision, far below a
-// printed tenth of a per cent.
-constexpr int euler_terms = 15;
-constexpr double inversion_error = 1e-9;
-constexpr double shortest_clearing = 1e-12;  // clearances
-constexpr double longest_clearing = 1e100;
-
-struct EulerWeights {
-  std::array<Complex, 2 * euler_terms + 1> beta{};  // M ln 10 / 3 + i pi k
-  std::array<double, 2 * euler_terms + 1> eta{};
-  double scale = 0;  // 10^(M/3)
-};
-
-EulerWeights make_euler_weights() {
-  EulerWeights w;
-  constexpr int m = euler_terms;
-  std::array<double, 2 * m + 1> xi{};
-  xi[0] = 0.5;
-  for (int k = 1; k <= m; ++k) xi[static_cast<std::size_t>(k)] = 1;
-  const double half_m = std::ldexp(1.0, -m);
-  xi[2 * m] = half_m;
-  double binomial = 1;  // C(M, k)
-  for (int k = 1; k < m; ++k) {
-    binomial = binomial * (m - k + 1) / k;
-    xi[static_cast<std::size_t>(2 * m - k)] = xi[static_cast<std::size_t>(2 * m - k + 1)] + half_m * binomial;
-  }
-  const double pi = std::acos(-1.0);
-  for (int k = 0; k <= 2 * m; ++k) {
-    const std::size_t i = static_cast<std::size_t>(k);
-    w.beta[i] = {m * std::log(10.0) / 3, pi * k};
-    w.eta[i] = (k % 2 == 0 ? 1 : -1) * xi[i];
-  }
-  w.scale = std::pow(10.0, m / 3.0);
-  return w;
-}
-
-const EulerWeights& euler_weights() {
-  static const EulerWeights weights = make_euler_weights();
-  return weights;
-}
-
-// The transform of the chance that the clearing time exceeds t: (1 - phi(s)) / s
-// = (1 - B) / (s (1 - sigma B)), B the busy period's transform, taken as
-// 2 / (z + sqrt(z^2 - 4a)) so that no difference of near-equal terms forms it.
-// For Re s > 0 the principal root never meets its cut: z^2 - 4a is real only
-// for real z >= a + 1 >= 2 sqrt(a).
-double clearing_transform_real(Complex s, double overtaking, double ahead) {
-  const Complex z = s + Complex{overtaking + 1.0, 0};
-  const Complex busy = Complex{2, 0} / (z + root(z * z - Complex{4.0 * overtaking, 0}));
-  return ((Complex{1, 0} - busy) / (s * (Complex{1, 0} - ahead * busy))).re;
-}
-
 // H(i, j) = S (1/i + 1/(i-1) + .. + 1/(i-j+1)): the mean time until j of i busy cars are free.
 double time_to_free(double service, int i, int j) {
   double harmonic = 0;
@@ -204,27 +127,20 @@ QueuePhase queue_phase(const CallMix& mix, double lambda, double mu, int m) {
   return phase;
 }
 
-double clearing_beyond(double u, double overtaking, double ahead) {
-  if (!(u > 0)) return 1;
-  if (overtaking == 0) return std::exp(-(1 - ahead) * u);
-  // The points of the inversion are beta_k / u: beyond these bounds their squares
-  // would leave the range of a double, and the chance is 1 or 0 to the last digit.
-  if (u < shortest_clearing) return 1;
-  if (!(u < longest_clearing)) return 0;
-  const EulerWeights& w = euler_weights();
-  double sum = 0;
-  for (std::size_t k = 0; k < w.beta.size(); ++k)
-    sum += w.eta[k] * clearing_transform_real({w.beta[k].re / u, w.beta[k].im / u}, overtaking, ahead);
-  // Below the inversion's own error the chance is none: a target far beyond
-  // every delay reaches all the calls, not all but a rounding error of them.
-  const double beyond = w.scale / u * sum;
-  return !(beyond >= inversion_error) ? 0 : std::min(beyond, 1.0);
-}
-
 double DelayLaw::beyond(double hours) const {
   if (hours < 0) return 1;
   if (delayed == 0) return 0;
   return delayed * clearing_beyond(hours / clearance, overtaking, ahead);
+}
+
+DelayTail DelayLaw::tail(double hours) const {
+  if (hours < 0) return {1, 0};
+  if (delayed == 0) return {0, 0};
+  return of(clearing_tail(hours / clearance, overtaking, ahead));
+}
+
+DelayTail DelayLaw::of(const ClearingTail& clearing) const {
+  return {delayed * clearing.beyond, delayed * clearing.density / clearance};
 }
 
 double DelayLaw::mean() const {
@@ -232,10 +148,24 @@ double DelayLaw::mean() const {
   return delayed * clearance / ((1 - overtaking) * (1 - ahead));
 }
 
-double HourDelays::beyond(int p, double hours) const {
-  if (hours < 0) return 1;
+double HourDelays::beyond(int p, double hours) const { return tail(p, hours).beyond; }
+
+DelayTail HourDelays::tail(int p, double hours) const {
+  if (hours < 0) return {1, 0};
   const std::size_t i = static_cast<std::size_t>(p);
-  return lower_weight * lower[i].beyond(hours) + (1 - lower_weight) * upper[i].beyond(hours);
+  const DelayLaw& low = lower[i];
+  const DelayLaw& high = upper[i];
+  // Whole cars weigh nothing at the upper point: its law is not evaluated.
+  if (lower_weight == 1) return low.tail(hours);
+  const auto weighed = [&](const DelayTail& at_low, const DelayTail& at_high) {
+    return DelayTail{lower_weight * at_low.beyond + (1 - lower_weight) * at_high.beyond,
+                     lower_weight * at_low.density + (1 - lower_weight) * at_high.density};
+  };
+  if (low.delayed == 0 || high.delayed == 0) return weighed(low.tail(hours), high.tail(hours));
+  // Both laws at once.
+  const auto both = clearing_tails({hours / low.clearance, hours / high.clearance}, {low.overtaking, high.overtaking},
+                                   {low.ahead, high.ahead});
+  return weighed(low.of(both[0]), high.of(both[1]));
 }
 
 HourDelays hour_delays(Evaluator& evaluator, const QueueInput& input) {

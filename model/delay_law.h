@@ -33,6 +33,7 @@
 
 #include <array>
 
+#include "model/clearing_time.h"
 #include "model/queueing.h"
 
 namespace model {
@@ -51,15 +52,15 @@ struct QueuePhase {
 };
 QueuePhase queue_phase(const CallMix& mix, double lambda, double mu, int m);
 
-// The chance that the clearing time of the calls ahead of a waiting call,
-// counted in clearances, exceeds u: the law of phi above, with overtaking =
-// sigma_(p-1) and ahead = sigma_p (both below 1). Numerically inverted (Euler
-// summation of the Bromwich integral, Abate and Whitt) except for overtaking
-// 0, where it is exp(-(1 - ahead) u); good to about 1e-9, and 0 below that.
-double clearing_beyond(double u, double overtaking, double ahead);
+// The chance that a delay exceeds some hours, and its density there (per hour).
+struct DelayTail {
+  double beyond = 1;
+  double density = 0;
+};
 
 // The queueing delay of a call of one priority at m whole cars: none with the
-// chance 1 - delayed, else `clearance` hours times the clearing time above.
+// chance 1 - delayed, else `clearance` hours times the clearing time
+// (clearing_time.h).
 struct DelayLaw {
   double delayed = 0;
   double clearance = 0;   // hours
@@ -67,6 +68,10 @@ struct DelayLaw {
   double overtaking = 0;  // sigma_(p-1)
   // The chance that the delay exceeds `hours` (1 below 0).
   double beyond(double hours) const;
+  // The same with its density: at 0, the density just after it.
+  DelayTail tail(double hours) const;
+  // The delay's tail from its clearing time's.
+  DelayTail of(const ClearingTail& clearing) const;
   // Its mean, hours.
   double mean() const;
 };
@@ -80,6 +85,8 @@ struct HourDelays {
   std::array<DelayLaw, 4> lower{}, upper{};  // priorities 1..3
   // The chance that a priority-p call waits longer than `hours` (1 below 0).
   double beyond(int p, double hours) const;
+  // The same with its density (0 below 0 hours).
+  DelayTail tail(int p, double hours) const;
 };
 // The hour's delay laws. The car limit stops the run as the evaluation does.
 HourDelays hour_delays(Evaluator& evaluator, const QueueInput& input);

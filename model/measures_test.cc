@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/model.h"
 #include "model/queueing.h"
@@ -242,6 +243,46 @@ TEST(ServiceLevels, AtTheNinetiethPercentileNinetyPerCentAreReached) {
   EXPECT_NEAR(travel_minutes(6 - 1.2), p90, 1e-4);
   EXPECT_GT(times.per_cent_within(1, all_within(p90)), 90);
   EXPECT_LT(times.per_cent_within(1, all_within(p90 - 0.001f)), 1e-9);
+}
+
+TEST(ServiceLevels, ThePercentileIsTheLeastTimeThatReachesItsShare) {
+  // The percentile as stored reaches its share of the calls, and the float just
+  // below it does not: it is the answer to the last digit of a float, wherever
+  // it lies among the hours' travel times. A busy hour (beyond its travel time);
+  // busy hours of one service time (beyond the longest); a few long calls whose
+  // travel is the longest beside many short ones that rarely wait (at the short
+  // calls' travel time) or often (between the two travel times); whole cars and
+  // cars between, every class, the 90th percentile and the median.
+  struct Hour {
+    int h;
+    float calls, service;
+  };
+  struct Case {
+    std::vector<Hour> hours;
+    float cars;
+  };
+  const Case cases[] = {{{{8, 12, 0.4f}}, 6},
+                        {{{8, 8, 0.4f}, {9, 9.5f, 0.4f}, {10, 12, 0.4f}}, 6.5f},
+                        {{{8, 2, 3.5f}, {9, 40, 0.05f}}, 8},
+                        {{{8, 5, 1.4f}, {9, 100, 0.05f}}, 8},
+                        {{{8, 5, 1.4f}, {9, 100, 0.05f}}, 8.5f}};
+  for (const Case& c : cases) {
+    Area a;
+    for (const Hour& hour : c.hours) a.hour(hour.h, hour.calls, hour.service);
+    const model::ResponseTimes times = response_times(a, c.hours.front().h, c.hours.back().h, c.cars);
+    for (int k = 0; k <= 3; ++k) {
+      for (const double share : {0.9, 0.5}) {
+        const std::string where = "hours " + std::to_string(c.hours.size()) + " from " + std::to_string(c.hours.front().h) +
+                                  " cars " + std::to_string(c.cars) + " class " + std::to_string(k) + " share " +
+                                  std::to_string(share);
+        const float p = times.percentile(k, share);
+        ASSERT_LT(p, 1000) << where;
+        const double all = times.calls(k);
+        EXPECT_GE(times.calls_within(k, all_within(p)), share * all * (1 - 1e-12)) << where;
+        EXPECT_LT(times.calls_within(k, all_within(std::nextafter(p, 0.0f))), share * all) << where;
+      }
+    }
+  }
 }
 
 TEST(ServiceLevels, MoreCarsNeverReachFewerCallsAndALongTargetReachesThemAll) {

@@ -211,9 +211,15 @@ class ResponseTimes {
   double calls_within(int priority_class, const Targets& targets) const;
   // 100 x calls_within / calls: the per cent reached within target, 0 without calls.
   float per_cent_within(int priority_class, const Targets& targets) const;
+  // The same of every class at once, by class (0 all calls, 1..3), each hour's
+  // priorities evaluated once.
+  std::array<double, 4> calls_within(const Targets& targets) const;
+  std::array<float, 4> per_cent_within(const Targets& targets) const;
   // The least time within which at least `share` (0.9: the 90th percentile) of
-  // the class's calls are reached, in minutes; saturated_response when the calls
-  // of saturated hours leave fewer to be reached, 0 without calls.
+  // the class's calls are reached, in minutes, to the last digit of a float
+  // (rounded up, so that a target equal to it reaches the share);
+  // saturated_response when the calls of saturated hours leave fewer to be
+  // reached, 0 without calls.
   float percentile(int priority_class, double share) const;
 
  private:

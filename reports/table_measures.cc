@@ -1,6 +1,7 @@
 // The column values of one table row, built period by period from the period
 // records and the queueing model, and their roll-up into the group above.
 #include <algorithm>
+#include <array>
 
 #include "model/model.h"
 #include "reports/tables.h"
@@ -162,10 +163,11 @@ constexpr int first_percentile_column = 7;
 constexpr double percentile_share = 0.9;
 
 void set_service_levels(ColumnMatrices& m, const model::ResponseTimes& times, const model::Targets& targets) {
+  const std::array<float, 4> within = times.per_cent_within(targets);
   for (int i = 0; i < 4; ++i) {
     const int c = service_level_classes[i];
     const float calls = static_cast<float>(times.calls(c));
-    m.s(4, 3 + i) = times.per_cent_within(c, targets) * calls;
+    m.s(4, 3 + i) = within[static_cast<std::size_t>(c)] * calls;
     m.w(4, 3 + i) = calls;
     m.s(4, first_percentile_column + i) = times.percentile(c, percentile_share) * calls;
     m.w(4, first_percentile_column + i) = calls;
@@ -192,12 +194,15 @@ std::array<HourServiceLevels, day_hours + 1> hourly_service_levels(state::Run& r
       times.add(run.evaluator, run.data, range_of(run, p, 0, precinct, day));
       HourServiceLevels& hour = hours[static_cast<std::size_t>(h)];
       hour.known = true;
+      // Each hour's priorities evaluated once for every class; the per cent
+      // formed as per_cent_within forms it.
+      const std::array<double, 4> reached = times.calls_within(run.targets);
       for (std::size_t i = 0; i < 4; ++i) {
         const int c = service_level_classes[i];
-        hour.within[i] = times.per_cent_within(c, run.targets);
-        hour.percentile[i] = times.percentile(c, percentile_share);
         hour.calls[i] = times.calls(c);
-        hour.calls_within[i] = times.calls_within(c, run.targets);
+        hour.calls_within[i] = reached[static_cast<std::size_t>(c)];
+        hour.within[i] = hour.calls[i] > 0 ? static_cast<float>(100 * hour.calls_within[i] / hour.calls[i]) : 0.0f;
+        hour.percentile[i] = times.percentile(c, percentile_share);
       }
     }
   }
