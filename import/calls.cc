@@ -245,14 +245,16 @@ std::optional<int> Counter::priority_of(std::string_view text) {
 
 std::optional<Seconds> Counter::instant_of(const Time& time) const {
   if (time.offset) return time.clock - *time.offset;
+  if (options_.times_in_utc) return time.clock;
   if (options_.zone) return options_.zone->instant(time.clock);
   return time.clock;
 }
 
 std::optional<Seconds> Counter::clock_of(const Time& time) const {
-  if (!time.offset) return time.clock;
-  if (!options_.zone) return std::nullopt;
-  return options_.zone->local(time.clock - *time.offset);
+  if (!options_.zone) return time.offset ? std::nullopt : std::optional<Seconds>(time.clock);
+  if (time.offset) return options_.zone->local(time.clock - *time.offset);
+  if (options_.times_in_utc) return options_.zone->local(time.clock);
+  return time.clock;
 }
 
 std::optional<double> Counter::busy_of(const std::vector<std::string_view>& fields) const {

@@ -72,6 +72,7 @@ struct CallOptions {
   std::vector<Exclusion> exclusions;
   MissingMarkers missing;
   std::optional<TimeZone> zone;                // times as instants, counted by this zone's clock
+  bool times_in_utc = false;                   // a time written without a zone is one in UTC
   bool busy_needed = false;                    // a new area without a service time of its own
   char separator = ',';  // with another, a decimal comma is read too (12,5 minutes)
   int first_hour = 0;  // the clock hour DATABASE hour 1 begins at

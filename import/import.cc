@@ -66,6 +66,7 @@ struct Options {
   std::optional<std::string> precinct_map;
   std::vector<std::string> exclusions;
   std::optional<std::string> time_zone;
+  bool times_in_utc = false;
   std::vector<std::string> missing;
   NewAreaDefaults defaults;
 };
@@ -333,6 +334,7 @@ bool read_value_options(const Options& options, CallOptions& call, std::string& 
       return false;
     }
   }
+  call.times_in_utc = options.times_in_utc;
   return true;
 }
 
@@ -670,9 +672,13 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
   app.add_option("--exclude", options.exclusions,
                  "drop the rows whose column holds one of the values, e.g. SelfInitiated=Y; may be given for each column")
       ->type_name("COLUMN=VALUE[|VALUE]");
-  app.add_option("--time-zone", options.time_zone,
-                 "the area's zone, e.g. America/New_York: times with a zone (Z, +00) are counted by its clock")
-      ->type_name("ZONE");
+  CLI::Option* zone = app.add_option("--time-zone", options.time_zone,
+                                      "the area's zone, e.g. America/New_York: times with a zone (Z, +00) are counted "
+                                      "by its clock")
+                           ->type_name("ZONE");
+  app.add_flag("--times-in-utc", options.times_in_utc,
+               "with --time-zone: the times written without a zone are UTC too, counted by the zone's clock")
+      ->needs(zone);
   app.add_option("--missing", options.missing,
                  "a value that stands for none, e.g. \"Jan 1 1900*\" (a final * for every value it begins); may be repeated")
       ->type_name("VALUE");

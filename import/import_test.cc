@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -601,8 +602,11 @@ TEST(ImportExport, CodesMapsExclusionsAndMissingValuesGiveTheSameFile) {
 // around their changes of clock: three dates of one call an hour (at half past),
 // from Saturday 00:00 to Monday 23:59 local time. The Sunday of the change has
 // 23 or 25 hours: its clock hour that never came has no call, the one that came
-// twice has two.
+// twice has two. The same whether each time says it is UTC (Z) or the export's
+// times are all UTC and --times-in-utc says so.
 TEST(ImportZones, DaylightSavingDaysAreCountedByTheLocalClock) {
+  for (const bool suffixed : {true, false}) {
+  SCOPED_TRACE(suffixed ? "Z after each time" : "--times-in-utc");
   struct Case {
     std::string zone;
     int year, month, day, hour;  // Saturday 00:30 local, in UTC
@@ -626,13 +630,16 @@ TEST(ImportZones, DaylightSavingDaysAreCountedByTheLocalClock) {
       const long t = first + h * 3600L;
       const import_calls::CivilDate d = import_calls::civil_date(static_cast<int>(t / 86400));
       std::array<char, 40> text{};
-      std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02ld:30:00Z", d.year, d.month, d.day, t % 86400 / 3600);
+      std::snprintf(text.data(), text.size(), suffixed ? "%04d-%02d-%02dT%02ld:30:00Z" : "%04d-%02d-%02dT%02ld:30:00",
+                    d.year, d.month, d.day, t % 86400 / 3600);
       calls += std::string(text.data()) + ",WEST,1,1,30\n";
     }
     write_file(folder + "/calls.csv", calls);
-    const Result r = import({"--calls", folder + "/calls.csv", "--precincts", folder + "/precincts.csv", "--tours",
-                             "NIGHT=0-12,DAY=12-24", "--time-zone", c.zone, "--output", folder + "/new.db",
-                             "--checks-off"});
+    std::vector<std::string> arguments = {"--calls", folder + "/calls.csv", "--precincts", folder + "/precincts.csv",
+                                          "--tours", "NIGHT=0-12,DAY=12-24", "--time-zone", c.zone,
+                                          "--output", folder + "/new.db", "--checks-off"};
+    if (!suffixed) arguments.push_back("--times-in-utc");
+    const Result r = import(arguments);
     ASSERT_EQ(0, r.status) << r.err << r.out;
     EXPECT_TRUE(contains(r.out, "\nWEST            0        0        0        0        0       24       " +
                                     std::to_string(c.sunday_calls) + "       48\n") ||
@@ -661,6 +668,20 @@ TEST(ImportZones, DaylightSavingDaysAreCountedByTheLocalClock) {
     EXPECT_EQ(100, sum) << shares;
     EXPECT_EQ(c.sunday_calls == 23 ? 8 : 0, fives) << shares;
   }
+  }
+}
+
+// A time without a zone is the area's clock time unless --times-in-utc says
+// otherwise, which needs the zone to count it by.
+TEST(ImportZones, TimesInUtcNeedTheZone) {
+  const std::string folder = new_directory();
+  write_file(folder + "/precincts.csv", "precinct,division,area,street_miles,b1,b2\nWEST,RIVER,4.0,52,0.08,0.06\n");
+  write_file(folder + "/calls.csv", "received,precinct,priority,cars,busy_minutes\n2025-03-08T05:30:00,WEST,1,1,30\n");
+  const Result r = import({"--calls", folder + "/calls.csv", "--precincts", folder + "/precincts.csv", "--tours",
+                           "NIGHT=0-12,DAY=12-24", "--times-in-utc", "--output", folder + "/new.db"});
+  EXPECT_EQ(2, r.status) << r.err << r.out;
+  EXPECT_TRUE(contains(r.err, "--times-in-utc requires --time-zone")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/new.db"));
 }
 
 }  // namespace
