@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,6 +71,22 @@ class Terminal {
                   << screen_.substr(seen_);
     return {};
   }
+  // The line editor shows its question before it takes the keyboard key by key;
+  // a Ctrl-D typed in that moment reaches it as a NUL (the terminal still reads
+  // whole lines then, and keeps its end-of-file mark as that byte), so the
+  // keyboard's end waits for the keys to be read one by one. The plain console
+  // reads whole lines, where Ctrl-D ends the input at once.
+  void type_end_of_input() {
+#ifdef TRUV_TEST_LINE_EDITOR
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    termios modes{};
+    while (::tcgetattr(fd_, &modes) == 0 && (modes.c_lflag & ICANON) != 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      ::usleep(1000);
+    EXPECT_EQ(0u, modes.c_lflag & ICANON) << "the line editor never took the keyboard";
+#endif
+    type(std::string(1, ctrl_d));
+  }
   int exit_status() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -126,7 +143,7 @@ TEST(Terminal, CtrlCAndTheKeyboardsEndAbandonTheCommandAndTheSessionGoesOn) {
   // At WRITE's question: the keyboard's end, and Ctrl-C; no file is made.
   t.type("WRITE 21\r");
   t.wait_for("Give it a NEW name: ");
-  t.type(std::string(1, ctrl_d));
+  t.type_end_of_input();
   const std::string ended = t.wait_for(prompt);
   EXPECT_NE(std::string::npos, ended.find("*** The keyboard input ended at a question of WRITE: no file is written."))
       << ended;
