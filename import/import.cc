@@ -598,25 +598,38 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
   return write_figures(summary, file, options, *area, *tally, *period);
 }
 
-}  // namespace
+// The options of where the area comes from: a template, or a new area's files.
+struct AreaOptions {
+  CLI::Option* template_file = nullptr;
+  CLI::Option* precincts = nullptr;
+  CLI::Option* tours = nullptr;
+};
 
-int run_import(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
-  Options options;
-  CLI::App app{std::string(description), "truv import"};
+// The files: the calls, the template or a new area's precincts and tours, and
+// the new DATABASE.
+AreaOptions add_file_options(CLI::App& app, Options& options) {
   app.add_option("--calls", options.calls, "the calls: a CSV file with a header row")->required()->type_name("FILE");
-  CLI::Option* template_option =
+  AreaOptions area;
+  area.template_file =
       app.add_option("--template", options.template_file,
                      "the DATABASE whose area, tours, cars and speeds the new one takes")->type_name("FILE");
-  CLI::Option* precincts_option =
+  area.precincts =
       app.add_option("--precincts", options.precincts,
                      "a new area's precincts: a CSV file of precinct, division, area, street_miles, b1, b2")
           ->type_name("FILE");
-  CLI::Option* tours_option =
+  area.tours =
       app.add_option("--tours", options.tours, "a new area's tours in clock hours, e.g. \"MIDNIGHT=0-8,DAY=8-16,EVENING=16-24\"")
           ->type_name("TOURS");
   app.add_option("--output", options.output, "the new DATABASE (a new file, never an existing one)")
       ->required()
       ->type_name("FILE");
+  return area;
+}
+
+// How the calls file is written and counted: its columns, times and separator,
+// the clock hour of the day's start, the dates used, the rows that may be left
+// out, the partial days; and the new file's title and form of the call rates.
+void add_counting_options(CLI::App& app, Options& options) {
   app.add_option("--column", options.columns,
                  "the header of a column of another name, e.g. received=\"Call Received\" (NAME one of received, "
                  "precinct, priority, cars, busy_minutes); may be given for each")
@@ -645,6 +658,12 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
       ->type_name("PERCENT");
   app.add_flag("--keep-partial-days", options.keep_partial_days,
                "count a first or last date whose calls fill only part of its hours (left out by default)");
+}
+
+// The values a row holds and how to take them, as read_value_options reads them:
+// busy time, unit rows, maps of codes, rows dropped, the time zone, values that
+// stand for none.
+void add_value_options(CLI::App& app, Options& options) {
   app.add_option("--busy-from", options.busy_from,
                  "with --busy-to: the busy time of a row from the time in this column to the time in that")
       ->type_name("COLUMN");
@@ -682,20 +701,48 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
   app.add_option("--missing", options.missing,
                  "a value that stands for none, e.g. \"Jan 1 1900*\" (a final * for every value it begins); may be repeated")
       ->type_name("VALUE");
+}
+
+struct NewAreaSpeeds {
+  CLI::Option* response = nullptr;
+  CLI::Option* patrol = nullptr;
+};
+
+// What the new DATABASE takes beside the calls: READ's checks, a new area's speeds.
+NewAreaSpeeds add_writing_options(CLI::App& app, Options& options) {
   app.add_flag("--checks-off", options.checks_off,
                "write the DATABASE with READ's checks off (column 49), as for an area with hours without calls");
-  CLI::Option* response = app.add_option("--response-speed", options.defaults.response_speed,
+  NewAreaSpeeds speeds;
+  speeds.response = app.add_option("--response-speed", options.defaults.response_speed,
                                          "a new area's response speed, miles per hour (default 24)")
                               ->check(finite_range(0.1, 999.9))
                               ->type_name("MPH");
-  CLI::Option* patrol = app.add_option("--patrol-speed", options.defaults.patrol_speed,
+  speeds.patrol = app.add_option("--patrol-speed", options.defaults.patrol_speed,
                                        "a new area's patrol speed, miles per hour (default 11)")
                             ->check(finite_range(0.1, 999.9))
                             ->type_name("MPH");
-  template_option->excludes(precincts_option)->excludes(tours_option)->excludes(response)->excludes(patrol);
-  precincts_option->needs(tours_option);
-  tours_option->needs(precincts_option);
+  return speeds;
+}
+
+// Every option, in the order --help lists them, and which go together: a
+// template brings the area, its tours and speeds; a new area takes its precincts
+// and tours both.
+void declare_options(CLI::App& app, Options& options) {
+  const AreaOptions area = add_file_options(app, options);
+  add_counting_options(app, options);
+  add_value_options(app, options);
+  const NewAreaSpeeds speeds = add_writing_options(app, options);
+  area.template_file->excludes(area.precincts)->excludes(area.tours)->excludes(speeds.response)->excludes(speeds.patrol);
+  area.precincts->needs(area.tours);
+  area.tours->needs(area.precincts);
+}
+
+// Nothing when the arguments are parsed and the import goes on; else the exit
+// status of the help asked for or of a wrong option, said.
+std::optional<int> parse_arguments(CLI::App& app, std::span<const std::string> arguments, std::ostream& out,
+                                   std::ostream& err) {
   try {
+    // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
@@ -705,6 +752,16 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
     err << "truv import: " << error.what() << "\n" << "Run truv import --help for the options.\n";
     return 2;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_import(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  Options options;
+  CLI::App app{std::string(description), "truv import"};
+  declare_options(app, options);
+  if (const std::optional<int> status = parse_arguments(app, arguments, out, err)) return *status;
   if (!options.template_file && !options.precincts)
     return refuse(err, "give --template AREA.db, or --precincts PRECINCTS.csv and --tours for a new area");
   try {
