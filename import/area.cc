@@ -268,9 +268,6 @@ std::optional<TourLayout> lay_out_tours(std::string_view tours_text, int first_h
   return layout;
 }
 
-namespace {
-}  // namespace
-
 std::string name8(std::string_view name) {
   std::string made(name.substr(0, 8));
   made.resize(8, ' ');

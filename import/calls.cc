@@ -454,7 +454,6 @@ std::optional<Tally> count_calls(CsvReader& csv, const CallOptions& options, con
   const std::optional<ColumnsAt> at = find_columns(fields, options, problem);
   if (!at) return std::nullopt;
   Tally tally;
-  tally.precinct_count = static_cast<int>(precincts.size());
   tally.cells.assign(precincts.size() * 7 * 24, Cell{});
   tally.has_cars = at->cars.has_value() || at->call_id.has_value();
   tally.has_busy = at->busy_minutes || (at->busy_from && at->busy_to) || !at->busy_sum.empty();
