@@ -215,9 +215,8 @@ class Counter {
 
 bool Counter::excluded(const std::vector<std::string_view>& fields) const {
   for (const auto& [c, exclusion] : at_.exclusions) {
-    std::string upper(trimmed(fields[c]));
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (std::find(exclusion->values.begin(), exclusion->values.end(), upper) != exclusion->values.end()) return true;
+    const std::string key = match_key(fields[c]);
+    if (std::find(exclusion->values.begin(), exclusion->values.end(), key) != exclusion->values.end()) return true;
   }
   return false;
 }

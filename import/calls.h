@@ -55,7 +55,7 @@ struct Count {
 // A column whose rows are dropped when it holds one of the values (any case).
 struct Exclusion {
   std::string header;
-  std::vector<std::string> values;  // upper-cased
+  std::vector<std::string> values;  // as match_key gives them
 };
 
 struct CallOptions {

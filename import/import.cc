@@ -317,9 +317,7 @@ bool read_value_options(const Options& options, CallOptions& call, std::string& 
     std::string_view rest = std::string_view(exclusion).substr(equals + 1);
     while (true) {
       const std::size_t bar = rest.find('|');
-      std::string value(trimmed(rest.substr(0, bar)));
-      for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      made.values.push_back(std::move(value));
+      made.values.push_back(match_key(rest.substr(0, bar)));
       if (bar == std::string_view::npos) break;
       rest = rest.substr(bar + 1);
     }
