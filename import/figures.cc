@@ -294,6 +294,7 @@ void day_service(const DayContext& c, const Sum& all, DayBlock& day) {
                                   " rounds to .00 of the day's; .01 is written");
 }
 
+// Whether tour t works on the day: the overlay tour works only on its days.
 bool works(const Area& area, const DayBlock& day, int t) {
   return !(area.overlay_in_use != 0 && t == static_cast<int>(area.tours.size()) - 1 && day.overlay_day == 0);
 }
@@ -422,7 +423,7 @@ std::optional<Misfit> write_area(textio::Channel* file, const Area& area) {
       w.record(format::patterns_write, patterns);
       for (int t = 0; t < tour_count; ++t) {
         // The overlay tour on a day it does not work: a record of one blank.
-        if (area.overlay_in_use != 0 && t == tour_count - 1 && day.overlay_day == 0) {
+        if (!works(area, day, t)) {
           w.record(format::blank_tour_data);
           continue;
         }
