@@ -97,7 +97,7 @@ std::string right(std::string_view text, std::size_t width) {
 
 std::string line_list(const std::vector<std::int64_t>& lines, std::int64_t count) {
   std::string text;
-  for (const int line : lines) text += (text.empty() ? "" : ", ") + std::to_string(line);
+  for (const std::int64_t line : lines) text += (text.empty() ? "" : ", ") + std::to_string(line);
   if (count > static_cast<std::int64_t>(lines.size())) text += ", ...";
   return text;
 }
@@ -223,7 +223,7 @@ void print_calls(Summary& s, const Area& area, const Tally& tally) {
     for (std::size_t d = 0; d < area.days.size(); ++d) {
       std::int64_t calls = 0;
       for (int h = 1; h <= 24; ++h)
-        for (const std::int32_t n : tally.at(p, area.weekdays[d], h).calls) calls += n;
+        for (const std::int64_t n : tally.at(p, area.weekdays[d], h).calls) calls += n;
       row += right(std::to_string(calls), 9);
       total += calls;
       day_totals[d] += calls;
