@@ -265,6 +265,59 @@ std::optional<TimeFormat> time_format_of(const std::string& option, const std::s
   return made;
 }
 
+// The pieces of a text apart by `apart`, empty ones too: "a+b+" is a, b and "".
+std::vector<std::string_view> pieces(std::string_view text, char apart) {
+  std::vector<std::string_view> all;
+  while (true) {
+    const std::size_t at = text.find(apart);
+    all.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return all;
+    text = text.substr(at + 1);
+  }
+}
+
+// The columns of --busy-minutes, apart by +. False, and `problem`, for an empty one.
+bool read_busy_sum(const std::string& text, std::vector<std::string>& columns, std::string& problem) {
+  for (const std::string_view piece : pieces(text, '+')) {
+    const std::string_view header = trimmed(piece);
+    if (header.empty()) {
+      problem = "--busy-minutes '" + text + "': give columns apart by +, as \"traveltime+time_on_scene\"";
+      return false;
+    }
+    columns.emplace_back(header);
+  }
+  return true;
+}
+
+// --priority-map: codes to the priorities 1, 2 and 3; nothing, and `problem`, else.
+std::optional<CodeMap> priority_map_of(const std::string& text, std::string& problem) {
+  std::optional<CodeMap> map = CodeMap::parse(text, true, problem);
+  if (!map) {
+    problem = "--priority-map: " + problem;
+    return std::nullopt;
+  }
+  for (const std::string& value : map->values()) {
+    if (value != "1" && value != "2" && value != "3") {
+      problem = "--priority-map maps codes to the priorities 1, 2 and 3, not to '" + value + "'";
+      return std::nullopt;
+    }
+  }
+  return map;
+}
+
+// --exclude COLUMN=VALUE|VALUE...; nothing, and `problem`, for another form.
+std::optional<Exclusion> exclusion_of(const std::string& text, std::string& problem) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
+    problem = "--exclude '" + text + "': give COLUMN=VALUE or COLUMN=VALUE|VALUE...";
+    return std::nullopt;
+  }
+  Exclusion made{std::string(trimmed(text.substr(0, equals))), {}};
+  for (const std::string_view value : pieces(std::string_view(text).substr(equals + 1), '|'))
+    made.values.push_back(match_key(value));
+  return made;
+}
+
 // The options that say which values a row holds and how to take them: busy
 // time, unit rows, maps of codes, rows dropped, values that stand for none, the
 // time zone. False, and `problem`, for a wrong one.
@@ -279,49 +332,16 @@ bool read_value_options(const Options& options, CallOptions& call, std::string& 
     call.busy_time_format = time_format_of("--busy-time-format", *options.busy_time_format, problem);
     if (!call.busy_time_format) return false;
   }
-  if (options.busy_minutes) {
-    std::string_view rest = *options.busy_minutes;
-    while (true) {
-      const std::size_t plus = rest.find('+');
-      const std::string_view header = trimmed(rest.substr(0, plus));
-      if (header.empty()) {
-        problem = "--busy-minutes '" + *options.busy_minutes + "': give columns apart by +, as \"traveltime+time_on_scene\"";
-        return false;
-      }
-      call.busy_sum.emplace_back(header);
-      if (plus == std::string_view::npos) break;
-      rest = rest.substr(plus + 1);
-    }
-  }
+  if (options.busy_minutes && !read_busy_sum(*options.busy_minutes, call.busy_sum, problem)) return false;
   call.call_id = options.call_id;
   if (options.priority_map) {
-    call.priority_map = CodeMap::parse(*options.priority_map, true, problem);
-    if (!call.priority_map) {
-      problem = "--priority-map: " + problem;
-      return false;
-    }
-    for (const std::string& value : call.priority_map->values()) {
-      if (value != "1" && value != "2" && value != "3") {
-        problem = "--priority-map maps codes to the priorities 1, 2 and 3, not to '" + value + "'";
-        return false;
-      }
-    }
+    call.priority_map = priority_map_of(*options.priority_map, problem);
+    if (!call.priority_map) return false;
   }
-  for (const std::string& exclusion : options.exclusions) {
-    const std::size_t equals = exclusion.find('=');
-    if (equals == std::string::npos || equals == 0 || equals + 1 == exclusion.size()) {
-      problem = "--exclude '" + exclusion + "': give COLUMN=VALUE or COLUMN=VALUE|VALUE...";
-      return false;
-    }
-    Exclusion made{std::string(trimmed(exclusion.substr(0, equals))), {}};
-    std::string_view rest = std::string_view(exclusion).substr(equals + 1);
-    while (true) {
-      const std::size_t bar = rest.find('|');
-      made.values.push_back(match_key(rest.substr(0, bar)));
-      if (bar == std::string_view::npos) break;
-      rest = rest.substr(bar + 1);
-    }
-    call.exclusions.push_back(std::move(made));
+  for (const std::string& text : options.exclusions) {
+    std::optional<Exclusion> exclusion = exclusion_of(text, problem);
+    if (!exclusion) return false;
+    call.exclusions.push_back(std::move(*exclusion));
   }
   for (const std::string& marker : options.missing) call.missing.add(marker);
   if (options.time_zone) {
