@@ -47,8 +47,15 @@ class TemplateReader {
     }
     return std::nullopt;
   }
-  std::string problem_at(std::string_view what) const {
-    return "the template " + file_ + ", record " + std::to_string(channel_.records_read()) + ": " + std::string(what);
+  // What is wrong with the record last read, or with the template as a whole,
+  // kept as the problem; false, for the step that found it to return.
+  bool failed_at(std::string_view what) {
+    problem_ = "the template " + file_ + ", record " + std::to_string(channel_.records_read()) + ": " + std::string(what);
+    return false;
+  }
+  bool failed(std::string_view what) {
+    problem_ = "the template " + file_ + " " + std::string(what);
+    return false;
   }
   const std::string& problem() const { return problem_; }
 
@@ -261,9 +268,6 @@ std::optional<TourLayout> lay_out_tours(std::string_view tours_text, int first_h
   return layout;
 }
 
-namespace {
-}  // namespace
-
 std::string name8(std::string_view name) {
   std::string made(name.substr(0, 8));
   made.resize(8, ' ');
@@ -288,44 +292,52 @@ std::optional<int> weekday_of_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Area> read_template(const std::string& file, std::string& problem) {
-  TemplateReader reader(file);
-  if (!reader.open()) {
-    problem = "the template " + file + " cannot be opened";
-    return std::nullopt;
-  }
-  Area area;
-  area.from_template = true;
-  auto failed = [&](std::string text) {
-    problem = std::move(text);
-    return std::nullopt;
-  };
+namespace {
 
+// The numbers of records of each kind the header of a template gives.
+struct TemplateCounts {
+  int precincts = 0;
+  int days = 0;
+  int periods = 0;
+  int tours = 0;
+};
+
+// The header: the level words and the switches go into the area.
+std::optional<TemplateCounts> read_header(TemplateReader& reader, Area& area) {
   const auto header = reader.read(format::header_read, "the header");
-  if (!header) return failed(reader.problem());
+  if (!header) return std::nullopt;
   const std::vector<textio::Value>& h = *header;
   area.level_words = {name8(h[0].text()), name8(h[1].text()), name8(h[2].text())};
   area.division_limit = h[3].integer();
-  const int precinct_count = h[4].integer();
-  const int day_count = h[5].integer();
-  const int period_count = h[6].integer();
-  const int tour_count = h[7].integer();
+  const TemplateCounts counts{h[4].integer(), h[5].integer(), h[6].integer(), h[7].integer()};
   area.overlay_in_use = h[8].integer();
   area.error_checking = h[9].integer();
   area.smoothing_on = h[10].integer();
   area.title_set = h[11].integer() != 0 ? 1 : 0;
-  if (precinct_count < 1 || day_count < 1 || tour_count < 1 || area.division_limit < 1)
-    return failed(reader.problem_at("the header must count at least one day, one tour, one precinct and one division"));
-  if (period_count < 1 || period_count > 24) return failed(reader.problem_at("the number of periods must be 1 to 24"));
-
-  if (area.title_set != 0) {
-    const auto title = reader.read(format::title, "the title");
-    if (!title) return failed(reader.problem());
-    area.title = (*title)[0].text();
+  if (counts.precincts < 1 || counts.days < 1 || counts.tours < 1 || area.division_limit < 1) {
+    reader.failed_at("the header must count at least one day, one tour, one precinct and one division");
+    return std::nullopt;
   }
+  if (counts.periods < 1 || counts.periods > 24) {
+    reader.failed_at("the number of periods must be 1 to 24");
+    return std::nullopt;
+  }
+  return counts;
+}
+
+bool read_title(TemplateReader& reader, Area& area) {
+  if (area.title_set == 0) return true;
+  const auto title = reader.read(format::title, "the title");
+  if (!title) return false;
+  area.title = (*title)[0].text();
+  return true;
+}
+
+// The day names, and the weekday each stands for: the calls are counted by weekday.
+bool read_days(TemplateReader& reader, int day_count, Area& area) {
   for (int first = 0; first < day_count; first += format::day_names_per_record) {
     const auto names = reader.read(format::day_names, "a day-name record");
-    if (!names) return failed(reader.problem());
+    if (!names) return false;
     const std::string& text = (*names)[0].text();
     for (int d = first; d < std::min(day_count, first + format::day_names_per_record); ++d)
       area.days.push_back(name8(text.substr(static_cast<std::size_t>(8 * (d - first)), 8)));
@@ -334,67 +346,107 @@ std::optional<Area> read_template(const std::string& file, std::string& problem)
   for (const std::string& day : area.days) {
     const std::optional<int> weekday = weekday_of_name(day);
     if (!weekday)
-      return failed("the template " + file + " has a day " + bare(day) +
-                    " that names no day of the week: the calls are counted by weekday (MON to SUN)");
-    if (!weekdays.insert(*weekday).second)
-      return failed("the template " + file + " has two days for the weekday of " + bare(day));
+      return reader.failed("has a day " + bare(day) +
+                           " that names no day of the week: the calls are counted by weekday (MON to SUN)");
+    if (!weekdays.insert(*weekday).second) return reader.failed("has two days for the weekday of " + bare(day));
     area.weekdays.push_back(*weekday);
   }
+  return true;
+}
 
+bool read_period_map(TemplateReader& reader, int period_count, Area& area) {
   const auto map = reader.read(format::period_map_read(period_count), "the period map");
-  if (!map) return failed(reader.problem());
+  if (!map) return false;
   for (int p = 0; p < period_count; ++p) {
     const int end = (*map)[static_cast<std::size_t>(p)].integer();
     if (end < 1 || end > 24 || (p > 0 && end <= area.period_ends.back()))
-      return failed(reader.problem_at("the periods must end at increasing hours within 1 to 24"));
+      return reader.failed_at("the periods must end at increasing hours within 1 to 24");
     area.period_ends.push_back(end);
   }
-  for (int t = 0; t < tour_count; ++t) {
+  return true;
+}
+
+// The tours, each with the DATABASE hours of its periods.
+bool read_tours(TemplateReader& reader, const TemplateCounts& counts, Area& area) {
+  for (int t = 0; t < counts.tours; ++t) {
     const auto tour = reader.read(format::tour, "a tour record");
-    if (!tour) return failed(reader.problem());
+    if (!tour) return false;
     Tour made{name8((*tour)[0].text()), (*tour)[1].integer(), (*tour)[2].integer()};
-    if (made.first_period < 1 || made.first_period > period_count || made.last_period < 0 ||
-        made.last_period > period_count || (made.last_period != 0 && made.last_period < made.first_period))
-      return failed(reader.problem_at("tour " + bare(made.name) + " has periods outside the period map"));
+    if (made.first_period < 1 || made.first_period > counts.periods || made.last_period < 0 ||
+        made.last_period > counts.periods || (made.last_period != 0 && made.last_period < made.first_period))
+      return reader.failed_at("tour " + bare(made.name) + " has periods outside the period map");
     made.first_hour = made.first_period == 1 ? 1 : area.period_ends[static_cast<std::size_t>(made.first_period - 2)] + 1;
     made.last_hour = area.period_ends[static_cast<std::size_t>((made.last_period != 0 ? made.last_period : made.first_period) - 1)];
     area.tours.push_back(made);
   }
+  return true;
+}
 
+// The records of one precinct's day: its parameters, its two patterns, a tour
+// data record per tour and its period values.
+std::optional<DayBlock> read_day_block(TemplateReader& reader, const TemplateCounts& counts) {
+  DayBlock day;
+  const auto parameters = reader.read(format::day_parameters_read, "a day parameter record");
+  if (!parameters) return std::nullopt;
+  day.call_rate = (*parameters)[0].real();
+  day.service_time = (*parameters)[1].real();
+  day.overlay_day = (*parameters)[2].integer();
+  for (std::array<float, 24>* pattern : {&day.call_pattern, &day.service_pattern}) {
+    const auto values = reader.read(format::pattern_read,
+                                    pattern == &day.call_pattern ? "a call pattern record" : "a service pattern record");
+    if (!values) return std::nullopt;
+    for (int hour = 0; hour < 24; ++hour) (*pattern)[static_cast<std::size_t>(hour)] = (*values)[static_cast<std::size_t>(hour)].real();
+  }
+  for (int t = 0; t < counts.tours; ++t) {
+    const auto values = reader.read(format::tour_data_read, "a tour data record");
+    if (!values) return std::nullopt;
+    TourData data{};
+    for (int f = 0; f < tour_field::count; ++f) data[static_cast<std::size_t>(f)] = (*values)[static_cast<std::size_t>(f)].real();
+    day.tours.push_back(data);
+  }
+  const auto values = reader.read(format::period_values, "a period value record");
+  if (!values) return std::nullopt;
+  for (int q = 0; q < counts.periods; ++q) day.period_values.push_back((*values)[static_cast<std::size_t>(q)].real());
+  return day;
+}
+
+// The precincts, each with its geography and its day blocks; a name given twice is refused.
+bool read_precincts(TemplateReader& reader, const TemplateCounts& counts, Area& area) {
   std::set<std::string> names;
-  for (int p = 0; p < precinct_count; ++p) {
+  for (int p = 0; p < counts.precincts; ++p) {
     const auto record = reader.read(format::precinct_read, "a precinct record");
-    if (!record) return failed(reader.problem());
+    if (!record) return false;
     const std::vector<textio::Value>& r = *record;
     Precinct precinct{name8(r[0].text()), name8(r[1].text()), r[2].real(), r[3].real(), r[4].real(), r[5].real(), {}};
     if (!names.insert(bare(precinct.name)).second)
-      return failed(reader.problem_at("the precinct " + bare(precinct.name) + " comes twice"));
-    for (int d = 0; d < day_count; ++d) {
-      DayBlock day;
-      const auto parameters = reader.read(format::day_parameters_read, "a day parameter record");
-      if (!parameters) return failed(reader.problem());
-      day.call_rate = (*parameters)[0].real();
-      day.service_time = (*parameters)[1].real();
-      day.overlay_day = (*parameters)[2].integer();
-      for (std::array<float, 24>* pattern : {&day.call_pattern, &day.service_pattern}) {
-        const auto values = reader.read(format::pattern_read,
-                                        pattern == &day.call_pattern ? "a call pattern record" : "a service pattern record");
-        if (!values) return failed(reader.problem());
-        for (int hour = 0; hour < 24; ++hour) (*pattern)[static_cast<std::size_t>(hour)] = (*values)[static_cast<std::size_t>(hour)].real();
-      }
-      for (int t = 0; t < tour_count; ++t) {
-        const auto values = reader.read(format::tour_data_read, "a tour data record");
-        if (!values) return failed(reader.problem());
-        TourData data{};
-        for (int f = 0; f < tour_field::count; ++f) data[static_cast<std::size_t>(f)] = (*values)[static_cast<std::size_t>(f)].real();
-        day.tours.push_back(data);
-      }
-      const auto values = reader.read(format::period_values, "a period value record");
-      if (!values) return failed(reader.problem());
-      for (int q = 0; q < period_count; ++q) day.period_values.push_back((*values)[static_cast<std::size_t>(q)].real());
-      precinct.days.push_back(std::move(day));
+      return reader.failed_at("the precinct " + bare(precinct.name) + " comes twice");
+    for (int d = 0; d < counts.days; ++d) {
+      std::optional<DayBlock> day = read_day_block(reader, counts);
+      if (!day) return false;
+      precinct.days.push_back(std::move(*day));
     }
     area.precincts.push_back(std::move(precinct));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Area> read_template(const std::string& file, std::string& problem) {
+  TemplateReader reader(file);
+  if (!reader.open()) {
+    problem = "the template " + file + " cannot be opened";
+    return std::nullopt;
+  }
+  Area area;
+  area.from_template = true;
+  const std::optional<TemplateCounts> counts = read_header(reader, area);
+  const bool read = counts && read_title(reader, area) && read_days(reader, counts->days, area) &&
+                    read_period_map(reader, counts->periods, area) && read_tours(reader, *counts, area) &&
+                    read_precincts(reader, *counts, area);
+  if (!read) {
+    problem = reader.problem();
+    return std::nullopt;
   }
   return area;
 }

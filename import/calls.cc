@@ -200,7 +200,8 @@ class Counter {
   std::optional<int> priority_of(std::string_view text);
   // The local clock time of a time read, or the reason it has none.
   std::optional<Seconds> clock_of(const Time& time) const;
-  std::optional<Seconds> instant_of(const Time& time) const;
+  // The instant of a time read, for a busy time from one time to another.
+  Seconds instant_of(const Time& time) const;
   std::optional<double> busy_of(const std::vector<std::string_view>& fields) const;
   void add_call(std::string_view id, int date, const Count& count, std::string_view time);
 
@@ -215,9 +216,8 @@ class Counter {
 
 bool Counter::excluded(const std::vector<std::string_view>& fields) const {
   for (const auto& [c, exclusion] : at_.exclusions) {
-    std::string upper(trimmed(fields[c]));
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (std::find(exclusion->values.begin(), exclusion->values.end(), upper) != exclusion->values.end()) return true;
+    const std::string key = match_key(fields[c]);
+    if (std::find(exclusion->values.begin(), exclusion->values.end(), key) != exclusion->values.end()) return true;
   }
   return false;
 }
@@ -243,7 +243,7 @@ std::optional<int> Counter::priority_of(std::string_view text) {
   return static_cast<int>(*priority);
 }
 
-std::optional<Seconds> Counter::instant_of(const Time& time) const {
+Seconds Counter::instant_of(const Time& time) const {
   if (time.offset) return time.clock - *time.offset;
   if (options_.times_in_utc) return time.clock;
   if (options_.zone) return options_.zone->instant(time.clock);
@@ -265,7 +265,7 @@ std::optional<double> Counter::busy_of(const std::vector<std::string_view>& fiel
     const std::optional<Time> from = format.read(value(fields, *at_.busy_from));
     const std::optional<Time> to = format.read(value(fields, *at_.busy_to));
     if (!from || !to) return std::nullopt;
-    return static_cast<double>(*instant_of(*to) - *instant_of(*from)) / 60.0;
+    return static_cast<double>(instant_of(*to) - instant_of(*from)) / 60.0;
   }
   double sum = 0.0;
   for (const std::size_t c : at_.busy_sum) {
@@ -454,7 +454,6 @@ std::optional<Tally> count_calls(CsvReader& csv, const CallOptions& options, con
   const std::optional<ColumnsAt> at = find_columns(fields, options, problem);
   if (!at) return std::nullopt;
   Tally tally;
-  tally.precinct_count = static_cast<int>(precincts.size());
   tally.cells.assign(precincts.size() * 7 * 24, Cell{});
   tally.has_cars = at->cars.has_value() || at->call_id.has_value();
   tally.has_busy = at->busy_minutes || (at->busy_from && at->busy_to) || !at->busy_sum.empty();

@@ -55,7 +55,7 @@ struct Count {
 // A column whose rows are dropped when it holds one of the values (any case).
 struct Exclusion {
   std::string header;
-  std::vector<std::string> values;  // upper-cased
+  std::vector<std::string> values;  // as match_key gives them
 };
 
 struct CallOptions {
@@ -97,7 +97,6 @@ struct LeftOut {
 };
 
 struct Tally {
-  int precinct_count = 0;
   std::vector<Cell> cells;  // per precinct, weekday and hour
   Cell& at(int precinct, int weekday, int hour) {  // precinct from 0, weekday and hour from 1
     return cells[static_cast<std::size_t>((precinct * 7 + weekday - 1) * 24 + hour - 1)];

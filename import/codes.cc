@@ -10,12 +10,6 @@ namespace import_calls {
 
 namespace {
 
-std::string upper(std::string_view text) {
-  std::string made(trimmed(text));
-  for (char& c : made) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return made;
-}
-
 std::optional<long> whole_number(std::string_view text) {
   long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -50,7 +44,7 @@ std::optional<CodeMap> CodeMap::parse(std::string_view text, bool ranges, std::s
 }
 
 bool CodeMap::add(std::string_view code, std::string value) {
-  const std::string key = upper(code);
+  const std::string key = match_key(code);
   if (key.size() > 1 && key.back() == '*') return prefixes_.emplace(key.substr(0, key.size() - 1), std::move(value)).second;
   const std::size_t dash = key.find('-', 1);
   if (ranges_ && dash != std::string::npos) {
@@ -65,7 +59,7 @@ bool CodeMap::add(std::string_view code, std::string value) {
 }
 
 const std::string* CodeMap::find(std::string_view code) const {
-  const std::string key = upper(code);
+  const std::string key = match_key(code);
   if (const auto found = exact_.find(key); found != exact_.end()) return &found->second;
   if (const std::optional<long> number = whole_number(key)) {
     for (const Range& range : ranges_of_)
@@ -107,8 +101,14 @@ bool MissingMarkers::stands_for_none(std::string_view value) const {
   return false;
 }
 
+std::string match_key(std::string_view text) {
+  std::string made(trimmed(text));
+  for (char& c : made) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return made;
+}
+
 std::string command_name(std::string_view text) {
-  std::string name = upper(text);
+  std::string name = match_key(text);
   if (name.size() > 8) name.resize(8);
   return name;
 }

@@ -52,6 +52,10 @@ class MissingMarkers {
   std::vector<std::string> prefixes_;
 };
 
+// A value as the maps and --exclude match it, in any case: blanks around it
+// removed, upper-cased.
+std::string match_key(std::string_view text);
+
 // A name as TRUV's commands match it: upper-cased, blanks around it removed,
 // its first 8 characters.
 std::string command_name(std::string_view text);

@@ -60,10 +60,6 @@ CsvReader::CsvReader(int descriptor, char separator) : descriptor_(descriptor), 
   if (text_.starts_with(byte_order_mark)) at_ = byte_order_mark.size();
 }
 
-CsvReader::CsvReader(std::string_view text, char separator) : separator_(separator), text_(text), at_end_(true) {
-  if (text_.starts_with(byte_order_mark)) at_ = byte_order_mark.size();
-}
-
 // Blanks around a field; a tab only where it is not the separator, so that an
 // empty field between two tabs stays a field.
 std::string_view CsvReader::trim(std::string_view text) const {

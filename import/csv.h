@@ -25,8 +25,6 @@ class CsvReader {
  public:
   // Reads the open file `descriptor` (not closed here).
   CsvReader(int descriptor, char separator);
-  // Reads the text given whole.
-  CsvReader(std::string_view text, char separator);
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 

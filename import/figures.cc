@@ -189,6 +189,7 @@ std::vector<int> pattern_units(std::span<const std::int64_t> counts, bool hourly
   const int total = hourly ? 2400 : 100;
   std::vector<int> units = largest_remainder(counts, total);
   if (!hourly) return units;
+  const std::int64_t sum = std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
   std::vector<bool> whole(counts.size(), false);
   // A pass can make another hour wide; each pass takes one more hour whole at least.
   for (std::size_t pass = 0; pass < counts.size(); ++pass) {
@@ -203,7 +204,6 @@ std::vector<int> pattern_units(std::span<const std::int64_t> counts, bool hourly
     std::vector<std::int64_t> rest(counts.begin(), counts.end());
     for (std::size_t h = 0; h < units.size(); ++h) {
       if (!whole[h]) continue;
-      const std::int64_t sum = std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
       units[h] = static_cast<int>((counts[h] * total * 2 / sum + 100) / 200 * 100);  // to the nearest whole
       left -= units[h];
       rest[h] = 0;
@@ -294,6 +294,7 @@ void day_service(const DayContext& c, const Sum& all, DayBlock& day) {
                                   " rounds to .00 of the day's; .01 is written");
 }
 
+// Whether tour t works on the day: the overlay tour works only on its days.
 bool works(const Area& area, const DayBlock& day, int t) {
   return !(area.overlay_in_use != 0 && t == static_cast<int>(area.tours.size()) - 1 && day.overlay_day == 0);
 }
@@ -422,7 +423,7 @@ std::optional<Misfit> write_area(textio::Channel* file, const Area& area) {
       w.record(format::patterns_write, patterns);
       for (int t = 0; t < tour_count; ++t) {
         // The overlay tour on a day it does not work: a record of one blank.
-        if (area.overlay_in_use != 0 && t == tour_count - 1 && day.overlay_day == 0) {
+        if (!works(area, day, t)) {
           w.record(format::blank_tour_data);
           continue;
         }

@@ -97,7 +97,7 @@ std::string right(std::string_view text, std::size_t width) {
 
 std::string line_list(const std::vector<std::int64_t>& lines, std::int64_t count) {
   std::string text;
-  for (const int line : lines) text += (text.empty() ? "" : ", ") + std::to_string(line);
+  for (const std::int64_t line : lines) text += (text.empty() ? "" : ", ") + std::to_string(line);
   if (count > static_cast<std::int64_t>(lines.size())) text += ", ...";
   return text;
 }
@@ -223,7 +223,7 @@ void print_calls(Summary& s, const Area& area, const Tally& tally) {
     for (std::size_t d = 0; d < area.days.size(); ++d) {
       std::int64_t calls = 0;
       for (int h = 1; h <= 24; ++h)
-        for (const std::int32_t n : tally.at(p, area.weekdays[d], h).calls) calls += n;
+        for (const std::int64_t n : tally.at(p, area.weekdays[d], h).calls) calls += n;
       row += right(std::to_string(calls), 9);
       total += calls;
       day_totals[d] += calls;
@@ -265,6 +265,59 @@ std::optional<TimeFormat> time_format_of(const std::string& option, const std::s
   return made;
 }
 
+// The pieces of a text apart by `apart`, empty ones too: "a+b+" is a, b and "".
+std::vector<std::string_view> pieces(std::string_view text, char apart) {
+  std::vector<std::string_view> all;
+  while (true) {
+    const std::size_t at = text.find(apart);
+    all.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return all;
+    text = text.substr(at + 1);
+  }
+}
+
+// The columns of --busy-minutes, apart by +. False, and `problem`, for an empty one.
+bool read_busy_sum(const std::string& text, std::vector<std::string>& columns, std::string& problem) {
+  for (const std::string_view piece : pieces(text, '+')) {
+    const std::string_view header = trimmed(piece);
+    if (header.empty()) {
+      problem = "--busy-minutes '" + text + "': give columns apart by +, as \"traveltime+time_on_scene\"";
+      return false;
+    }
+    columns.emplace_back(header);
+  }
+  return true;
+}
+
+// --priority-map: codes to the priorities 1, 2 and 3; nothing, and `problem`, else.
+std::optional<CodeMap> priority_map_of(const std::string& text, std::string& problem) {
+  std::optional<CodeMap> map = CodeMap::parse(text, true, problem);
+  if (!map) {
+    problem = "--priority-map: " + problem;
+    return std::nullopt;
+  }
+  for (const std::string& value : map->values()) {
+    if (value != "1" && value != "2" && value != "3") {
+      problem = "--priority-map maps codes to the priorities 1, 2 and 3, not to '" + value + "'";
+      return std::nullopt;
+    }
+  }
+  return map;
+}
+
+// --exclude COLUMN=VALUE|VALUE...; nothing, and `problem`, for another form.
+std::optional<Exclusion> exclusion_of(const std::string& text, std::string& problem) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
+    problem = "--exclude '" + text + "': give COLUMN=VALUE or COLUMN=VALUE|VALUE...";
+    return std::nullopt;
+  }
+  Exclusion made{std::string(trimmed(text.substr(0, equals))), {}};
+  for (const std::string_view value : pieces(std::string_view(text).substr(equals + 1), '|'))
+    made.values.push_back(match_key(value));
+  return made;
+}
+
 // The options that say which values a row holds and how to take them: busy
 // time, unit rows, maps of codes, rows dropped, values that stand for none, the
 // time zone. False, and `problem`, for a wrong one.
@@ -279,51 +332,16 @@ bool read_value_options(const Options& options, CallOptions& call, std::string& 
     call.busy_time_format = time_format_of("--busy-time-format", *options.busy_time_format, problem);
     if (!call.busy_time_format) return false;
   }
-  if (options.busy_minutes) {
-    std::string_view rest = *options.busy_minutes;
-    while (true) {
-      const std::size_t plus = rest.find('+');
-      const std::string_view header = trimmed(rest.substr(0, plus));
-      if (header.empty()) {
-        problem = "--busy-minutes '" + *options.busy_minutes + "': give columns apart by +, as \"traveltime+time_on_scene\"";
-        return false;
-      }
-      call.busy_sum.emplace_back(header);
-      if (plus == std::string_view::npos) break;
-      rest = rest.substr(plus + 1);
-    }
-  }
+  if (options.busy_minutes && !read_busy_sum(*options.busy_minutes, call.busy_sum, problem)) return false;
   call.call_id = options.call_id;
   if (options.priority_map) {
-    call.priority_map = CodeMap::parse(*options.priority_map, true, problem);
-    if (!call.priority_map) {
-      problem = "--priority-map: " + problem;
-      return false;
-    }
-    for (const std::string& value : call.priority_map->values()) {
-      if (value != "1" && value != "2" && value != "3") {
-        problem = "--priority-map maps codes to the priorities 1, 2 and 3, not to '" + value + "'";
-        return false;
-      }
-    }
+    call.priority_map = priority_map_of(*options.priority_map, problem);
+    if (!call.priority_map) return false;
   }
-  for (const std::string& exclusion : options.exclusions) {
-    const std::size_t equals = exclusion.find('=');
-    if (equals == std::string::npos || equals == 0 || equals + 1 == exclusion.size()) {
-      problem = "--exclude '" + exclusion + "': give COLUMN=VALUE or COLUMN=VALUE|VALUE...";
-      return false;
-    }
-    Exclusion made{std::string(trimmed(exclusion.substr(0, equals))), {}};
-    std::string_view rest = std::string_view(exclusion).substr(equals + 1);
-    while (true) {
-      const std::size_t bar = rest.find('|');
-      std::string value(trimmed(rest.substr(0, bar)));
-      for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      made.values.push_back(std::move(value));
-      if (bar == std::string_view::npos) break;
-      rest = rest.substr(bar + 1);
-    }
-    call.exclusions.push_back(std::move(made));
+  for (const std::string& text : options.exclusions) {
+    std::optional<Exclusion> exclusion = exclusion_of(text, problem);
+    if (!exclusion) return false;
+    call.exclusions.push_back(std::move(*exclusion));
   }
   for (const std::string& marker : options.missing) call.missing.add(marker);
   if (options.time_zone) {
@@ -598,25 +616,38 @@ int import_with(const Options& options, std::ostream& out, std::ostream& err) {
   return write_figures(summary, file, options, *area, *tally, *period);
 }
 
-}  // namespace
+// The options of where the area comes from: a template, or a new area's files.
+struct AreaOptions {
+  CLI::Option* template_file = nullptr;
+  CLI::Option* precincts = nullptr;
+  CLI::Option* tours = nullptr;
+};
 
-int run_import(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
-  Options options;
-  CLI::App app{std::string(description), "truv import"};
+// The files: the calls, the template or a new area's precincts and tours, and
+// the new DATABASE.
+AreaOptions add_file_options(CLI::App& app, Options& options) {
   app.add_option("--calls", options.calls, "the calls: a CSV file with a header row")->required()->type_name("FILE");
-  CLI::Option* template_option =
+  AreaOptions area;
+  area.template_file =
       app.add_option("--template", options.template_file,
                      "the DATABASE whose area, tours, cars and speeds the new one takes")->type_name("FILE");
-  CLI::Option* precincts_option =
+  area.precincts =
       app.add_option("--precincts", options.precincts,
                      "a new area's precincts: a CSV file of precinct, division, area, street_miles, b1, b2")
           ->type_name("FILE");
-  CLI::Option* tours_option =
+  area.tours =
       app.add_option("--tours", options.tours, "a new area's tours in clock hours, e.g. \"MIDNIGHT=0-8,DAY=8-16,EVENING=16-24\"")
           ->type_name("TOURS");
   app.add_option("--output", options.output, "the new DATABASE (a new file, never an existing one)")
       ->required()
       ->type_name("FILE");
+  return area;
+}
+
+// How the calls file is written and counted: its columns, times and separator,
+// the clock hour of the day's start, the dates used, the rows that may be left
+// out, the partial days; and the new file's title and form of the call rates.
+void add_counting_options(CLI::App& app, Options& options) {
   app.add_option("--column", options.columns,
                  "the header of a column of another name, e.g. received=\"Call Received\" (NAME one of received, "
                  "precinct, priority, cars, busy_minutes); may be given for each")
@@ -645,6 +676,12 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
       ->type_name("PERCENT");
   app.add_flag("--keep-partial-days", options.keep_partial_days,
                "count a first or last date whose calls fill only part of its hours (left out by default)");
+}
+
+// The values a row holds and how to take them, as read_value_options reads them:
+// busy time, unit rows, maps of codes, rows dropped, the time zone, values that
+// stand for none.
+void add_value_options(CLI::App& app, Options& options) {
   app.add_option("--busy-from", options.busy_from,
                  "with --busy-to: the busy time of a row from the time in this column to the time in that")
       ->type_name("COLUMN");
@@ -682,20 +719,48 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
   app.add_option("--missing", options.missing,
                  "a value that stands for none, e.g. \"Jan 1 1900*\" (a final * for every value it begins); may be repeated")
       ->type_name("VALUE");
+}
+
+struct NewAreaSpeeds {
+  CLI::Option* response = nullptr;
+  CLI::Option* patrol = nullptr;
+};
+
+// What the new DATABASE takes beside the calls: READ's checks, a new area's speeds.
+NewAreaSpeeds add_writing_options(CLI::App& app, Options& options) {
   app.add_flag("--checks-off", options.checks_off,
                "write the DATABASE with READ's checks off (column 49), as for an area with hours without calls");
-  CLI::Option* response = app.add_option("--response-speed", options.defaults.response_speed,
+  NewAreaSpeeds speeds;
+  speeds.response = app.add_option("--response-speed", options.defaults.response_speed,
                                          "a new area's response speed, miles per hour (default 24)")
                               ->check(finite_range(0.1, 999.9))
                               ->type_name("MPH");
-  CLI::Option* patrol = app.add_option("--patrol-speed", options.defaults.patrol_speed,
+  speeds.patrol = app.add_option("--patrol-speed", options.defaults.patrol_speed,
                                        "a new area's patrol speed, miles per hour (default 11)")
                             ->check(finite_range(0.1, 999.9))
                             ->type_name("MPH");
-  template_option->excludes(precincts_option)->excludes(tours_option)->excludes(response)->excludes(patrol);
-  precincts_option->needs(tours_option);
-  tours_option->needs(precincts_option);
+  return speeds;
+}
+
+// Every option, in the order --help lists them, and which go together: a
+// template brings the area, its tours and speeds; a new area takes its precincts
+// and tours both.
+void declare_options(CLI::App& app, Options& options) {
+  const AreaOptions area = add_file_options(app, options);
+  add_counting_options(app, options);
+  add_value_options(app, options);
+  const NewAreaSpeeds speeds = add_writing_options(app, options);
+  area.template_file->excludes(area.precincts)->excludes(area.tours)->excludes(speeds.response)->excludes(speeds.patrol);
+  area.precincts->needs(area.tours);
+  area.tours->needs(area.precincts);
+}
+
+// Nothing when the arguments are parsed and the import goes on; else the exit
+// status of the help asked for or of a wrong option, said.
+std::optional<int> parse_arguments(CLI::App& app, std::span<const std::string> arguments, std::ostream& out,
+                                   std::ostream& err) {
   try {
+    // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
@@ -705,6 +770,16 @@ int run_import(std::span<const std::string> arguments, std::ostream& out, std::o
     err << "truv import: " << error.what() << "\n" << "Run truv import --help for the options.\n";
     return 2;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_import(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  Options options;
+  CLI::App app{std::string(description), "truv import"};
+  declare_options(app, options);
+  if (const std::optional<int> status = parse_arguments(app, arguments, out, err)) return *status;
   if (!options.template_file && !options.precincts)
     return refuse(err, "give --template AREA.db, or --precincts PRECINCTS.csv and --tours for a new area");
   try {

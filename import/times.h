@@ -52,7 +52,6 @@ class TimeFormat {
   // Nothing when the format has an unknown % item or lacks a date or an hour.
   static std::optional<TimeFormat> make(std::string_view format);
   std::optional<Time> read(std::string_view text) const;
-  const std::string& text() const { return format_; }
 
  private:
   std::optional<Time> read_iso(std::string_view text) const;
