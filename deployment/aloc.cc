@@ -67,17 +67,15 @@ bool names_begin_with(const state::Run& run, const language::Item& item, std::st
   return item.result1 >= 1 && begins_with(language::list_name(run.data, item.result2, 1), start);
 }
 
-// Whether the objective ended the command line: the next item is its end. A line
-// used up to column 80 has ended, and the next command's line stays unread.
+// Whether the objective ended the command line: the next item is its end (a line
+// used up to column 80 has ended, and the next command's line stays unread).
 bool line_ends_after_objective(state::Run& run, language::ItemType previous, std::string_view word_may_follow,
                                bool& word_followed) {
-  if (run.line.scan_position > language::line_columns) return true;
   language::Item item = language::next_item(run.reader, previous);
   if (item.type == ItemType::end_item) return true;
   if (!word_may_follow.empty() && item.type == ItemType::name_list && item.result1 == 1 &&
       trimmed(language::list_name(run.data, item.result2, 1)) == word_may_follow) {
     word_followed = true;
-    if (run.line.scan_position > language::line_columns) return true;
     item = language::next_item(run.reader, item.type);
     if (item.type == ItemType::end_item) return true;
   }
