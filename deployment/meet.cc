@@ -108,20 +108,26 @@ std::string shown_cars(float cars) {
   return text.substr(text.find_first_not_of(' '));
 }
 
-// Every period the standards are tested in, in the order MEET meets them: the
-// periods of the selected working tours of the selected days, the overlay
-// tour's excepted (its periods are the bridged tours').
+// The periods of a day the standards are tested in, in the order MEET meets
+// them: those of the selected working tours. The overlay tour comes last; its
+// periods are the bridged tours' and met with them.
 template <class Visit>
-void for_each_met_period(const state::Run& run, Visit visit) {
+void for_each_met_period_of_day(const state::Run& run, int precinct, int day, const Visit& visit) {
   const ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
-  for (const int precinct : ws::precincts(data, dir))
-    for (const int day : ws::days(data, dir, precinct))
-      for (const ws::TourStep step : ws::tours(data, dir, day)) {
-        if (data.get(step.record, ws::tr::status) == ws::tr::overlay) break;
-        for (const int q : ws::tour_periods(data, dir, step.tour))
-          visit(PeriodPlace{precinct, day, step.record, ws::period_record(data, dir, day, q), q});
-      }
+  for (const ws::TourStep step : ws::tours(data, dir, day)) {
+    if (data.get(step.record, ws::tr::status) == ws::tr::overlay) break;
+    for (const int q : ws::tour_periods(data, dir, step.tour))
+      visit(PeriodPlace{precinct, day, step.record, ws::period_record(data, dir, day, q), q});
+  }
+}
+
+// Every period the standards are tested in: those of every selected day.
+template <class Visit>
+void for_each_met_period(const state::Run& run, const Visit& visit) {
+  for (const int precinct : ws::precincts(run.data, run.directory))
+    for (const int day : ws::days(run.data, run.directory, precinct))
+      for_each_met_period_of_day(run, precinct, day, visit);
 }
 
 // Standard 6 sets the cars themselves: cars whose free cars the model cannot
@@ -230,12 +236,7 @@ void meet_period(state::Run& run, const Standards& standards, const PeriodPlace&
 float meet_day(state::Run& run, const Standards& standards, int precinct, int day) {
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
-  for (const ws::TourStep step : ws::tours(data, dir, day)) {
-    // The overlay tour comes last; its periods are the bridged tours' and met with them.
-    if (data.get(step.record, ws::tr::status) == ws::tr::overlay) break;
-    for (const int q : ws::tour_periods(data, dir, step.tour))
-      meet_period(run, standards, {precinct, day, step.record, ws::period_record(data, dir, day, q), q});
-  }
+  for_each_met_period_of_day(run, precinct, day, [&](const PeriodPlace& place) { meet_period(run, standards, place); });
   const float hours = set_minimum_tour_cars(data, dir, day);
   allocation::rebuild_period_cars(data, dir, day);
   allocation::rebuild_effective_cars(data, dir, precinct, day);
