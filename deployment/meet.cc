@@ -11,6 +11,7 @@
 #include "deployment/constraints.h"
 #include "deployment/deployment.h"
 #include "deployment/minimum.h"
+#include "deployment/places.h"
 #include "language/language.h"
 #include "textio/textio.h"
 
@@ -93,21 +94,6 @@ std::optional<Standards> read_standards(state::Run& run, language::Item& item) {
   return standards;
 }
 
-// Where a message puts a period: "PRECINCT HARBOR on DAY MON".
-std::string place_of(const state::Run& run, int precinct, int day) {
-  const ws::CurrentData& data = run.data;
-  const ws::Directory& dir = run.directory;
-  const auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
-  const int d = data.at(dir.loaded_day, ws::day_position(dir, precinct, day));
-  return trimmed(run.keywords.level_word(ws::precinct_level)) + " " + trimmed(data.name(precinct + ws::pr::name)) +
-         " on DAY " + trimmed(data.name(dir.day_names, d));
-}
-
-std::string shown_cars(float cars) {
-  const std::string text = textio::format_line("F40.1", {cars});
-  return text.substr(text.find_first_not_of(' '));
-}
-
 // The periods of a day the standards are tested in, in the order MEET meets
 // them: those of the selected working tours. The overlay tour comes last; its
 // periods are the bridged tours' and met with them.
@@ -147,7 +133,7 @@ bool cars_within_the_limit(state::Run& run, const Standards& standards) {
       within = false;
       textio::write_lines(run.output, cars_beyond_the_limit,
                           {cars_constraint, language::shown_number(v), shown_cars(e),
-                           place_of(run, place.precinct, place.day), run.evaluator.car_limit()});
+                           day_place(run, place.precinct, place.day), run.evaluator.car_limit()});
     });
     if (!within) return false;
   }
@@ -158,7 +144,7 @@ bool cars_within_the_limit(state::Run& run, const Standards& standards) {
 // carried out (the command loop puts the cars back).
 [[noreturn]] void unmet_below_limit(state::Run& run, const PeriodPlace& place, int c, float v) {
   textio::abandon_command(run.output, unmet_below_the_limit,
-                          {c, language::shown_number(v), place_of(run, place.precinct, place.day),
+                          {c, language::shown_number(v), day_place(run, place.precinct, place.day),
                            run.evaluator.car_limit()});
 }
 
@@ -247,7 +233,7 @@ float meet_day(state::Run& run, const Standards& standards, int precinct, int da
       const float e = data.get(ws::period_record(data, dir, day, q), ws::pd::effective_cars);
       if (!run.evaluator.can_evaluate(e))
         textio::abandon_command(run.output, met_beyond_the_limit,
-                                {shown_cars(e), place_of(run, precinct, day), run.evaluator.car_limit()});
+                                {shown_cars(e), day_place(run, precinct, day), run.evaluator.car_limit()});
     }
   return hours;
 }
