@@ -148,6 +148,14 @@ std::optional<Combination> exact(const std::vector<Options>& days, int capacity,
   return exact_with<std::uint16_t>(days, capacity, price, slack, work_limit);
 }
 
+// The objectives of the options chosen, summed as the exact programme sums
+// them: from the last day.
+double chosen_objective(const std::vector<Options>& days, const std::vector<int>& chosen) {
+  double objective = 0;
+  for (std::size_t i = days.size(); i-- > 0;) objective += days[i][static_cast<std::size_t>(chosen[i])].objective;
+  return objective;
+}
+
 // A step along a precinct-day's lower convex envelope: from one option to the next.
 struct Step {
   std::size_t day = 0;
@@ -231,9 +239,7 @@ Combination relaxed(const std::vector<Options>& days, int capacity, double& mult
     combination.objective -= step.gain;
   }
   // The objective summed afresh, as the exact programme sums it.
-  combination.objective = 0;
-  for (std::size_t i = days.size(); i-- > 0;)
-    combination.objective += days[i][static_cast<std::size_t>(combination.chosen[i])].objective;
+  combination.objective = chosen_objective(days, combination.chosen);
   if (!bounded) combination.lower_bound = combination.objective;
   combination.lower_bound = std::min(combination.lower_bound, combination.objective);
   combination.proved = combination.lower_bound == combination.objective;
@@ -471,10 +477,8 @@ void exchange(const std::vector<Options>& days, int capacity, Combination& combi
     apply(combination, pair->first);
     apply(combination, pair->second);
   }
-  // Summed afresh, as the programme sums, from the last day.
-  combination.objective = 0;
-  for (std::size_t i = days.size(); i-- > 0;)
-    combination.objective += days[i][static_cast<std::size_t>(combination.chosen[i])].objective;
+  // Summed afresh, as the programme sums.
+  combination.objective = chosen_objective(days, combination.chosen);
   combination.lower_bound = std::min(combination.lower_bound, combination.objective);
 }
 
