@@ -5,6 +5,7 @@
 
 #include "database/database.h"
 #include "database/format.h"
+#include "language/language.h"
 #include "state/state.h"
 
 namespace database {
@@ -47,10 +48,7 @@ void check_level_words(state::Run& run, int record) {
     const std::string& word = keywords.level_word(level);
     const std::size_t end = word.find_last_not_of(' ');
     bool readable = end != std::string::npos && word[0] >= 'A' && word[0] <= 'Z';
-    for (std::size_t i = 1; readable && i <= end; ++i) {
-      const char c = word[i];
-      readable = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-    }
+    for (std::size_t i = 1; readable && i <= end; ++i) readable = language::is_word_character(word[i]);
     if (!readable)
       database_error(run, record,
                      "the level word '" + word + "' cannot be typed in a command: it must be a capital letter "

@@ -46,14 +46,17 @@ constexpr int last_function = 4;
 // The objective function's number among the table letters: F.
 constexpr int objective_letter = 4;
 
+// 2^31 is exact in single precision: a real below it in size has an integer
+// part that fits a word.
+constexpr float word_limit = 2147483648.0f;
+
 std::string_view trimmed(std::string_view name) { return name.substr(0, name.find_last_not_of(' ') + 1); }
 
 // Whether the budget typed (the item read last) is one a deployment could have;
 // otherwise its message.
 bool plausible_budget(state::Run& run, const language::Item& item) {
   const float typed = language::list_real(run.data, item.result2, 1);
-  // 2^31 is exact in single precision: below it the integer part fits a word.
-  const std::string_view why = typed < 0.0f ? budget_below_0 : !(typed < 2147483648.0f) ? budget_beyond_a_word : "";
+  const std::string_view why = typed < 0.0f ? budget_below_0 : !(typed < word_limit) ? budget_beyond_a_word : "";
   if (why.empty()) return true;
   textio::write_lines(run.output, implausible_budget, {language::item_text(run.reader), why});
   return false;
@@ -67,17 +70,15 @@ bool names_begin_with(const state::Run& run, const language::Item& item, std::st
   return item.result1 >= 1 && begins_with(language::list_name(run.data, item.result2, 1), start);
 }
 
-// Whether the objective ended the command line: the next item is its end. A line
-// used up to column 80 has ended, and the next command's line stays unread.
+// Whether the objective ended the command line: the next item is its end (a line
+// used up to column 80 has ended, and the next command's line stays unread).
 bool line_ends_after_objective(state::Run& run, language::ItemType previous, std::string_view word_may_follow,
                                bool& word_followed) {
-  if (run.line.scan_position > language::line_columns) return true;
   language::Item item = language::next_item(run.reader, previous);
   if (item.type == ItemType::end_item) return true;
   if (!word_may_follow.empty() && item.type == ItemType::name_list && item.result1 == 1 &&
       trimmed(language::list_name(run.data, item.result2, 1)) == word_may_follow) {
     word_followed = true;
-    if (run.line.scan_position > language::line_columns) return true;
     item = language::next_item(run.reader, item.type);
     if (item.type == ItemType::end_item) return true;
   }
@@ -165,8 +166,6 @@ std::optional<int> current_total(const ws::CurrentData& data, const ws::Director
       for (const ws::TourStep step : ws::tours(data, dir, day))
         sum += data.get(step.record, tr::actual_cars) * static_cast<float>(ws::tour_hours(data, dir, step.tour).count());
   const float rounded = sum + 0.5f;
-  // 2^31 is exact in single precision; below it the integer part fits.
-  constexpr float word_limit = 2147483648.0f;
   if (!(rounded > -word_limit && rounded < word_limit)) return std::nullopt;
   return static_cast<int>(rounded);
 }

@@ -58,17 +58,14 @@
 namespace deployment {
 
 namespace {
-constexpr double infinite = std::numeric_limits<double>::infinity();
-}  // namespace
-
-
-namespace {
 
 namespace ws = workspace;
 namespace dr = workspace::dr;
 namespace pd = workspace::pd;
 namespace pr = workspace::pr;
 namespace tr = workspace::tr;
+
+constexpr double infinite = std::numeric_limits<double>::infinity();
 
 // The layouts of BEST's lines. Each figure's field is widened where the figure
 // would fill it, so that a blank always stands before it and it shows whole:

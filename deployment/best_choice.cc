@@ -148,6 +148,14 @@ std::optional<Combination> exact(const std::vector<Options>& days, int capacity,
   return exact_with<std::uint16_t>(days, capacity, price, slack, work_limit);
 }
 
+// The objectives of the options chosen, summed as the exact programme sums
+// them: from the last day.
+double chosen_objective(const std::vector<Options>& days, const std::vector<int>& chosen) {
+  double objective = 0;
+  for (std::size_t i = days.size(); i-- > 0;) objective += days[i][static_cast<std::size_t>(chosen[i])].objective;
+  return objective;
+}
+
 // A step along a precinct-day's lower convex envelope: from one option to the next.
 struct Step {
   std::size_t day = 0;
@@ -231,9 +239,7 @@ Combination relaxed(const std::vector<Options>& days, int capacity, double& mult
     combination.objective -= step.gain;
   }
   // The objective summed afresh, as the exact programme sums it.
-  combination.objective = 0;
-  for (std::size_t i = days.size(); i-- > 0;)
-    combination.objective += days[i][static_cast<std::size_t>(combination.chosen[i])].objective;
+  combination.objective = chosen_objective(days, combination.chosen);
   if (!bounded) combination.lower_bound = combination.objective;
   combination.lower_bound = std::min(combination.lower_bound, combination.objective);
   combination.proved = combination.lower_bound == combination.objective;
@@ -251,63 +257,65 @@ bool feasible(const std::vector<Options>& days, int capacity) {
   });
 }
 
-}  // namespace
-
-std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit) {
-  if (capacity < 0) return std::nullopt;
-  if (!feasible(days, capacity)) return std::nullopt;
-  double price = 0;
-  Combination found = relaxed(days, capacity, price);
-
-  // Lagrangian reduction. For any price p >= 0 and any deployment x within the
-  // capacity C, objective(x) >= L(p) + sum over the days of the reduced cost
-  // v + p c - (the day's least v + p c) of its choice, where L(p) = sum of the
-  // days' least v + p c, less p C. A deployment no worse than the one found
-  // thus takes on no day an option whose reduced cost exceeds objective - L(p):
-  // the others may go, and the programme on what is left is still exact, ties
-  // included, since every deployment as good as the one found stays.
-  std::vector<double> least(days.size(), infinite);
-  double lagrangian = -price * capacity;
+// The Lagrangian bound at a price p: L(p), the sum of the days' least v + p c
+// within the capacity C, less p C; each day's least is kept for the reduced costs.
+struct Lagrangian {
+  std::vector<double> day_least;
+  double bound = 0;
+};
+Lagrangian lagrangian_at(const std::vector<Options>& days, int capacity, double price) {
+  Lagrangian lagrangian;
+  lagrangian.day_least.assign(days.size(), infinite);
+  lagrangian.bound = -price * capacity;
   for (std::size_t i = 0; i < days.size(); ++i) {
+    double& least = lagrangian.day_least[i];
     for (const Option& o : days[i])
-      if (o.cost <= capacity) least[i] = std::min(least[i], o.objective + price * o.cost);
-    lagrangian += least[i];
+      if (o.cost <= capacity) least = std::min(least, o.objective + price * o.cost);
+    lagrangian.bound += least;
   }
-  found.lower_bound = std::max(found.lower_bound, std::min(lagrangian, found.objective));
-  // A better deployment to start from leaves fewer options within the slack.
-  exchange(days, capacity, found);
-  // Rounding of the sums above is far below this margin; keeping more options is always safe.
-  const double slack = found.objective - lagrangian + 1e-9 * (std::fabs(found.objective) + std::fabs(lagrangian) + 1);
-  found.price = price;
-  found.slack = slack;
-  found.relaxed_bound = found.lower_bound;
-  // The options kept, each day's costs counted from its cheapest kept option:
-  // the capacity left above those is what the programme has to span.
-  std::vector<Options> kept(days.size());
-  std::vector<std::vector<int>> index(days.size());
+  return lagrangian;
+}
+
+// The options of each day whose reduced cost is within the slack, each day's
+// costs counted from its cheapest kept option, with their indexes among the
+// day's own options; `base` sums those cheapest costs.
+struct Kept {
+  std::vector<Options> options;
+  std::vector<std::vector<int>> index;
   long long base = 0;
+};
+Kept within_slack(const std::vector<Options>& days, int capacity, double price, const Lagrangian& lagrangian,
+                  double slack) {
+  Kept kept;
+  kept.options.resize(days.size());
+  kept.index.resize(days.size());
   for (std::size_t i = 0; i < days.size(); ++i) {
     int cheapest = std::numeric_limits<int>::max();
     for (std::size_t j = 0; j < days[i].size(); ++j) {
       const Option& o = days[i][j];
-      if (o.cost <= capacity && o.objective + price * o.cost - least[i] <= slack) {
-        kept[i].push_back(o);
-        index[i].push_back(static_cast<int>(j));
+      if (o.cost <= capacity && o.objective + price * o.cost - lagrangian.day_least[i] <= slack) {
+        kept.options[i].push_back(o);
+        kept.index[i].push_back(static_cast<int>(j));
         cheapest = std::min(cheapest, o.cost);
       }
     }
-    for (Option& o : kept[i]) o.cost -= cheapest;
-    base += cheapest;
+    for (Option& o : kept.options[i]) o.cost -= cheapest;
+    kept.base += cheapest;
   }
-  // The deployment found is among those kept, so the base fits the capacity.
-  const int spare = static_cast<int>(capacity - base);
-  if (spare < 0) return found;
+  return kept;
+}
+
+// The exact programme over the kept options within the `spare` units above
+// their base: per day the index of its kept option, or nothing when the
+// programme does not fit its work limit.
+std::optional<std::vector<int>> exact_choice(const Kept& kept, int spare, double price, double slack,
+                                             long long work_limit) {
   // A day left with one option has no choice: the programme runs over the others.
   std::vector<Options> open;
   std::vector<std::size_t> open_day;
-  for (std::size_t i = 0; i < days.size(); ++i) {
-    if (kept[i].size() < 2) continue;
-    open.push_back(kept[i]);
+  for (std::size_t i = 0; i < kept.options.size(); ++i) {
+    if (kept.options[i].size() < 2) continue;
+    open.push_back(kept.options[i]);
     open_day.push_back(i);
   }
   // First within half the slack, whose states are fewer: a least total
@@ -326,14 +334,50 @@ std::optional<Combination> combine(const std::vector<Options>& days, int capacit
     const double again = chosen ? std::min(slack, chosen->objective - open_bound + margin) : slack;
     chosen = exact(open, spare, price, again, work_limit);
   }
-  if (!chosen) return found;
+  if (!chosen) return std::nullopt;
+  std::vector<int> choice(kept.options.size(), 0);
+  for (std::size_t k = 0; k < open.size(); ++k) choice[open_day[k]] = chosen->chosen[k];
+  return choice;
+}
+
+}  // namespace
+
+std::optional<Combination> combine(const std::vector<Options>& days, int capacity, long long work_limit) {
+  if (capacity < 0) return std::nullopt;
+  if (!feasible(days, capacity)) return std::nullopt;
+  double price = 0;
+  Combination found = relaxed(days, capacity, price);
+
+  // Lagrangian reduction. For any price p >= 0 and any deployment x within the
+  // capacity C, objective(x) >= L(p) + sum over the days of the reduced cost
+  // v + p c - (the day's least v + p c) of its choice, where L(p) = sum of the
+  // days' least v + p c, less p C. A deployment no worse than the one found
+  // thus takes on no day an option whose reduced cost exceeds objective - L(p):
+  // the others may go, and the programme on what is left is still exact, ties
+  // included, since every deployment as good as the one found stays.
+  const Lagrangian lagrangian = lagrangian_at(days, capacity, price);
+  found.lower_bound = std::max(found.lower_bound, std::min(lagrangian.bound, found.objective));
+  // A better deployment to start from leaves fewer options within the slack.
+  exchange(days, capacity, found);
+  // Rounding of the sums above is far below this margin; keeping more options is always safe.
+  const double slack =
+      found.objective - lagrangian.bound + 1e-9 * (std::fabs(found.objective) + std::fabs(lagrangian.bound) + 1);
+  found.price = price;
+  found.slack = slack;
+  found.relaxed_bound = found.lower_bound;
+  // The capacity left above the kept options' base is what the programme has to span.
+  const Kept kept = within_slack(days, capacity, price, lagrangian, slack);
+  // The deployment found is among those kept, so the base fits the capacity.
+  const int spare = static_cast<int>(capacity - kept.base);
+  if (spare < 0) return found;
+  const std::optional<std::vector<int>> choice = exact_choice(kept, spare, price, slack, work_limit);
+  if (!choice) return found;
   Combination proved;
   proved.proved = true;
   proved.chosen.assign(days.size(), 0);
-  for (std::size_t k = 0; k < open.size(); ++k) proved.chosen[open_day[k]] = chosen->chosen[k];
   // Back to the days' own options; the objective summed as the programme sums, from the last day.
   for (std::size_t i = days.size(); i-- > 0;) {
-    proved.chosen[i] = index[i][static_cast<std::size_t>(proved.chosen[i])];
+    proved.chosen[i] = kept.index[i][static_cast<std::size_t>((*choice)[i])];
     const Option& o = days[i][static_cast<std::size_t>(proved.chosen[i])];
     proved.cost += o.cost;
     proved.objective += o.objective;
@@ -433,10 +477,8 @@ void exchange(const std::vector<Options>& days, int capacity, Combination& combi
     apply(combination, pair->first);
     apply(combination, pair->second);
   }
-  // Summed afresh, as the programme sums, from the last day.
-  combination.objective = 0;
-  for (std::size_t i = days.size(); i-- > 0;)
-    combination.objective += days[i][static_cast<std::size_t>(combination.chosen[i])].objective;
+  // Summed afresh, as the programme sums.
+  combination.objective = chosen_objective(days, combination.chosen);
   combination.lower_bound = std::min(combination.lower_bound, combination.objective);
 }
 

@@ -11,6 +11,7 @@
 #include "deployment/constraints.h"
 #include "deployment/deployment.h"
 #include "deployment/minimum.h"
+#include "deployment/places.h"
 #include "language/language.h"
 #include "textio/textio.h"
 
@@ -93,35 +94,26 @@ std::optional<Standards> read_standards(state::Run& run, language::Item& item) {
   return standards;
 }
 
-// Where a message puts a period: "PRECINCT HARBOR on DAY MON".
-std::string place_of(const state::Run& run, int precinct, int day) {
-  const ws::CurrentData& data = run.data;
-  const ws::Directory& dir = run.directory;
-  const auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
-  const int d = data.at(dir.loaded_day, ws::day_position(dir, precinct, day));
-  return trimmed(run.keywords.level_word(ws::precinct_level)) + " " + trimmed(data.name(precinct + ws::pr::name)) +
-         " on DAY " + trimmed(data.name(dir.day_names, d));
-}
-
-std::string shown_cars(float cars) {
-  const std::string text = textio::format_line("F40.1", {cars});
-  return text.substr(text.find_first_not_of(' '));
-}
-
-// Every period the standards are tested in, in the order MEET meets them: the
-// periods of the selected working tours of the selected days, the overlay
-// tour's excepted (its periods are the bridged tours').
+// The periods of a day the standards are tested in, in the order MEET meets
+// them: those of the selected working tours. The overlay tour comes last; its
+// periods are the bridged tours' and met with them.
 template <class Visit>
-void for_each_met_period(const state::Run& run, Visit visit) {
+void for_each_met_period_of_day(const state::Run& run, int precinct, int day, const Visit& visit) {
   const ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
-  for (const int precinct : ws::precincts(data, dir))
-    for (const int day : ws::days(data, dir, precinct))
-      for (const ws::TourStep step : ws::tours(data, dir, day)) {
-        if (data.get(step.record, ws::tr::status) == ws::tr::overlay) break;
-        for (const int q : ws::tour_periods(data, dir, step.tour))
-          visit(PeriodPlace{precinct, day, step.record, ws::period_record(data, dir, day, q), q});
-      }
+  for (const ws::TourStep step : ws::tours(data, dir, day)) {
+    if (data.get(step.record, ws::tr::status) == ws::tr::overlay) break;
+    for (const int q : ws::tour_periods(data, dir, step.tour))
+      visit(PeriodPlace{precinct, day, step.record, ws::period_record(data, dir, day, q), q});
+  }
+}
+
+// Every period the standards are tested in: those of every selected day.
+template <class Visit>
+void for_each_met_period(const state::Run& run, const Visit& visit) {
+  for (const int precinct : ws::precincts(run.data, run.directory))
+    for (const int day : ws::days(run.data, run.directory, precinct))
+      for_each_met_period_of_day(run, precinct, day, visit);
 }
 
 // Standard 6 sets the cars themselves: cars whose free cars the model cannot
@@ -141,7 +133,7 @@ bool cars_within_the_limit(state::Run& run, const Standards& standards) {
       within = false;
       textio::write_lines(run.output, cars_beyond_the_limit,
                           {cars_constraint, language::shown_number(v), shown_cars(e),
-                           place_of(run, place.precinct, place.day), run.evaluator.car_limit()});
+                           day_place(run, place.precinct, place.day), run.evaluator.car_limit()});
     });
     if (!within) return false;
   }
@@ -152,7 +144,7 @@ bool cars_within_the_limit(state::Run& run, const Standards& standards) {
 // carried out (the command loop puts the cars back).
 [[noreturn]] void unmet_below_limit(state::Run& run, const PeriodPlace& place, int c, float v) {
   textio::abandon_command(run.output, unmet_below_the_limit,
-                          {c, language::shown_number(v), place_of(run, place.precinct, place.day),
+                          {c, language::shown_number(v), day_place(run, place.precinct, place.day),
                            run.evaluator.car_limit()});
 }
 
@@ -230,12 +222,7 @@ void meet_period(state::Run& run, const Standards& standards, const PeriodPlace&
 float meet_day(state::Run& run, const Standards& standards, int precinct, int day) {
   ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
-  for (const ws::TourStep step : ws::tours(data, dir, day)) {
-    // The overlay tour comes last; its periods are the bridged tours' and met with them.
-    if (data.get(step.record, ws::tr::status) == ws::tr::overlay) break;
-    for (const int q : ws::tour_periods(data, dir, step.tour))
-      meet_period(run, standards, {precinct, day, step.record, ws::period_record(data, dir, day, q), q});
-  }
+  for_each_met_period_of_day(run, precinct, day, [&](const PeriodPlace& place) { meet_period(run, standards, place); });
   const float hours = set_minimum_tour_cars(data, dir, day);
   allocation::rebuild_period_cars(data, dir, day);
   allocation::rebuild_effective_cars(data, dir, precinct, day);
@@ -246,7 +233,7 @@ float meet_day(state::Run& run, const Standards& standards, int precinct, int da
       const float e = data.get(ws::period_record(data, dir, day, q), ws::pd::effective_cars);
       if (!run.evaluator.can_evaluate(e))
         textio::abandon_command(run.output, met_beyond_the_limit,
-                                {shown_cars(e), place_of(run, precinct, day), run.evaluator.car_limit()});
+                                {shown_cars(e), day_place(run, precinct, day), run.evaluator.car_limit()});
     }
   return hours;
 }

@@ -9,6 +9,7 @@
 
 #include "allocation/allocation.h"
 #include "deployment/deployment.h"
+#include "deployment/places.h"
 #include "language/language.h"
 #include "model/model.h"
 #include "textio/textio.h"
@@ -37,7 +38,7 @@ constexpr std::string_view priorities_differ =
 constexpr std::string_view refused_relative_value =
     "/,' *** Parameter ''',I2,''' of ',A,' would be ',A,':',/,'     the value ',A,' - REENTER.'";
 constexpr std::string_view cars_beyond_the_limit =
-    "/,' *** Parameter '' 5'' value ',A,' gives ',A,' effective cars in',2(1X,A),' on DAY ',A,',',/,"
+    "/,' *** Parameter '' 5'' value ',A,' gives ',A,' effective cars in ',A,',',/,"
     "'     and the model evaluates fewer than ',I0,' (--car-limit raises the limit) - REENTER.'";
 constexpr std::string_view zero_day_parameter =
     "/,' *** Parameter ''',I2,''' of',1X,A8,1X,A8,' on DAY ',A8,' is 0:',/,"
@@ -328,15 +329,13 @@ std::optional<RefusedWord> first_refused_word(const state::Run& run, const Chang
   // The switch is global, and every precinct gets the same value from it.
   if (k == smoothing_parameter) return refused(static_cast<float>(changes.smoothing_before), "the run");
   for (const int precinct : ws::precincts(data, dir)) {
-    const std::string where =
-        trimmed(run.keywords.level_word(ws::precinct_level)) + " " + trimmed(data.name(precinct + ws::pr::name));
     if (k == b1_parameter || k == b2_parameter) {
-      if (auto r = refused(data.get(precinct, k == b1_parameter ? ws::pr::b1 : ws::pr::b2), where)) return r;
+      const float stored = data.get(precinct, k == b1_parameter ? ws::pr::b1 : ws::pr::b2);
+      if (auto r = refused(stored, precinct_place(run, precinct))) return r;
       continue;
     }
     for (const int day : ws::days(data, dir, precinct)) {
-      const int d = data.at(dir.loaded_day, ws::day_position(dir, precinct, day));
-      const std::string on_day = where + " on DAY " + trimmed(data.name(dir.day_names, d));
+      const std::string on_day = day_place(run, precinct, day);
       if (const std::optional<ws::Field<float>> field = day_parameter(k)) {
         if (auto r = refused(data.get(day, *field), on_day)) return r;
         continue;
@@ -528,22 +527,16 @@ bool cars_within_the_limit(state::Run& run, const Changes& changes, const state:
   if (!cars) return true;
   const ws::CurrentData& data = run.data;
   const ws::Directory& dir = run.directory;
-  const auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
   for (const int precinct : ws::precincts(data, dir))
     for (const int day : ws::days(data, dir, precinct))
       for (const ws::TourStep step : ws::tours(data, dir, day))
         for (const int q : ws::tour_periods(data, dir, step.tour)) {
           const float e = data.get(ws::period_record(data, dir, day, q), ws::pd::effective_cars);
           if (run.evaluator.can_evaluate(e)) continue;
-          const std::string shown = textio::format_line("F40.1", {e});
-          const std::string precinct_name = trimmed(data.name(precinct + ws::pr::name));
-          const std::string day_name =
-              trimmed(data.name(dir.day_names, data.at(dir.loaded_day, ws::day_position(dir, precinct, day))));
-          const std::string level = trimmed(run.keywords.level_word(ws::precinct_level));
+          const std::string place = day_place(run, precinct, day);
           state::restore_snapshot(run, before);
           textio::write_lines(run.output, cars_beyond_the_limit,
-                              {*cars, shown.substr(shown.find_first_not_of(' ')), level,
-                               precinct_name, day_name, run.evaluator.car_limit()});
+                              {*cars, shown_cars(e), place, run.evaluator.car_limit()});
           return false;
         }
   return true;

@@ -25,10 +25,9 @@ constexpr float longest_target = 10000;
 
 bool valid_target(float minutes) { return minutes > 0 && minutes < longest_target; }
 
-// Whether the targets ended the command line. A line used up to column 80 has
-// ended, and the next command's line stays unread.
+// Whether the targets ended the command line (a line used up to column 80 has
+// ended, and the next command's line stays unread).
 bool line_ends(state::Run& run, language::ItemType previous) {
-  if (run.line.scan_position > language::line_columns) return true;
   const language::Item item = language::next_item(run.reader, previous);
   if (item.type == language::ItemType::end_item) return true;
   // A list that is no list has had its message already.

@@ -112,6 +112,10 @@ void build_keyword_texts(KeywordTable& keywords);
 // table's internal stop would be written.
 void set_keyword_kinds(KeywordTable& keywords, textio::Channel& out);
 
+// Whether c goes on a name or a number of a command line: a capital letter, a
+// digit, "." or "-" (a name begins with the letter).
+bool is_word_character(char c);
+
 // previous = end_item starts a new command line; anything else continues it.
 // A line ends at column 80: a command goes on on the next line only after "&".
 // A line with text beyond column 80 ends the command (a CommandAbandoned, after

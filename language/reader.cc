@@ -48,9 +48,6 @@ Symbol at_column(Symbol s, int column) {
   return s;
 }
 
-bool is_word_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool starts_number(char c) { return is_digit(c) || c == '.'; }
 
@@ -434,6 +431,10 @@ bool qualifiers_end_line(const Reader& reader, Item end) {
   textio::write_lines(reader.output, not_understood,
                       {rest_of_line(reader.line, same_line ? from : reader.line.item_column)});
   return false;
+}
+
+bool is_word_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
 
 std::array<int, 3> order_levels(const std::array<int, 3>& named, const std::array<int, 3>& fallback) {

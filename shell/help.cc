@@ -152,8 +152,6 @@ constexpr bool table_follows_the_keywords() {
 }
 static_assert(table_follows_the_keywords(), "HELP lists the command keywords in keyword order");
 
-bool is_word_character(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
-
 // A text of HELP in the DATABASE's words: its own words for the levels TOUR,
 // DIVISION and PRECINCT (SHIFT, BOROUGH, SECTOR, ...) wherever HELP names them,
 // so that the forms shown are forms the command takes.
@@ -161,12 +159,12 @@ std::string in_database_words(const state::Run& run, std::string_view text) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!is_word_character(text[i]) || (i > 0 && is_word_character(text[i - 1]))) {
+    if (!language::is_word_character(text[i]) || (i > 0 && language::is_word_character(text[i - 1]))) {
       out += text[i++];
       continue;
     }
     std::size_t end = i;
-    while (end < text.size() && is_word_character(text[end])) ++end;
+    while (end < text.size() && language::is_word_character(text[end])) ++end;
     std::string word(text.substr(i, end - i));
     for (const int level : {workspace::tour_level, workspace::division_level, workspace::precinct_level})
       if (word == language::keyword_texts[static_cast<std::size_t>(level - 1)]) {

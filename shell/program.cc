@@ -57,6 +57,21 @@ struct Options {
   state::Limits limits;
 };
 
+// The files beside the report that options name, in the order they are checked
+// and made: what the messages call each, its option and what makes it.
+struct ExportFile {
+  std::string_view what;
+  std::optional<std::string> Options::*name;
+  bool (*open)(state::Run& run, const std::string& path);
+};
+constexpr std::array<ExportFile, 5> export_files = {{
+    {"CSV file", &Options::csv, reports::open_csv},
+    {"HTML file", &Options::html, reports::open_html},
+    {"hourly CSV file", &Options::hourly_csv, reports::open_hourly_csv},
+    {"HTML summary file", &Options::html_summary, reports::open_html_summary},
+    {"plans CSV file", &Options::plans_csv, reports::open_plans_csv},
+}};
+
 // "CON" is the console; "con" too, with a reminder to type in upper case.
 bool names_console(state::Run& run, const std::string& answer) {
   if (answer == "CON") return true;
@@ -137,16 +152,9 @@ void start_and_loop(state::Run& run, const Options& options, std::ostream& err) 
   open_input(run, options, err);
   open_database_file(run, options, err);
   run.csv_text_as_is = options.csv_text_as_is;
-  if (options.csv && !reports::open_csv(run, *options.csv))
-    unmade_option_file(run, err, "the CSV file " + *options.csv + " cannot be created");
-  if (options.html && !reports::open_html(run, *options.html))
-    unmade_option_file(run, err, "the HTML file " + *options.html + " cannot be created");
-  if (options.hourly_csv && !reports::open_hourly_csv(run, *options.hourly_csv))
-    unmade_option_file(run, err, "the hourly CSV file " + *options.hourly_csv + " cannot be created");
-  if (options.html_summary && !reports::open_html_summary(run, *options.html_summary))
-    unmade_option_file(run, err, "the HTML summary file " + *options.html_summary + " cannot be created");
-  if (options.plans_csv && !reports::open_plans_csv(run, *options.plans_csv))
-    unmade_option_file(run, err, "the plans CSV file " + *options.plans_csv + " cannot be created");
+  for (const ExportFile& file : export_files)
+    if (const std::optional<std::string>& name = options.*file.name; name && !file.open(run, *name))
+      unmade_option_file(run, err, "the " + std::string(file.what) + " " + *name + " cannot be created");
   run.baseline_command = options.baseline.value_or(0);
   run.data.reset();
   database::open_database(run);
@@ -199,24 +207,18 @@ std::optional<std::string> check_options(const Options& options) {
       return "the DATABASE file " + *options.database + " does not exist or cannot be opened";
   }
   // The files beside the report, each checked against the report and those before it.
-  const std::array<std::pair<std::string_view, const std::optional<std::string>*>, 5> exports = {{
-      {"CSV file", &options.csv},
-      {"HTML file", &options.html},
-      {"hourly CSV file", &options.hourly_csv},
-      {"HTML summary file", &options.html_summary},
-      {"plans CSV file", &options.plans_csv},
-  }};
-  for (std::size_t i = 0; i < exports.size(); ++i) {
-    if (!*exports[i].second) continue;
-    const std::string& name = **exports[i].second;
-    const std::string what = "the " + std::string(exports[i].first);
+  for (std::size_t i = 0; i < export_files.size(); ++i) {
+    const std::optional<std::string>& option = options.*export_files[i].name;
+    if (!option) continue;
+    const std::string& name = *option;
+    const std::string what = "the " + std::string(export_files[i].what);
     if (name.empty()) return what + " name is empty";
     if (const auto why = cannot_create(name)) return what + " " + name + " " + *why;
     if (options.output && !is_console(*options.output) && same_file(name, *options.output))
       return what + " " + name + " is the report file; they must be two files";
     for (std::size_t j = 0; j < i; ++j)
-      if (*exports[j].second && same_file(name, **exports[j].second))
-        return what + " " + name + " is the " + std::string(exports[j].first) + "; they must be two files";
+      if (const std::optional<std::string>& before = options.*export_files[j].name; before && same_file(name, *before))
+        return what + " " + name + " is the " + std::string(export_files[j].what) + "; they must be two files";
   }
   if (options.baseline && !options.html && !options.html_summary && !options.plans_csv)
     return "--baseline names the plan the others are compared with: it needs --html, --html-summary or --plans-csv";
