@@ -85,6 +85,9 @@ struct PageTable {
   std::vector<PageRow> rows;
 };
 void add_page_table(state::Run& run, const PageTable& table);
+// A chart of the running command, of these classes, captioned with the command's
+// number, the run's name when HEADR set one, and what it shows.
+void add_page_figure(state::Run& run, std::string_view css, std::string_view what, const std::string& svg);
 
 // The hours of a chart: hour h (1..24) is the h-th hour of the day.
 inline constexpr int day_hours = 24;

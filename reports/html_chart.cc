@@ -680,17 +680,11 @@ void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures&
   for (const state::MetStandard& s : run.page.standards)
     if (s.precinct == precinct_name && s.day == day_name && panel_of(s.constraint) != StandardPanel::none)
       standards.push_back(s);
-  const std::string run_name = run_name_text(run);
-  const std::string caption = "Command " + std::to_string(run.command_count) +
-                              (run_name.empty() ? "" : " (" + run_name + ")") + ": " +
-                              name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
-                              ", DAY " + day_name;
-  const std::string svg =
-      chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards,
-                run.directory.clock_hour, run.targets);
-  const std::string figure_html =
-      "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>";
-  add_page_part(run, figure_html);
+  add_page_figure(run, "chart",
+                  name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name + ", DAY " +
+                      day_name,
+                  chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards,
+                            run.directory.clock_hour, run.targets));
 }
 
 }  // namespace reports
