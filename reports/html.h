@@ -106,6 +106,9 @@ struct HourServiceLevels {
 };
 // The index of the class in the arrays of the service levels: priorities 1..3, then all calls.
 inline constexpr std::size_t all_calls_index = 3;
+// Whether every priority has the same target: the pages then name it once, and
+// it is the target of any mix of calls.
+inline bool one_target(const model::Targets& t) { return t.of(1) == t.of(2) && t.of(2) == t.of(3); }
 
 // What the chart of one precinct-day shows, hour by hour (index 1..24), and what
 // the hourly CSV export writes of it. An hour outside the loaded periods is not

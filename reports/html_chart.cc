@@ -368,8 +368,7 @@ std::string priority_1_within_words(const model::Targets& targets) {
   return "priority 1 within " + figure(targets.of(1)) + " min";
 }
 std::string all_calls_within_words(const model::Targets& targets) {
-  if (targets.of(1) == targets.of(2) && targets.of(2) == targets.of(3))
-    return "all calls within " + figure(targets.of(1)) + " min";
+  if (one_target(targets)) return "all calls within " + figure(targets.of(1)) + " min";
   return "all calls within their targets (" + figure(targets.of(1)) + ", " + figure(targets.of(2)) + ", " +
          figure(targets.of(3)) + " min)";
 }
@@ -613,7 +612,7 @@ void add_service_levels(const state::Run& run, int tour, const std::array<HourSe
   shown.target_calls_p1 = static_cast<float>(calls[0]);
   shown.target_calls_all = static_cast<float>(calls[all_calls_index]);
   const model::Targets& t = run.targets;
-  if (t.of(1) == t.of(2) && t.of(2) == t.of(3)) {
+  if (one_target(t)) {
     shown.response_target = t.of(1);
   } else {
     double weighted = 0, weights = 0;
