@@ -460,16 +460,18 @@ std::string cars_panel(const HourlyFigures& f, const Scale& cars) {
 std::string queueing_series(const HourlyFigures& f, const WithinTarget& within, const MinutesSeries& m,
                             const ChartScales& scales, int clock_hour) {
   const Scale& per_cent = scales.per_cent;
-  std::string svg =
-      "\n" + path("delayed", step_path(f.delayed, f.delayed_known, per_cent, delayed_top, delayed_bottom, true)) +
-      "\n" +
-      path("within-p1", step_path(within.priority_1, within.priority_1_drawn, per_cent, delayed_top, delayed_bottom,
-                                  false)) +
-      "\n" + path("within-all", step_path(within.all, within.all_drawn, per_cent, delayed_top, delayed_bottom, false)) +
-      "\n" + path("queue", step_path(f.queue_delay, m.known, scales.minutes, minutes_top, minutes_bottom, false)) +
-      "\n" + path("response", step_path(m.response, m.known, scales.minutes, minutes_top, minutes_bottom, false));
+  const Scale& minutes = scales.minutes;
+  std::string svg;
+  svg += "\n" + path("delayed", step_path(f.delayed, f.delayed_known, per_cent, delayed_top, delayed_bottom, true));
+  svg += "\n" + path("within-p1", step_path(within.priority_1, within.priority_1_drawn, per_cent, delayed_top,
+                                             delayed_bottom, false));
+  svg += "\n" + path("within-all",
+                     step_path(within.all, within.all_drawn, per_cent, delayed_top, delayed_bottom, false));
+  svg += "\n" + path("queue", step_path(f.queue_delay, m.known, minutes, minutes_top, minutes_bottom, false));
+  svg += "\n" + path("response", step_path(m.response, m.known, minutes, minutes_top, minutes_bottom, false));
+  // A saturated hour is an evaluated one.
   for (int h = 1; h <= day_hours; ++h)
-    if (f.delayed_known[static_cast<std::size_t>(h)] && f.saturated(h)) svg += "\n" + saturated_mark(h, clock_hour);
+    if (f.saturated(h)) svg += "\n" + saturated_mark(h, clock_hour);
   return svg;
 }
 
