@@ -269,8 +269,6 @@ void print_row(TablePrinter& printer, int level, char mark, std::string_view nam
   }
 }
 
-// The group a TOTAL line closes, as a notice names it (PRECINCT HARBOR on DAY
-// MON, DAY MON, TOUR DAY), in the words of WRITE's notices: GRAND for the whole table.
 std::string group_place(const state::Run& run, const RowLabels& labels) {
   std::string place;
   if (!labels.precinct.empty())

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "reports/reports.h"
+#include "reports/tables.h"
 #include "textio/textio.h"
 
 namespace reports {
@@ -321,6 +322,14 @@ void add_page_table(state::Run& run, const PageTable& table) {
   }
   html += "</tbody>\n</table>";
   add_page_part(run, html);
+}
+
+void add_page_figure(state::Run& run, std::string_view css, std::string_view what, const std::string& svg) {
+  const std::string run_name = run_name_text(run);
+  const std::string caption = "Command " + std::to_string(run.command_count) +
+                              (run_name.empty() ? "" : " (" + run_name + ")") + ": " + std::string(what);
+  add_page_part(run, "<figure class=\"" + std::string(css) + "\">\n<figcaption>" + escaped(caption) +
+                         "</figcaption>\n" + svg + "\n</figure>");
 }
 
 bool open_html(state::Run& run, const std::string& path) {

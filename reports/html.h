@@ -85,6 +85,9 @@ struct PageTable {
   std::vector<PageRow> rows;
 };
 void add_page_table(state::Run& run, const PageTable& table);
+// A chart of the running command, of these classes, captioned with the command's
+// number, the run's name when HEADR set one, and what it shows.
+void add_page_figure(state::Run& run, std::string_view css, std::string_view what, const std::string& svg);
 
 // The hours of a chart: hour h (1..24) is the h-th hour of the day.
 inline constexpr int day_hours = 24;
@@ -103,6 +106,9 @@ struct HourServiceLevels {
 };
 // The index of the class in the arrays of the service levels: priorities 1..3, then all calls.
 inline constexpr std::size_t all_calls_index = 3;
+// Whether every priority has the same target: the pages then name it once, and
+// it is the target of any mix of calls.
+inline bool one_target(const model::Targets& t) { return t.of(1) == t.of(2) && t.of(2) == t.of(3); }
 
 // What the chart of one precinct-day shows, hour by hour (index 1..24), and what
 // the hourly CSV export writes of it. An hour outside the loaded periods is not

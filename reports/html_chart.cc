@@ -368,52 +368,69 @@ std::string priority_1_within_words(const model::Targets& targets) {
   return "priority 1 within " + figure(targets.of(1)) + " min";
 }
 std::string all_calls_within_words(const model::Targets& targets) {
-  if (targets.of(1) == targets.of(2) && targets.of(2) == targets.of(3))
-    return "all calls within " + figure(targets.of(1)) + " min";
+  if (one_target(targets)) return "all calls within " + figure(targets.of(1)) + " min";
   return "all calls within their targets (" + figure(targets.of(1)) + ", " + figure(targets.of(2)) + ", " +
          figure(targets.of(3)) + " min)";
 }
 
-std::string chart_svg(const std::string& precinct, const std::string& day, const HourlyFigures& f,
-                      const std::vector<TourBand>& bands, double cars_extent,
-                      const std::vector<state::MetStandard>& standards, int clock_hour,
-                      const model::Targets& targets) {
-  bool any_delayed = false;
-  std::array<bool, day_hours + 1> minutes_known{};
+// What the panel of minutes draws: the hours of its lines (evaluated and not
+// saturated, a saturated hour having its 99:99 mark instead), the response as
+// queue delay plus travel, and the largest figure, the standards of minutes included.
+struct MinutesSeries {
+  std::array<bool, day_hours + 1> known{};
   std::array<float, day_hours + 1> response{};
-  double most_minutes = 0;
+  double most = 0;
+};
+
+MinutesSeries minutes_series(const HourlyFigures& f, const std::vector<state::MetStandard>& standards) {
+  MinutesSeries m;
   for (int h = 1; h <= day_hours; ++h) {
     const std::size_t i = static_cast<std::size_t>(h);
-    if (!f.delayed_known[i]) continue;
-    any_delayed = true;
-    if (f.saturated(h)) continue;
-    minutes_known[i] = true;
-    response[i] = f.queue_delay[i] + f.travel[i];
-    most_minutes = std::max({most_minutes, double(f.queue_delay[i]), double(response[i])});
+    if (!f.delayed_known[i] || f.saturated(h)) continue;
+    m.known[i] = true;
+    m.response[i] = f.queue_delay[i] + f.travel[i];
+    m.most = std::max({m.most, double(f.queue_delay[i]), double(m.response[i])});
   }
   for (const state::MetStandard& s : standards)
-    if (panel_of(s.constraint) == StandardPanel::minutes) most_minutes = std::max(most_minutes, double(s.value));
-  const Scale cars = scale_for(cars_extent);
-  const Scale delayed{100, 25};
-  const Scale minutes = scale_for(most_minutes);
-  const WithinTarget within = within_target(f);
+    if (panel_of(s.constraint) == StandardPanel::minutes) m.most = std::max(m.most, double(s.value));
+  return m;
+}
 
+// Whether the queueing model gave any hour its figures.
+bool any_evaluated(const HourlyFigures& f) {
+  for (int h = 1; h <= day_hours; ++h)
+    if (f.delayed_known[static_cast<std::size_t>(h)]) return true;
+  return false;
+}
+
+// The scales of the three panels.
+struct ChartScales {
+  Scale cars;
+  Scale per_cent;
+  Scale minutes;
+};
+
+// The opening tag, with the figures as data attributes, and the chart's title.
+std::string chart_opening(const std::string& precinct, const std::string& day, const HourlyFigures& f,
+                          const WithinTarget& within, const model::Targets& targets, const Scale& cars) {
   const std::string label = precinct + ", DAY " + day;
-  std::string svg = "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-                    coordinate(chart_width) + " " + coordinate(chart_height) + "\" role=\"img\" data-precinct=\"" +
-                    escaped(precinct) + "\" data-day=\"" + escaped(day) + "\" data-cars=\"" +
-                    figures(f.cars, f.known) + "\" data-effective-cars=\"" + figures(f.effective, f.known) +
-                    "\" data-load=\"" + figures(f.load, f.known) + "\" data-percent-delayed=\"" +
-                    figures(f.delayed, f.delayed_known) + "\" data-queue-delay=\"" + printed_delays(f) +
-                    "\" data-within-target-p1=\"" + figures(within.priority_1, within.known) +
-                    "\" data-within-target-all=\"" + figures(within.all, within.known) + "\" data-targets=\"" +
-                    figure(targets.of(1)) + " " + figure(targets.of(2)) + " " + figure(targets.of(3)) +
-                    "\" data-cars-top=\"" + coordinate(cars.top) + "\">\n<title>" + escaped(label) +
-                    ": busy cars, cars on duty and effective cars, the percentage of calls delayed and of calls "
-                    "reached within target, and the minutes of queue delay and response, by hour</title>\n";
+  return "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + coordinate(chart_width) + " " +
+         coordinate(chart_height) + "\" role=\"img\" data-precinct=\"" + escaped(precinct) + "\" data-day=\"" +
+         escaped(day) + "\" data-cars=\"" + figures(f.cars, f.known) + "\" data-effective-cars=\"" +
+         figures(f.effective, f.known) + "\" data-load=\"" + figures(f.load, f.known) + "\" data-percent-delayed=\"" +
+         figures(f.delayed, f.delayed_known) + "\" data-queue-delay=\"" + printed_delays(f) +
+         "\" data-within-target-p1=\"" + figures(within.priority_1, within.known) + "\" data-within-target-all=\"" +
+         figures(within.all, within.known) + "\" data-targets=\"" + figure(targets.of(1)) + " " +
+         figure(targets.of(2)) + " " + figure(targets.of(3)) + "\" data-cars-top=\"" + coordinate(cars.top) +
+         "\">\n<title>" + escaped(label) +
+         ": busy cars, cars on duty and effective cars, the percentage of calls delayed and of calls "
+         "reached within target, and the minutes of queue delay and response, by hour</title>\n";
+}
 
-  // The tours: ordinary tours shade the panels in turn; each has its bar in the
-  // lanes above, the overlay tour in a lane of its own.
+// The tours: ordinary tours shade the panels in turn; each has its bar in the
+// lanes above, the overlay tour in a lane of its own.
+std::string tour_shapes(const std::vector<TourBand>& bands) {
+  std::string svg;
   int shade = 0;
   for (const TourBand& band : bands) {
     const double x = x_at(band.hours.first - 1);
@@ -428,59 +445,101 @@ std::string chart_svg(const std::string& precinct, const std::string& day, const
     svg += rect(x, lane, width, lane_height, band.overlay ? "lane-overlay" : "lane");
     svg += text_at(x + width / 2, lane + 11, "middle", band.name);
   }
-  svg += "\n" + panel(cars, cars_top, cars_bottom, "cars");
-  svg += "\n" + path("load", step_path(f.load, f.known, cars, cars_top, cars_bottom, true));
-  svg += "\n" + path("cars", step_path(f.cars, f.known, cars, cars_top, cars_bottom, false));
-  svg += "\n" + path("effective", step_path(f.effective, f.known, cars, cars_top, cars_bottom, false));
-  svg += "\n" + panel(delayed, delayed_top, delayed_bottom, "per cent");
-  svg += "\n" + panel(minutes, minutes_top, minutes_bottom, "minutes");
-  if (any_delayed) {
-    svg += "\n" + path("delayed", step_path(f.delayed, f.delayed_known, delayed, delayed_top, delayed_bottom, true));
-    svg += "\n" + path("within-p1", step_path(within.priority_1, within.priority_1_drawn, delayed, delayed_top,
-                                               delayed_bottom, false));
-    svg += "\n" + path("within-all", step_path(within.all, within.all_drawn, delayed, delayed_top, delayed_bottom,
-                                                false));
-    svg += "\n" + path("queue", step_path(f.queue_delay, minutes_known, minutes, minutes_top, minutes_bottom, false));
-    svg += "\n" + path("response", step_path(response, minutes_known, minutes, minutes_top, minutes_bottom, false));
-    for (int h = 1; h <= day_hours; ++h)
-      if (f.delayed_known[static_cast<std::size_t>(h)] && f.saturated(h)) svg += "\n" + saturated_mark(h, clock_hour);
-  } else {
-    for (const double top : {delayed_top, minutes_top})
-      svg += text_at((plot_left + plot_right) / 2, top + 44, "middle",
-                     "not evaluated: the cars reach the car limit of the model");
-  }
+  return svg;
+}
+
+// The panel of cars with the load, the cars on duty and the effective cars.
+std::string cars_panel(const HourlyFigures& f, const Scale& cars) {
+  return "\n" + panel(cars, cars_top, cars_bottom, "cars") + "\n" +
+         path("load", step_path(f.load, f.known, cars, cars_top, cars_bottom, true)) + "\n" +
+         path("cars", step_path(f.cars, f.known, cars, cars_top, cars_bottom, false)) + "\n" +
+         path("effective", step_path(f.effective, f.known, cars, cars_top, cars_bottom, false));
+}
+
+// The queueing model's series on the panels of per cents and of minutes, and the saturated hours.
+std::string queueing_series(const HourlyFigures& f, const WithinTarget& within, const MinutesSeries& m,
+                            const ChartScales& scales, int clock_hour) {
+  const Scale& per_cent = scales.per_cent;
+  const Scale& minutes = scales.minutes;
+  std::string svg;
+  svg += "\n" + path("delayed", step_path(f.delayed, f.delayed_known, per_cent, delayed_top, delayed_bottom, true));
+  svg += "\n" + path("within-p1", step_path(within.priority_1, within.priority_1_drawn, per_cent, delayed_top,
+                                             delayed_bottom, false));
+  svg += "\n" + path("within-all",
+                     step_path(within.all, within.all_drawn, per_cent, delayed_top, delayed_bottom, false));
+  svg += "\n" + path("queue", step_path(f.queue_delay, m.known, minutes, minutes_top, minutes_bottom, false));
+  svg += "\n" + path("response", step_path(m.response, m.known, minutes, minutes_top, minutes_bottom, false));
+  // A saturated hour is an evaluated one.
+  for (int h = 1; h <= day_hours; ++h)
+    if (f.saturated(h)) svg += "\n" + saturated_mark(h, clock_hour);
+  return svg;
+}
+
+// In their place when no hour could be evaluated.
+std::string not_evaluated_notes() {
+  std::string svg;
+  for (const double top : {delayed_top, minutes_top})
+    svg += text_at((plot_left + plot_right) / 2, top + 44, "middle",
+                   "not evaluated: the cars reach the car limit of the model");
+  return svg;
+}
+
+std::string standard_lines(const std::vector<state::MetStandard>& standards, const ChartScales& scales) {
+  std::string svg;
   for (const state::MetStandard& s : standards) {
     if (panel_of(s.constraint) == StandardPanel::per_cent)
-      svg += "\n" + reference_line(s, delayed, delayed_top, delayed_bottom);
+      svg += "\n" + reference_line(s, scales.per_cent, delayed_top, delayed_bottom);
     else if (panel_of(s.constraint) == StandardPanel::minutes)
-      svg += "\n" + reference_line(s, minutes, minutes_top, minutes_bottom);
+      svg += "\n" + reference_line(s, scales.minutes, minutes_top, minutes_bottom);
   }
-  svg += "\n" + hour_axis(minutes_bottom, clock_hour);
-  // The legend, in three rows.
+  return svg;
+}
+
+// A line's sample in the legend, 18 units long, beside its words.
+std::string legend_line(std::string_view css, double x, double y, std::string_view words) {
+  return path(css, "M" + coordinate(x) + "," + coordinate(y - 4) + "h18") + text_at(x + 22, y, "start", words);
+}
+
+// An area's sample in the legend beside its words.
+std::string legend_area(std::string_view css, double x, double y, std::string_view words) {
+  return rect(x, y - 9, 14, 9, css) + text_at(x + 18, y, "start", words);
+}
+
+// The legend, in three rows.
+std::string chart_legend(const model::Targets& targets) {
   const double first = chart_height - 42;
   const double second = chart_height - 24;
   const double third = chart_height - 6;
-  svg += "\n" + rect(plot_left, first - 9, 14, 9, "load") + text_at(plot_left + 18, first, "start", "busy cars (load)");
-  svg += path("cars", "M" + coordinate(plot_left + 150) + "," + coordinate(first - 4) + "h18") +
-         text_at(plot_left + 172, first, "start", "cars on duty");
-  svg += path("effective", "M" + coordinate(plot_left + 280) + "," + coordinate(first - 4) + "h18") +
-         text_at(plot_left + 302, first, "start", "effective cars");
-  svg += rect(plot_left + 420, first - 9, 14, 9, "delayed") +
-         text_at(plot_left + 438, first, "start", "calls delayed (per cent)");
-  svg += "\n" + path("queue", "M" + coordinate(plot_left) + "," + coordinate(second - 4) + "h18") +
-         text_at(plot_left + 22, second, "start", "queue delay (min)");
-  svg += path("response", "M" + coordinate(plot_left + 150) + "," + coordinate(second - 4) + "h18") +
-         text_at(plot_left + 172, second, "start", "queue delay + travel");
-  svg += path("hatch", "M" + coordinate(plot_left + 320) + "," + coordinate(second) + "l9,-9M" +
+  return "\n" + legend_area("load", plot_left, first, "busy cars (load)") +
+         legend_line("cars", plot_left + 150, first, "cars on duty") +
+         legend_line("effective", plot_left + 280, first, "effective cars") +
+         legend_area("delayed", plot_left + 420, first, "calls delayed (per cent)") + "\n" +
+         legend_line("queue", plot_left, second, "queue delay (min)") +
+         legend_line("response", plot_left + 150, second, "queue delay + travel") +
+         path("hatch", "M" + coordinate(plot_left + 320) + "," + coordinate(second) + "l9,-9M" +
                            coordinate(plot_left + 325) + "," + coordinate(second) + "l9,-9") +
-         text_at(plot_left + 340, second, "start", "saturated (99:99)");
-  svg += path("standard-line", "M" + coordinate(plot_left + 470) + "," + coordinate(second - 4) + "h18") +
-         text_at(plot_left + 492, second, "start", "MEET standard");
-  svg += "\n" + path("within-p1", "M" + coordinate(plot_left) + "," + coordinate(third - 4) + "h18") +
-         text_at(plot_left + 22, third, "start", priority_1_within_words(targets) + " (per cent)");
-  svg += path("within-all", "M" + coordinate(plot_left + 280) + "," + coordinate(third - 4) + "h18") +
-         text_at(plot_left + 302, third, "start", all_calls_within_words(targets) + " (per cent)");
-  return svg + "\n</svg>";
+         text_at(plot_left + 340, second, "start", "saturated (99:99)") +
+         legend_line("standard-line", plot_left + 470, second, "MEET standard") + "\n" +
+         legend_line("within-p1", plot_left, third, priority_1_within_words(targets) + " (per cent)") +
+         legend_line("within-all", plot_left + 280, third, all_calls_within_words(targets) + " (per cent)");
+}
+
+std::string chart_svg(const std::string& precinct, const std::string& day, const HourlyFigures& f,
+                      const std::vector<TourBand>& bands, double cars_extent,
+                      const std::vector<state::MetStandard>& standards, int clock_hour,
+                      const model::Targets& targets) {
+  const MinutesSeries minutes = minutes_series(f, standards);
+  const ChartScales scales{scale_for(cars_extent), {100, 25}, scale_for(minutes.most)};
+  const WithinTarget within = within_target(f);
+  std::string svg = chart_opening(precinct, day, f, within, targets, scales.cars);
+  svg += tour_shapes(bands);
+  svg += cars_panel(f, scales.cars);
+  svg += "\n" + panel(scales.per_cent, delayed_top, delayed_bottom, "per cent");
+  svg += "\n" + panel(scales.minutes, minutes_top, minutes_bottom, "minutes");
+  svg += any_evaluated(f) ? queueing_series(f, within, minutes, scales, clock_hour) : not_evaluated_notes();
+  svg += standard_lines(standards, scales);
+  svg += "\n" + hour_axis(minutes_bottom, clock_hour);
+  return svg + chart_legend(targets) + "\n</svg>";
 }
 
 }  // namespace
@@ -555,7 +614,7 @@ void add_service_levels(const state::Run& run, int tour, const std::array<HourSe
   shown.target_calls_p1 = static_cast<float>(calls[0]);
   shown.target_calls_all = static_cast<float>(calls[all_calls_index]);
   const model::Targets& t = run.targets;
-  if (t.of(1) == t.of(2) && t.of(2) == t.of(3)) {
+  if (one_target(t)) {
     shown.response_target = t.of(1);
   } else {
     double weighted = 0, weights = 0;
@@ -622,17 +681,11 @@ void add_page_chart(state::Run& run, int precinct, int day, const HourlyFigures&
   for (const state::MetStandard& s : run.page.standards)
     if (s.precinct == precinct_name && s.day == day_name && panel_of(s.constraint) != StandardPanel::none)
       standards.push_back(s);
-  const std::string run_name = run_name_text(run);
-  const std::string caption = "Command " + std::to_string(run.command_count) +
-                              (run_name.empty() ? "" : " (" + run_name + ")") + ": " +
-                              name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name +
-                              ", DAY " + day_name;
-  const std::string svg =
-      chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards,
-                run.directory.clock_hour, run.targets);
-  const std::string figure_html =
-      "<figure class=\"chart\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" + svg + "\n</figure>";
-  add_page_part(run, figure_html);
+  add_page_figure(run, "chart",
+                  name_text(run.keywords.level_word(workspace::precinct_level)) + " " + precinct_name + ", DAY " +
+                      day_name,
+                  chart_svg(precinct_name, day_name, figures, tour_bands(run, day), cars_extent, standards,
+                            run.directory.clock_hour, run.targets));
 }
 
 }  // namespace reports

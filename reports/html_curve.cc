@@ -273,12 +273,7 @@ void add_best_curve(state::Run& run, const state::BestCurve& curve) {
   set_page_summary(run, curve_summary(curve));
   if (!page_wanted(run)) return;
   add_page_table(run, curve_table(curve));
-  const std::string run_name = run_name_text(run);
-  const std::string caption = "Command " + std::to_string(run.command_count) +
-                              (run_name.empty() ? "" : " (" + run_name + ")") + ": " + curve.command_text +
-                              ": the objective against car hours";
-  add_page_part(run, "<figure class=\"chart curve\">\n<figcaption>" + escaped(caption) + "</figcaption>\n" +
-                         curve_svg(curve) + "\n</figure>");
+  add_page_figure(run, "chart curve", curve.command_text + ": the objective against car hours", curve_svg(curve));
 }
 
 }  // namespace reports

@@ -166,7 +166,7 @@ std::string plan_cell(const state::ShownPlan& plan, const state::ShownPlan& base
 // The targets as the table's note and a plan's line name them.
 std::string targets_text(const model::Targets& t) {
   const auto minutes = [](float target) { return shortest_text(target) + " min"; };
-  if (t.of(1) == t.of(2) && t.of(2) == t.of(3)) return minutes(t.of(1)) + " for every priority";
+  if (one_target(t)) return minutes(t.of(1)) + " for every priority";
   return "priority 1 " + minutes(t.of(1)) + ", priority 2 " + minutes(t.of(2)) + ", priority 3 " + minutes(t.of(3));
 }
 

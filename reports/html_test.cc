@@ -519,28 +519,37 @@ class FileSizeLimit {
   rlimit saved_{};
 };
 
+// A run of these options on several.db that ends at once.
+Session run_with_options(const std::vector<std::string>& options) {
+  return run_session({source_file("reports/testdata/several.db"), "END\n", {}, options});
+}
+
+// Options the program refuses, and the reason it gives.
+struct RefusedOptions {
+  std::vector<std::string> options;
+  std::string error;
+};
+
+// Refused before the run: status 2, the reason on the screen, and no report file.
+void expect_refused(const std::vector<std::string>& options, const std::string& error) {
+  const Session s = run_with_options(options);
+  EXPECT_EQ(2, s.status) << error;
+  EXPECT_TRUE(contains(s.screen, "truv: " + error)) << s.screen;
+  EXPECT_EQ("", s.report) << "no report file is made";
+}
+
 TEST(HtmlOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
   const std::string dir = truv_testing::new_directory();
   truv_testing::write_file(dir + "/exists.html", "kept\n");
-  const std::string database = source_file("reports/testdata/several.db");
-  struct Case {
-    std::vector<std::string> options;
-    std::string error;
-  };
-  const Case cases[] = {
+  const RefusedOptions cases[] = {
       {{"--html", dir + "/exists.html"}, "the HTML file " + dir + "/exists.html exists; it is never overwritten"},
       {{"--html", dir + "/none/page.html"}, "the HTML file " + dir + "/none/page.html cannot be created"},
       {{"--html", ""}, "the HTML file name is empty"},
       {{"--csv", dir + "/both", "--html", dir + "/both"}, "the HTML file " + dir + "/both is the CSV file"},
   };
-  for (const Case& c : cases) {
-    const Session s = run_session({database, "END\n", {}, c.options});
-    EXPECT_EQ(2, s.status) << c.error;
-    EXPECT_TRUE(contains(s.screen, "truv: " + c.error)) << s.screen;
-    EXPECT_EQ("", s.report) << "no report file is made";
-  }
+  for (const RefusedOptions& c : cases) expect_refused(c.options, c.error);
   EXPECT_EQ("kept\n", read_file(dir + "/exists.html"));
-  const Session help = run_session({database, "END\n", {}, {"--help"}});
+  const Session help = run_with_options({"--help"});
   EXPECT_EQ(0, help.status);
   EXPECT_TRUE(contains(help.screen, "--html FILE")) << help.screen;
 }
@@ -549,12 +558,7 @@ TEST(HtmlOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
 TEST(HourlyCsvOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
   const std::string dir = truv_testing::new_directory();
   truv_testing::write_file(dir + "/exists.csv", "kept\n");
-  const std::string database = source_file("reports/testdata/several.db");
-  struct Case {
-    std::vector<std::string> options;
-    std::string error;
-  };
-  const Case cases[] = {
+  const RefusedOptions cases[] = {
       {{"--hourly-csv", dir + "/exists.csv"},
        "the hourly CSV file " + dir + "/exists.csv exists; it is never overwritten"},
       {{"--hourly-csv", dir + "/none/hours.csv"}, "the hourly CSV file " + dir + "/none/hours.csv cannot be created"},
@@ -562,18 +566,15 @@ TEST(HourlyCsvOption, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
       {{"--csv", dir + "/both", "--hourly-csv", dir + "/both"}, "the hourly CSV file " + dir + "/both is the CSV file"},
       {{"--html", dir + "/both", "--hourly-csv", dir + "/both"}, "the hourly CSV file " + dir + "/both is the HTML file"},
   };
-  for (const Case& c : cases) {
+  for (const RefusedOptions& c : cases) {
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"--csv", dir + "/rows.csv"});
     if (c.options[0] == "--csv") options.resize(4);
-    const Session s = run_session({database, "END\n", {}, options});
-    EXPECT_EQ(2, s.status) << c.error;
-    EXPECT_TRUE(contains(s.screen, "truv: " + c.error)) << s.screen;
-    EXPECT_EQ("", s.report) << "no report file is made";
+    expect_refused(options, c.error);
     EXPECT_FALSE(std::filesystem::exists(dir + "/rows.csv")) << "nor the CSV file";
   }
   EXPECT_EQ("kept\n", read_file(dir + "/exists.csv"));
-  const Session help = run_session({database, "END\n", {}, {"--help"}});
+  const Session help = run_with_options({"--help"});
   EXPECT_TRUE(contains(help.screen, "--hourly-csv FILE")) << help.screen;
 }
 
@@ -589,12 +590,7 @@ std::vector<std::string> files_in(const std::string& folder) {
 TEST(PlanOptions, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
   const std::string dir = truv_testing::new_directory();
   truv_testing::write_file(dir + "/exists.csv", "kept\n");
-  const std::string database = source_file("reports/testdata/several.db");
-  struct Case {
-    std::vector<std::string> options;
-    std::string error;
-  };
-  const Case cases[] = {
+  const RefusedOptions cases[] = {
       {{"--plans-csv", dir + "/exists.csv"},
        "the plans CSV file " + dir + "/exists.csv exists; it is never overwritten"},
       {{"--plans-csv", ""}, "the plans CSV file name is empty"},
@@ -607,15 +603,12 @@ TEST(PlanOptions, RefusedBeforeAnyFileIsMadeAndListedInTheHelp) {
       {{"--csv", dir + "/rows.csv", "--baseline", "4"}, "--baseline names the plan the others are compared with: it "
                                                         "needs --html, --html-summary or --plans-csv"},
   };
-  for (const Case& c : cases) {
-    const Session s = run_session({database, "END\n", {}, c.options});
-    EXPECT_EQ(2, s.status) << c.error;
-    EXPECT_TRUE(contains(s.screen, "truv: " + c.error)) << s.screen;
-    EXPECT_EQ("", s.report) << "no report file is made";
+  for (const RefusedOptions& c : cases) {
+    expect_refused(c.options, c.error);
     EXPECT_EQ(std::vector<std::string>{"exists.csv"}, files_in(dir)) << c.error;
   }
   EXPECT_EQ("kept\n", read_file(dir + "/exists.csv"));
-  const Session help = run_session({database, "END\n", {}, {"--help"}});
+  const Session help = run_with_options({"--help"});
   for (const char* option : {"--html-summary FILE", "--plans-csv FILE", "--baseline N"})
     EXPECT_TRUE(contains(help.screen, option)) << help.screen;
 }

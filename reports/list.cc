@@ -41,7 +41,7 @@ constexpr std::array<std::string_view, 9> tour_headings = {
 // One tour row: the cars, speeds and priority fractions as loaded, with the
 // tour's average service time, call rate and effective cars. Returns the row's
 // figures as printed, for the page.
-PageRow list_tour(state::Run& run, int day, int record, int t, const std::string& day_place) {
+PageRow list_tour(state::Run& run, int day, int record, int t, const RowLabels& day_labels) {
   const workspace::CurrentData& data = run.data;
   const workspace::Directory& dir = run.directory;
   const workspace::Hours hours = workspace::tour_hours(data, dir, t);
@@ -60,9 +60,9 @@ PageRow list_tour(state::Run& run, int day, int record, int t, const std::string
                        data.get(record, tr::response_speed), data.get(record, tr::patrol_speed), service_minutes,
                        call_rate, data.get(record, tr::p1_fraction), data.get(record, tr::p2_fraction),
                        data.get(record, tr::p3_fraction)});
-  textio::note_wide_figure(run.output, "F4.1", call_rate, "Avg. Call Rate",
-                           day_place + ", " + name_text(run.keywords.level_word(workspace::tour_level)) + " " +
-                               name_text(data.name(dir.tour_names, t)));
+  textio::note_wide_figure(
+      run.output, "F4.1", call_rate, "Avg. Call Rate",
+      group_place(run, {day_labels.day, name_text(data.name(dir.tour_names, t)), day_labels.precinct}));
   PageRow row{PageRow::Kind::row, ' ', name_text(data.name(dir.tour_names, t)), {}};
   for (const float v : {data.get(record, tr::actual_cars), cars / n, data.get(record, tr::response_speed),
                         data.get(record, tr::patrol_speed), service_minutes, call_rate})
@@ -81,10 +81,9 @@ void list_day(state::Run& run, int precinct, int day, double cars_extent) {
   const int d = data.at(dir.loaded_day, workspace::day_position(dir, precinct, day));
   textio::write_lines(run.output, day_line,
                       {data.name(dir.day_names, d), data.get(day, dr::call_rate), data.get(day, dr::service_time)});
-  const std::string place = name_text(run.keywords.level_word(workspace::precinct_level)) + " " +
-                            name_text(data.name(precinct + pr::name)) + " on DAY " +
-                            name_text(data.name(dir.day_names, d));
-  textio::note_wide_figure(run.output, "F5.2", data.get(day, dr::call_rate), "Call Rate Param", place);
+  const RowLabels labels{day_name_of_record(run, precinct, day), "", precinct_name_of(run, precinct)};
+  textio::note_wide_figure(run.output, "F5.2", data.get(day, dr::call_rate), "Call Rate Param",
+                           group_place(run, labels));
   textio::write_lines(run.output, tour_heading_lines, {run.keywords.level_word(workspace::tour_level)});
   PageTable table{"DAY: " + name_text(data.name(dir.day_names, d)) +
                       "; Call Rate Param=" + printed_text("F5.2", data.get(day, dr::call_rate)) +
@@ -103,7 +102,7 @@ void list_day(state::Run& run, int precinct, int day, double cars_extent) {
       table.rows.push_back(std::move(row));
       break;
     }
-    table.rows.push_back(list_tour(run, day, step.record, step.tour, place));
+    table.rows.push_back(list_tour(run, day, step.record, step.tour, labels));
   }
   if (!page_wanted(run)) return;
   add_page_table(run, table);

@@ -112,6 +112,10 @@ struct RowLabels {
   std::string tour;
   std::string precinct;
 };
+// The groups of a figure too wide for its column (a TOTAL line's, a LIST row's),
+// as its notice names them (PRECINCT HARBOR on DAY MON, DAY MON, TOUR DAY), in
+// the words of WRITE's notices: GRAND for the whole table.
+std::string group_place(const state::Run& run, const RowLabels& labels);
 
 // The cars, car hours and (table 2) officer hours a TOTAL line prints.
 struct GroupTotals {
