@@ -7,6 +7,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include "textio/textio.h"
+
 namespace import_calls {
 
 namespace {
@@ -373,7 +375,7 @@ void Counter::count_row(std::vector<std::string_view>& fields) {
 std::string shown_value(std::string_view value) {
   std::string shown(value.substr(0, 40));
   for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (textio::is_control(c)) c = '?';
   if (value.size() > 40) shown += "...";
   return shown;
 }

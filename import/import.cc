@@ -375,7 +375,7 @@ int refuse(std::ostream& err, const std::string& problem) {
 }
 
 bool has_control_character(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  return std::any_of(text.begin(), text.end(), textio::is_control);
 }
 
 // The options as the counting takes them; nothing, and `problem`, for a wrong one.

@@ -273,7 +273,7 @@ std::string escaped(std::string_view text) {
         break;
       default:
         // A control character has no place in HTML text: it shows as a question mark.
-        safe += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+        safe += textio::is_control(c) ? '?' : c;
     }
   }
   return safe;

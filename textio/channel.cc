@@ -58,10 +58,6 @@ const LineEditor* line_editor() {
 
 namespace {
 
-// A control character shows as '?': text from a DATABASE or a command file
-// cannot steer a terminal, nor make a report line that is not what it shows.
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
-
 std::string_view printable(std::string_view text, std::string& shown) {
   if (std::find_if(text.begin(), text.end(), is_control) == text.end()) return text;
   shown.assign(text);

@@ -99,6 +99,11 @@ struct Line {
 };
 
 std::vector<Line> format_lines(std::string_view layout, std::span<const Value> values);
+
+// A control character (below blank, and DEL): what the screen, a report, a page
+// or a written DATABASE shows as '?' or refuses, so that text from a file cannot
+// steer a terminal nor make a line that is not what it shows.
+constexpr bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 // The lines joined by '\n', as a test or a caller wanting one string sees them.
 std::string format_line(std::string_view layout, std::initializer_list<Value> values = {});
 
