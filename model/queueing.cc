@@ -44,7 +44,7 @@ namespace {
 
 // What one pass at m cars yields.
 struct Pass {
-  enum class End { complete, low_traffic, saturated };
+  using End = PassFigures::End;
   End end = End::complete;
   double busy_cars = 0;  // B(m)
   double all_busy = 0;   // Z(m)
@@ -998,23 +998,7 @@ QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const Q
 }
 
 namespace {
-PassFigures figures_of(const Pass& pass) {
-  PassFigures figures;
-  switch (pass.end) {
-    case Pass::End::complete:
-      figures.end = PassFigures::End::complete;
-      break;
-    case Pass::End::low_traffic:
-      figures.end = PassFigures::End::low_traffic;
-      break;
-    case Pass::End::saturated:
-      figures.end = PassFigures::End::saturated;
-      break;
-  }
-  figures.all_busy = pass.all_busy;
-  figures.delay = pass.delay;
-  return figures;
-}
+PassFigures figures_of(const Pass& pass) { return {pass.end, pass.all_busy, pass.delay}; }
 }  // namespace
 
 QueuePasses evaluate_passes(Evaluator& evaluator, const QueueInput& input) {
