@@ -738,6 +738,16 @@ bool one_car_per_call(const CallMix& mix, double lambda) {
   return std::isfinite(lambda) && std::isfinite(mix.service_time);
 }
 
+// The runner of the passes at whole_cars: a path of fixed size where there is
+// one, else the path of any size; one car per call where every call takes one.
+template <bool Wide>
+[[gnu::always_inline]] inline PassRunner pass_runner(const CallMix& mix, double lambda, int whole_cars) {
+  const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
+  const Runners& runners = one_car_per_call(mix, lambda) ? (Wide ? wide_one_car_runners : one_car_runners)
+                                                          : (Wide ? wide_mixed_runners : mixed_runners);
+  return runners[path];
+}
+
 // The key of a pass: the inputs of its evaluation with its whole cars in place of the cars.
 KeptKey pass_key(const KeptKey& hour, int cars) {
   KeptKey key = hour;
@@ -820,10 +830,7 @@ template <bool Wide>
     kept->passes_served += (have_lower ? 1 : 0) + (have_upper ? 1 : 0);
   }
   if (!have_lower || (lower.end == Pass::End::complete && !have_upper)) {
-    const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
-    const Runners& runners = one_car_per_call(mix, lambda) ? (Wide ? wide_one_car_runners : one_car_runners)
-                                                            : (Wide ? wide_mixed_runners : mixed_runners);
-    const PassRunner run = runners[path];
+    const PassRunner run = pass_runner<Wide>(mix, lambda, whole_cars);
     // Both passes are made side by side, the one kept as well: it costs nothing more.
     if (!have_lower && !have_upper) {
       run(chain, mix, lambda, mu, whole_cars, input.mode, lower, upper);
@@ -1020,11 +1027,10 @@ QueuePasses evaluate_passes(Evaluator& evaluator, const QueueInput& input) {
     return passes;
   }
   add_needs(passes.mix);
-  const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
-  const Runners& runners = one_car_per_call(passes.mix, passes.call_rate) ? one_car_runners : mixed_runners;
+  const PassRunner run = evaluator.wide_paths() ? pass_runner<true>(passes.mix, passes.call_rate, whole_cars)
+                                                : pass_runner<false>(passes.mix, passes.call_rate, whole_cars);
   Pass lower, upper;
-  runners[path](evaluator.chain(), passes.mix, passes.call_rate, passes.service_rate, whole_cars, delay_mode, lower,
-                upper);
+  run(evaluator.chain(), passes.mix, passes.call_rate, passes.service_rate, whole_cars, delay_mode, lower, upper);
   passes.lower = figures_of(lower);
   passes.upper = figures_of(upper);
   return passes;
