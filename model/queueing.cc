@@ -940,15 +940,19 @@ void Evaluator::fit_cache_to_hours(long long hours) { cache_->fit_to_hours(hours
 
 namespace {
 
+// Car limit: the test in line (n + 2 reaches the whole number limit + 2 just
+// when its whole part does), the stop apart.
+[[gnu::always_inline]] inline void stop_at_car_limit(const Evaluator& evaluator, double n) {
+  if (!(n + 2 < evaluator.car_limit() + 2)) evaluator.check_car_limit(n);
+}
+
 // QUEUE-MEASURES with the key of its inputs and its hash when they have one (and caching is on).
 template <bool Wide>
 [[gnu::always_inline]] inline QueueOutcome evaluate_keyed_on(Evaluator& evaluator, TravelContext& travel,
                                                              const QueueInput& input, const KeptKey* key,
                                                              std::uint64_t hash) {
   const double n = input.cars;
-  // Car limit: the test in line (n + 2 reaches the whole number limit + 2 just
-  // when its whole part does), the stop apart.
-  if (!(n + 2 < evaluator.car_limit() + 2)) evaluator.check_car_limit(n);
+  stop_at_car_limit(evaluator, n);
 
   // Empty class.
   const ByPriority fraction{0, input.f1, input.f2, 1 - (input.f1 + input.f2)};
@@ -1010,7 +1014,7 @@ PassFigures figures_of(const Pass& pass) { return {pass.end, pass.all_busy, pass
 
 QueuePasses evaluate_passes(Evaluator& evaluator, const QueueInput& input) {
   const double n = input.cars;
-  if (!(n + 2 < evaluator.car_limit() + 2)) evaluator.check_car_limit(n);
+  stop_at_car_limit(evaluator, n);
   QueuePasses passes;
   if (!(n >= 1)) {
     passes.lower.end = passes.upper.end = PassFigures::End::saturated;
