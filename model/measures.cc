@@ -90,109 +90,158 @@ float street_factor(const workspace::CurrentData& data, int precinct) {
   return (s - 1) / (s - 2);
 }
 
+// The weights of a class's delays: its share of the calls (1 for all calls)
+// and, for one class, the fractions of the classes served before it and its
+// own, for the smoothing blend.
+struct ClassShares {
+  float weight = 1;
+  float higher = 0;
+  float own = 0;
+  float cumulative = 0;  // higher + own
+};
+
+ClassShares class_shares(const HourWords& hours, int c, float f1, float f2) {
+  ClassShares shares;
+  if (c >= 1) {
+    shares.weight = c == 1 ? f1 : c == 2 ? f2 : 1 - (f1 + f2);
+    for (int p = 1; p < c; ++p) shares.higher += hours.fraction(p);
+    shares.own = hours.fraction(c);
+  }
+  shares.cumulative = shares.higher + shares.own;
+  return shares;
+}
+
+// A delay sum of n cars: one that reaches the cap becomes the penalty cap / (n + 1).
+struct CappedSum {
+  float cars;
+  float sum = 0;
+  void add(float amount) {
+    sum += amount;
+    if (sum >= delay_cap) sum = delay_cap / (cars + 1);
+  }
+};
+
+// Each hour's delay as it is.
+float plain_delay_sum(Evaluator& evaluator, TravelContext& travel, const HourWords& hours, const ClassShares& shares,
+                      float f1, float f2) {
+  const MeasureRange& range = hours.range;
+  const int c = range.priority_class;
+  const float n = range.cars;
+  const DispatchRows& rows = range.dispatch;
+  CappedSum sum{n};
+  HourKeys keys(evaluator, hours, range.first_hour, f1, f2, n, rows);
+  for (int h = range.first_hour; h <= range.last_hour; ++h) {
+    const HourKey& key = keys.at(h);
+    float lambda = hours.calls(h);
+    const float d = queue_measures(evaluator, travel, key, delay_mode, c, lambda, hours.service(h), f1, f2, n, rows).result;
+    const float t = travel.last_travel_time;
+    sum.add(d * lambda * shares.weight);
+    travel.travel_sum += t * lambda * shares.weight;
+  }
+  return sum.sum;
+}
+
+// The first hour of a smoothed sum: its call rate, its delay and the calls it
+// carries into the next hour.
+struct FirstSmoothedHour {
+  float call_rate = 0;
+  float delay = 0;
+  float carry = 0;
+};
+
+FirstSmoothedHour first_smoothed_hour(Evaluator& evaluator, workspace::CurrentData& data, TravelContext& travel,
+                                      const HourWords& hours, float f1, float f2, float prior_cars) {
+  const MeasureRange& range = hours.range;
+  const int c = range.priority_class;
+  const float n = range.cars;
+  const DispatchRows& rows = range.dispatch;
+  const int h1 = range.first_hour;
+  FirstSmoothedHour first;
+  if (prior_cars < 1) {
+    // No preceding hour: the plain evaluation, whose all-busy starts the smoothing.
+    first.call_rate = hours.calls(h1);
+    const QueueWords plain =
+        queue_measures(evaluator, travel, delay_mode, c, first.call_rate, hours.service(h1), f1, f2, n, rows);
+    first.delay = plain.result;
+    data.set_companion_real(range.calls_base + h1 - 1, plain.all_busy);
+  } else {
+    const FirstHour hour = first_hour_delay(evaluator, data, travel, c, f1, f2, n, prior_cars, rows, range.calls_base,
+                                            range.service_base, range.calls_base, h1);
+    first.call_rate = hour.call_rate;
+    first.delay = hour.delay;
+    if (first.delay >= first_hour_delay_limit) {
+      first.delay = 60;
+      first.carry = first.call_rate;
+    }
+  }
+  return first;
+}
+
+// An hour's delay d blended with one scaled by the preceding hour's
+// congestion: its all-busy zp beside the hour's own z.
+float blended_delay(const ClassShares& shares, int c, float d, float z, float zp, float lambda, float s, float n) {
+  float x = 0;
+  if (c >= 1) {
+    if (d < 0.0001f || zp < 0.0001f || z < 0.0001f) {
+      x = 0.0001f;
+    } else {
+      const float k = n / s;  // capacity, calls per hour
+      x = d * zp / z * shares.own /
+          ((1 - lambda * shares.cumulative / k) * (1 - lambda * shares.higher / k) * k);
+    }
+  } else {
+    x = d * zp * z;
+  }
+  return 0.5f * d + 0.5f * x;
+}
+
+// Each hour after the first blended with the one before; a (nearly) saturated
+// hour counts one hour per call instead, and its calls again in the next.
+float smoothed_delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContext& travel,
+                         const HourWords& hours, const ClassShares& shares, float f1, float f2) {
+  const MeasureRange& range = hours.range;
+  const int c = range.priority_class;
+  const float n = range.cars;
+  const DispatchRows& rows = range.dispatch;
+  const int h1 = range.first_hour;
+  const float prior_cars = hours.prior_cars(h1);
+  const FirstSmoothedHour first = first_smoothed_hour(evaluator, data, travel, hours, f1, f2, prior_cars);
+  float carry = first.carry;  // the calls of a saturated hour, counted again in the next
+  CappedSum sum{n};
+  sum.add(first.delay * first.call_rate * shares.weight);
+  travel.travel_sum += travel.last_travel_time * first.call_rate * shares.weight;
+
+  HourKeys keys(evaluator, hours, h1 + 1, f1, f2, n, rows);
+  for (int h = h1 + 1; h <= range.last_hour; ++h) {
+    const HourKey& key = keys.at(h);
+    float lambda = hours.calls(h);
+    const float s = hours.service(h);
+    const QueueWords q = queue_measures(evaluator, travel, key, delay_mode, c, lambda, s, f1, f2, n, rows);
+    const float z = q.all_busy;
+    const float d = q.result;
+    const float t = travel.last_travel_time;
+    const bool saturated = z > 0.99f;
+    const float blended = saturated ? 60 : blended_delay(shares, c, d, z, hours.all_busy(h - 1), lambda, s, n);
+    sum.add((lambda + carry) * blended * shares.weight);
+    carry = 0;
+    travel.travel_sum += t * lambda * shares.weight;
+    smoothed_all_busy(evaluator, data, travel, false, range.calls_base, h, lambda, 0, s, f1, f2, n, prior_cars, rows);
+    if (saturated) carry = lambda;
+  }
+  return sum.sum;
+}
+
 float delay_sum(Evaluator& evaluator, workspace::CurrentData& data, TravelContext& travel,
                 const MeasureRange& range) {
   // Each measure is a safe point for Ctrl-C: the command that asks for it ends there.
   textio::abandon_if_interrupted();
   set_up_travel(data, travel, range);
   const HourWords hours{data, range};
-  const int c = range.priority_class;
   const float f1 = hours.fraction(1);
   const float f2 = hours.fraction(2);
-  const float n = range.cars;
-  const DispatchRows& rows = range.dispatch;
-
-  // Class weight; for one class also the fractions of the classes served before
-  // it and its own, for the smoothing blend.
-  float weight = 1;
-  float higher = 0;
-  float own = 0;
-  if (c >= 1) {
-    weight = c == 1 ? f1 : c == 2 ? f2 : 1 - (f1 + f2);
-    for (int p = 1; p < c; ++p) higher += hours.fraction(p);
-    own = hours.fraction(c);
-  }
-  const float cumulative = higher + own;
-
-  float sum = 0;
-  const auto add = [&](float amount) {
-    sum += amount;
-    if (sum >= delay_cap) sum = delay_cap / (n + 1);
-  };
-
-  if (!data.smoothing_on()) {
-    HourKeys keys(evaluator, hours, range.first_hour, f1, f2, n, rows);
-    for (int h = range.first_hour; h <= range.last_hour; ++h) {
-      const HourKey& key = keys.at(h);
-      float lambda = hours.calls(h);
-      const float d =
-          queue_measures(evaluator, travel, key, delay_mode, c, lambda, hours.service(h), f1, f2, n, rows).result;
-      const float t = travel.last_travel_time;
-      add(d * lambda * weight);
-      travel.travel_sum += t * lambda * weight;
-    }
-    return sum;
-  }
-
-  float carry = 0;  // the calls of a saturated hour, counted again in the next
-  const int h1 = range.first_hour;
-  const float prior_cars = hours.prior_cars(h1);
-  float lambda = 0;
-  float d = 0;
-  if (prior_cars < 1) {
-    // No preceding hour: the plain evaluation, whose all-busy starts the smoothing.
-    lambda = hours.calls(h1);
-    const QueueWords plain = queue_measures(evaluator, travel, delay_mode, c, lambda, hours.service(h1), f1, f2, n, rows);
-    d = plain.result;
-    data.set_companion_real(range.calls_base + h1 - 1, plain.all_busy);
-  } else {
-    const FirstHour first = first_hour_delay(evaluator, data, travel, c, f1, f2, n, prior_cars, rows, range.calls_base,
-                                             range.service_base, range.calls_base, h1);
-    lambda = first.call_rate;
-    d = first.delay;
-    if (d >= first_hour_delay_limit) {
-      d = 60;
-      carry = lambda;
-    }
-  }
-  add(d * lambda * weight);
-  travel.travel_sum += travel.last_travel_time * lambda * weight;
-
-  HourKeys keys(evaluator, hours, h1 + 1, f1, f2, n, rows);
-  for (int h = h1 + 1; h <= range.last_hour; ++h) {
-    const HourKey& key = keys.at(h);
-    lambda = hours.calls(h);
-    const float s = hours.service(h);
-    const QueueWords q = queue_measures(evaluator, travel, key, delay_mode, c, lambda, s, f1, f2, n, rows);
-    const float z = q.all_busy;
-    d = q.result;
-    const float t = travel.last_travel_time;
-    // Blend the hour's delay with one scaled by the preceding hour's congestion;
-    // a (nearly) saturated hour counts one hour per call instead.
-    const bool saturated = z > 0.99f;
-    float blended = 60;
-    if (!saturated) {
-      const float zp = hours.all_busy(h - 1);
-      float x = 0;
-      if (c >= 1) {
-        if (d < 0.0001f || zp < 0.0001f || z < 0.0001f) {
-          x = 0.0001f;
-        } else {
-          const float k = n / s;  // capacity, calls per hour
-          x = d * zp / z * own / ((1 - lambda * cumulative / k) * (1 - lambda * higher / k) * k);
-        }
-      } else {
-        x = d * zp * z;
-      }
-      blended = 0.5f * d + 0.5f * x;
-    }
-    add((lambda + carry) * blended * weight);
-    carry = 0;
-    travel.travel_sum += t * lambda * weight;
-    smoothed_all_busy(evaluator, data, travel, false, range.calls_base, h, lambda, 0, s, f1, f2, n, prior_cars, rows);
-    if (saturated) carry = lambda;
-  }
-  return sum;
+  const ClassShares shares = class_shares(hours, range.priority_class, f1, f2);
+  if (!data.smoothing_on()) return plain_delay_sum(evaluator, travel, hours, shares, f1, f2);
+  return smoothed_delay_sum(evaluator, data, travel, hours, shares, f1, f2);
 }
 
 DispatchRows read_dispatch(const workspace::CurrentData& data, int record,

@@ -44,7 +44,7 @@ namespace {
 
 // What one pass at m cars yields.
 struct Pass {
-  enum class End { complete, low_traffic, saturated };
+  using End = PassFigures::End;
   End end = End::complete;
   double busy_cars = 0;  // B(m)
   double all_busy = 0;   // Z(m)
@@ -262,18 +262,85 @@ class Passes {
 
   // Both passes: at nc cars (lane 0) into `lower`, at nc + 1 (lane 1) into `upper`.
   [[gnu::always_inline]] inline void both(int mode, Pass& lower, Pass& upper) {
+    const Cycle cycle = cycle_time();
+    const Arrivals arrivals = arrivals_of(cycle);
+    const double pi_top = time_shares(cycle);
+    const Cumulative cumulative = cumulative_shares(pi_top);
+    const AtStates pi_at = shares_at_the_top(pi_top);
+    const Lanes work = initial_work(pi_at, arrivals);
+    const QueuePhase queue = queue_phase(cycle, work, start_any());
+    const Lanes busy_cars = busy_cars_of(queue, pi_at[most]);
+    if (!end_or_go_on(mode, queue, arrivals, busy_cars, pi_at[most], lower, upper)) return;
+
+    DelayShares shares = delay_probabilities(pi_at);
+    LanesByPriority wait_delayed = waits_of_delayed(pi_at);  // WDp, times PDp
+    LanesByPriority start_all_busy = starts_all_busy();
+    QueuedWaits queued = queued_waits(cumulative, pi_at, shares, arrivals, queue);
+    // A priority whose calls need no cars is never delayed and has no wait.
+    for (int p = 1; p <= priorities; ++p)
+      wait_delayed[p] = pick(shares.delayed[p] > zeros, wait_delayed[p] / shares.delayed[p], zeros);
+    if constexpr (UnitCar) {
+      for (int p = 2; p <= 3; ++p) {
+        shares.delayed[p] = shares.delayed[1];
+        wait_delayed[p] = wait_delayed[1];
+        start_all_busy[p] = start_all_busy[1];
+        queued.wait[p] = queued.wait[1];
+      }
+    }
+    const std::array<Lanes, 4> delay = priority_delays(mix_.fraction, shares.delayed, wait_delayed, start_all_busy,
+                                                       queued.wait, lambda_, mu_, cars(), pi_at[most], queue.outside,
+                                                       queue.share, queued.last_start);
+    store_delays(delay, lower, upper);
+  }
+
+ private:
+  // T of each pass, state nc + 1 counted in the upper's, and V(nc + 1) of the upper.
+  struct Cycle {
+    Lanes time;
+    double v_top;
+  };
+  struct Arrivals {
+    Lanes per_cycle;    // Lambda, calls per cycle
+    LaneMask arriving;  // Lambda is not 0
+    Lanes per_arrival;  // G
+  };
+  // C(i) = pi(1) + ... + pi(i), of which C(m) and C(m - MAXK) are read.
+  struct Cumulative {
+    Lanes through_m;
+    Lanes below_reach;
+  };
+  // pi of the states in which a call can wait, by `at`.
+  using AtStates = std::array<Lanes, most + 1>;
+  struct QueuePhase {
+    LaneMask saturated;
+    Lanes time;     // Qt
+    Lanes share;    // PQ
+    Lanes calls;    // Q lambda
+    Lanes outside;  // 1 - PQ
+  };
+  // The delay probabilities, by `at`: X of all calls and Xp of each priority,
+  // summed from the top, and PDp.
+  struct DelayShares {
+    double x[most + 1];
+    double xp[4][most + 1];
+    LanesByPriority delayed{};
+  };
+  struct QueuedWaits {
+    LanesByPriority wait{};  // WQp
+    Lanes last_start = zeros;  // g(m)
+  };
+
+  // m of each pass.
+  // m of each pass.
+  Lanes cars() const { return Lanes{static_cast<double>(nc_), static_cast<double>(nc_ + 1)}; }
+
+  // V(i) = the visits over A(m, m) (when it is not 0) and T = sum V(i) R(i).
+  // State nc + 1 belongs to the upper pass alone.
+  [[gnu::always_inline]] inline Cycle cycle_time() {
     const int nc = nc_;
-    const double lambda = lambda_;
-    const double mu = mu_;
-    const auto& q = mix_.need;
     const double* const r = r_store();
     const Lanes* const visits = visits_store();
     Lanes* const v = v_store();
-    Lanes* const pi = pi_store();
-
-    // V(i) = the visits over A(m, m) (when it is not 0), T = sum V(i) R(i) and
-    // pi(i) = R(i) V(i) / T, the fraction of time with i busy cars. State
-    // nc + 1 belongs to the upper pass alone.
     const Lanes pivots{pivot_[0], pivot_[1]};
     const double upper_factor = factor_top_;
     Lanes cycle = zeros;  // T
@@ -298,19 +365,36 @@ class Passes {
     }
     const double v_top = pivot_[1] != 0 ? 1 / pivot_[1] : 1;
     cycle[1] += v_top * r[nc + 1];
-    const Lanes arrivals = lambda * cycle;  // Lambda, calls per cycle
+    return {cycle, v_top};
+  }
+
+  [[gnu::always_inline]] inline Arrivals arrivals_of(const Cycle& cycle) const {
+    const Lanes arrivals = lambda_ * cycle.time;
     const LaneMask arriving = arrivals != zeros;
-    const Lanes per_arrival = pick(arriving, 1.0 / arrivals, zeros);  // G
-    // pi(0) is read by nothing. The states at the top come first: the queue
-    // phase waits for them.
-    const double pi_top = cycle[1] != 0 ? r[nc + 1] * v_top / cycle[1] : 0;
-    if (cycle[0] != 0 && cycle[1] != 0) {
-      for (int i = nc; i >= 1; --i) pi[i] = r[i] * v[i] / cycle;
+    return {arrivals, arriving, pick(arriving, 1.0 / arrivals, zeros)};
+  }
+
+  // pi(i) = R(i) V(i) / T, the fraction of time with i busy cars; pi(0) is
+  // read by nothing. The upper pass's pi(nc + 1) is returned.
+  [[gnu::always_inline]] inline double time_shares(const Cycle& cycle) {
+    const int nc = nc_;
+    const double* const r = r_store();
+    const Lanes* const v = v_store();
+    Lanes* const pi = pi_store();
+    // The states at the top come first: the queue phase waits for them.
+    const double pi_top = cycle.time[1] != 0 ? r[nc + 1] * cycle.v_top / cycle.time[1] : 0;
+    if (cycle.time[0] != 0 && cycle.time[1] != 0) {
+      for (int i = nc; i >= 1; --i) pi[i] = r[i] * v[i] / cycle.time;
     } else {
-      const LaneMask cycled = cycle != zeros;
-      for (int i = nc; i >= 1; --i) pi[i] = pick(cycled, r[i] * v[i] / cycle, zeros);
+      const LaneMask cycled = cycle.time != zeros;
+      for (int i = nc; i >= 1; --i) pi[i] = pick(cycled, r[i] * v[i] / cycle.time, zeros);
     }
-    // C(i) = pi(1) + ... + pi(i), of which C(m - MAXK) and C(m) are read.
+    return pi_top;
+  }
+
+  [[gnu::always_inline]] inline Cumulative cumulative_shares(double pi_top) {
+    const int nc = nc_;
+    const Lanes* const pi = pi_store();
     Lanes cumulative = zeros;
     const int lower_low = nc - most;  // m - MAXK of the lower pass; the upper's is one more
     for (int i = 1; i <= lower_low; ++i) cumulative += pi[i];
@@ -319,58 +403,87 @@ class Passes {
     cumulative_low[1] = cumulative[1];
     for (int i = lower_low + 2; i <= nc; ++i) cumulative += pi[i];
     cumulative[1] += pi_top;
+    return {cumulative, cumulative_low};
+  }
 
-    // Arrivals that would need more than the m cars start the queue phase. The
-    // states in which a call can wait are counted from the top: `at` = 1..most
-    // stands for state m - most + at of each pass.
-    Lanes pi_at[most + 1];
+  // Arrivals that would need more than the m cars start the queue phase. The
+  // states in which a call can wait are counted from the top: `at` = 1..most
+  // stands for state m - most + at of each pass.
+  [[gnu::always_inline]] inline AtStates shares_at_the_top(double pi_top) {
+    const int nc = nc_;
+    const Lanes* const pi = pi_store();
+    AtStates pi_at;
     for (int at = 1; at <= most; ++at) {
       const int i = nc - most + at;
       pi_at[at] = Lanes{pi[i][0], i < nc ? pi[i + 1][1] : pi_top};
     }
-    // The work in the system when the queue phase starts, and EH.
-    Lanes initial_work = zeros;  // U
+    return pi_at;
+  }
+
+  // U, the work in the system when the queue phase starts.
+  [[gnu::always_inline]] inline Lanes initial_work(const AtStates& pi_at, const Arrivals& arrivals) const {
+    const auto& q = mix_.need;
+    Lanes work = zeros;
     for (int at = 1; at <= most; ++at) {
       for (int j = 1; j <= at; ++j) {
         const int k = most - at + j;
         if (UnitCar && k > 1) continue;
-        initial_work += q[k] * h_[at][j] * pi_at[at] * arrivals;
+        work += q[k] * h_[at][j] * pi_at[at] * arrivals.per_cycle;
       }
     }
     // Without arrivals there is no initial work. The lane is set once the sum is
     // made, which leaves the sum of a lane with arrivals as it was.
-    initial_work = pick(arriving, initial_work, zeros);
-    Lanes start_any = zeros;  // EH
+    return pick(arrivals.arriving, work, zeros);
+  }
+
+  // EH, the time until a waiting call can start with all cars busy.
+  [[gnu::always_inline]] inline Lanes start_any() const {
+    const auto& q = mix_.need;
+    Lanes start = zeros;
     for (int j = 1; j <= most; ++j) {
       if (UnitCar && j > 1) continue;
-      start_any += q[j] * h_[most][j];
+      start += q[j] * h_[most][j];
     }
+    return start;
+  }
 
-    // Saturation test and the queue phase.
-    const Lanes load = start_any * lambda;
+  // Saturation test and the queue phase.
+  [[gnu::always_inline]] inline QueuePhase queue_phase(const Cycle& cycle, Lanes work, Lanes start) const {
+    const Lanes load = start * lambda_;
     const LaneMask saturated = load >= ones;
-    const Lanes queue_time = initial_work / (1.0 - load);  // Qt
-    const Lanes with_queue = cycle + queue_time;
+    const Lanes queue_time = work / (1.0 - load);
+    const Lanes with_queue = cycle.time + queue_time;
     const Lanes queue_share = with_queue[0] != 0 && with_queue[1] != 0
                                   ? queue_time / with_queue
-                                  : pick(with_queue != zeros, queue_time / with_queue, zeros);  // PQ
-    const Lanes queue_calls = queue_time * lambda;  // Q lambda
-    const Lanes outside = 1.0 - queue_share;
+                                  : pick(with_queue != zeros, queue_time / with_queue, zeros);
+    return {saturated, queue_time, queue_share, queue_time * lambda_, 1.0 - queue_share};
+  }
+
+  // B(m), the busy cars of each pass; pi_m is pi(m), the share of time with
+  // every car busy before the queue phase.
+  [[gnu::always_inline]] inline Lanes busy_cars_of(const QueuePhase& queue, Lanes pi_m) {
+    const int nc = nc_;
+    const Lanes* const pi = pi_store();
     Lanes busy_cars = zeros;
     double busy = 1;
-    for (int i = 1; i < nc; ++i, busy += 1) busy_cars += busy * pi[i] * outside;
-    busy_cars[1] += static_cast<double>(nc) * pi[nc][1] * outside[1];
-    const Lanes cars{static_cast<double>(nc), static_cast<double>(nc + 1)};
-    const Lanes pi_m = pi_at[most];
-    busy_cars += cars * (pi_m * outside + queue_share);
-    const Lanes all_busy = pi_m * outside + queue_share;
-    const LaneMask quiet = outside * per_arrival + queue_share <= Lanes{negligible, negligible};
+    for (int i = 1; i < nc; ++i, busy += 1) busy_cars += busy * pi[i] * queue.outside;
+    busy_cars[1] += static_cast<double>(nc) * pi[nc][1] * queue.outside[1];
+    busy_cars += cars() * (pi_m * queue.outside + queue.share);
+    return busy_cars;
+  }
+
+  // Each pass's busy cars and all-busy probability, or its end where it
+  // saturates or nothing queues. True when a pass goes on to its delays.
+  [[gnu::always_inline]] inline bool end_or_go_on(int mode, const QueuePhase& queue, const Arrivals& arrivals,
+                                                  Lanes busy_cars, Lanes pi_m, Pass& lower, Pass& upper) const {
+    const Lanes all_busy = pi_m * queue.outside + queue.share;
+    const LaneMask quiet = queue.outside * arrivals.per_arrival + queue.share <= Lanes{negligible, negligible};
     Pass* const passes[2] = {&lower, &upper};
     bool delays = false;
     for (int lane = 0; lane < 2; ++lane) {
       Pass& pass = *passes[lane];
       pass = Pass{};
-      if (saturated[lane]) {
+      if (queue.saturated[lane]) {
         pass.end = Pass::End::saturated;
         continue;
       }
@@ -379,14 +492,17 @@ class Passes {
       if (quiet[lane]) pass.end = Pass::End::low_traffic;
       else delays = delays || mode == delay_mode;
     }
-    if (!delays) return;
+    return delays;
+  }
 
-    // Delay probabilities: with m - i free cars a call waits when it needs more.
-    double x[most + 1];
-    double xp[4][most + 1];
+  // Delay probabilities: with m - i free cars a call waits when it needs more.
+  [[gnu::always_inline]] inline DelayShares delay_probabilities(const AtStates& pi_at) const {
+    const auto& q = mix_.need;
+    DelayShares shares;
+    auto& x = shares.x;
+    auto& xp = shares.xp;
     x[0] = 0;
     for (int p = 1; p <= 3; ++p) xp[p][0] = 0;
-    LanesByPriority delayed{};  // PDp
     for (int at = 1; at <= most; ++at) {
       const int k = most - at + 1;
       if (UnitCar && k > 1) {
@@ -397,12 +513,16 @@ class Passes {
       x[at] = x[at - 1] + q[k];
       for (int p = 1; p <= priorities; ++p) {
         xp[p][at] = xp[p][at - 1] + need_of(p, k);
-        delayed[p] += pi_at[at] * xp[p][at];
+        shares.delayed[p] += pi_at[at] * xp[p][at];
       }
     }
-    // Waits of delayed calls: a call needing k cars that arrives with i busy
-    // waits for j = k - (m - i) of them to free.
-    LanesByPriority wait_delayed{};  // WDp
+    return shares;
+  }
+
+  // Waits of delayed calls: a call needing k cars that arrives with i busy
+  // waits for j = k - (m - i) of them to free. Their sums, not yet over PDp.
+  [[gnu::always_inline]] inline LanesByPriority waits_of_delayed(const AtStates& pi_at) const {
+    LanesByPriority wait_delayed{};
     for (int at = 1; at <= most; ++at) {
       for (int j = 1; j <= at; ++j) {
         const int k = most - at + j;
@@ -410,17 +530,30 @@ class Passes {
         for (int p = 1; p <= priorities; ++p) wait_delayed[p] += need_of(p, k) * pi_at[at] * h_[at][j];
       }
     }
-    LanesByPriority start_all_busy{};  // EHp: time until a waiting priority-p call can start, all cars busy
+    return wait_delayed;
+  }
+
+  // EHp: the time until a waiting priority-p call can start, all cars busy.
+  [[gnu::always_inline]] inline LanesByPriority starts_all_busy() const {
+    LanesByPriority start_all_busy{};
     for (int j = 1; j <= most; ++j) {
       if (UnitCar && j > 1) continue;
       for (int p = 1; p <= priorities; ++p) start_all_busy[p] += need_of(p, j) * h_[most][j];
     }
+    return start_all_busy;
+  }
 
-    // Priority delays.
-    Lanes in_reach = cumulative - cumulative_low;  // F
-    LanesByPriority wait_queued{};  // WQp
-    Lanes last_start = zeros;       // g(m)
-    const LaneMask queueing = queue_time != zeros;
+  // WQp, the waits of calls that queue, and g(m).
+  [[gnu::always_inline]] inline QueuedWaits queued_waits(const Cumulative& cumulative, const AtStates& pi_at,
+                                                         const DelayShares& shares, const Arrivals& arrivals,
+                                                         const QueuePhase& queue) const {
+    const int nc = nc_;
+    const double mu = mu_;
+    const auto& x = shares.x;
+    const auto& xp = shares.xp;
+    Lanes in_reach = cumulative.through_m - cumulative.below_reach;  // F
+    QueuedWaits waits;
+    const LaneMask queueing = queue.time != zeros;
     for (int at = 1; at <= most; ++at) {
       // With one car per call only a call that finds every car busy waits.
       if (UnitCar && at < most) {
@@ -428,9 +561,9 @@ class Passes {
         continue;
       }
       const Lanes state{static_cast<double>(nc - most + at), static_cast<double>(nc + 1 - most + at)};
-      const Lanes start = pick(arriving, x[at] * in_reach * arrivals, zeros);
+      const Lanes start = pick(arrivals.arriving, x[at] * in_reach * arrivals.per_cycle, zeros);
       // Qt is 0 only without a queue phase, which then adds no wait.
-      const Lanes g = pick(queueing, (x[at] * queue_calls + start) / (state * mu * queue_time), zeros);
+      const Lanes g = pick(queueing, (x[at] * queue.calls + start) / (state * mu * queue.time), zeros);
       // A priority none of whose calls would wait here adds nothing.
       for (int p = 1; p <= priorities; ++p) {
         if (!(xp[p][at] > 0)) continue;
@@ -440,25 +573,17 @@ class Passes {
           if (UnitCar && k > 1) continue;
           sp += need_of(p, k) * g * h_[at][j];
         }
-        wait_queued[p] += sp / xp[p][at];
+        waits.wait[p] += sp / xp[p][at];
       }
       in_reach -= pi_at[at];
-      last_start = g;
+      waits.last_start = g;
     }
-    // A priority whose calls need no cars is never delayed and has no wait.
-    for (int p = 1; p <= priorities; ++p)
-      wait_delayed[p] = pick(delayed[p] > zeros, wait_delayed[p] / delayed[p], zeros);
-    if constexpr (UnitCar) {
-      for (int p = 2; p <= 3; ++p) {
-        delayed[p] = delayed[1];
-        wait_delayed[p] = wait_delayed[1];
-        start_all_busy[p] = start_all_busy[1];
-        wait_queued[p] = wait_queued[1];
-      }
-    }
-    const std::array<Lanes, 4> delay = priority_delays(mix_.fraction, delayed, wait_delayed, start_all_busy,
-                                                       wait_queued, lambda, mu, cars, pi_m, outside, queue_share,
-                                                       last_start);
+    return waits;
+  }
+
+  // The class delays of the passes that went on to them.
+  [[gnu::always_inline]] inline static void store_delays(const std::array<Lanes, 4>& delay, Pass& lower, Pass& upper) {
+    Pass* const passes[2] = {&lower, &upper};
     for (int lane = 0; lane < 2; ++lane) {
       if (passes[lane]->end != Pass::End::complete) continue;
       put(&passes[lane]->delay[0], Lanes{delay[0][lane], delay[1][lane]});
@@ -466,7 +591,6 @@ class Passes {
     }
   }
 
- private:
   // Kp(k); with one car for every call the left-out terms aside it is 1, and
   // the operations with it that change nothing are seen as such.
   double need_of(int p, int k) const {
@@ -614,6 +738,16 @@ bool one_car_per_call(const CallMix& mix, double lambda) {
   return std::isfinite(lambda) && std::isfinite(mix.service_time);
 }
 
+// The runner of the passes at whole_cars: a path of fixed size where there is
+// one, else the path of any size; one car per call where every call takes one.
+template <bool Wide>
+[[gnu::always_inline]] inline PassRunner pass_runner(const CallMix& mix, double lambda, int whole_cars) {
+  const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
+  const Runners& runners = one_car_per_call(mix, lambda) ? (Wide ? wide_one_car_runners : one_car_runners)
+                                                          : (Wide ? wide_mixed_runners : mixed_runners);
+  return runners[path];
+}
+
 // The key of a pass: the inputs of its evaluation with its whole cars in place of the cars.
 KeptKey pass_key(const KeptKey& hour, int cars) {
   KeptKey key = hour;
@@ -696,10 +830,7 @@ template <bool Wide>
     kept->passes_served += (have_lower ? 1 : 0) + (have_upper ? 1 : 0);
   }
   if (!have_lower || (lower.end == Pass::End::complete && !have_upper)) {
-    const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
-    const Runners& runners = one_car_per_call(mix, lambda) ? (Wide ? wide_one_car_runners : one_car_runners)
-                                                            : (Wide ? wide_mixed_runners : mixed_runners);
-    const PassRunner run = runners[path];
+    const PassRunner run = pass_runner<Wide>(mix, lambda, whole_cars);
     // Both passes are made side by side, the one kept as well: it costs nothing more.
     if (!have_lower && !have_upper) {
       run(chain, mix, lambda, mu, whole_cars, input.mode, lower, upper);
@@ -809,15 +940,19 @@ void Evaluator::fit_cache_to_hours(long long hours) { cache_->fit_to_hours(hours
 
 namespace {
 
+// Car limit: the test in line (n + 2 reaches the whole number limit + 2 just
+// when its whole part does), the stop apart.
+[[gnu::always_inline]] inline void stop_at_car_limit(const Evaluator& evaluator, double n) {
+  if (!(n + 2 < evaluator.car_limit() + 2)) evaluator.check_car_limit(n);
+}
+
 // QUEUE-MEASURES with the key of its inputs and its hash when they have one (and caching is on).
 template <bool Wide>
 [[gnu::always_inline]] inline QueueOutcome evaluate_keyed_on(Evaluator& evaluator, TravelContext& travel,
                                                              const QueueInput& input, const KeptKey* key,
                                                              std::uint64_t hash) {
   const double n = input.cars;
-  // Car limit: the test in line (n + 2 reaches the whole number limit + 2 just
-  // when its whole part does), the stop apart.
-  if (!(n + 2 < evaluator.car_limit() + 2)) evaluator.check_car_limit(n);
+  stop_at_car_limit(evaluator, n);
 
   // Empty class.
   const ByPriority fraction{0, input.f1, input.f2, 1 - (input.f1 + input.f2)};
@@ -874,28 +1009,12 @@ QueueOutcome evaluate_queue(Evaluator& evaluator, TravelContext& travel, const Q
 }
 
 namespace {
-PassFigures figures_of(const Pass& pass) {
-  PassFigures figures;
-  switch (pass.end) {
-    case Pass::End::complete:
-      figures.end = PassFigures::End::complete;
-      break;
-    case Pass::End::low_traffic:
-      figures.end = PassFigures::End::low_traffic;
-      break;
-    case Pass::End::saturated:
-      figures.end = PassFigures::End::saturated;
-      break;
-  }
-  figures.all_busy = pass.all_busy;
-  figures.delay = pass.delay;
-  return figures;
-}
+PassFigures figures_of(const Pass& pass) { return {pass.end, pass.all_busy, pass.delay}; }
 }  // namespace
 
 QueuePasses evaluate_passes(Evaluator& evaluator, const QueueInput& input) {
   const double n = input.cars;
-  if (!(n + 2 < evaluator.car_limit() + 2)) evaluator.check_car_limit(n);
+  stop_at_car_limit(evaluator, n);
   QueuePasses passes;
   if (!(n >= 1)) {
     passes.lower.end = passes.upper.end = PassFigures::End::saturated;
@@ -912,11 +1031,10 @@ QueuePasses evaluate_passes(Evaluator& evaluator, const QueueInput& input) {
     return passes;
   }
   add_needs(passes.mix);
-  const std::size_t path = whole_cars <= most_fixed_cars ? static_cast<std::size_t>(whole_cars) : 0;
-  const Runners& runners = one_car_per_call(passes.mix, passes.call_rate) ? one_car_runners : mixed_runners;
+  const PassRunner run = evaluator.wide_paths() ? pass_runner<true>(passes.mix, passes.call_rate, whole_cars)
+                                                : pass_runner<false>(passes.mix, passes.call_rate, whole_cars);
   Pass lower, upper;
-  runners[path](evaluator.chain(), passes.mix, passes.call_rate, passes.service_rate, whole_cars, delay_mode, lower,
-                upper);
+  run(evaluator.chain(), passes.mix, passes.call_rate, passes.service_rate, whole_cars, delay_mode, lower, upper);
   passes.lower = figures_of(lower);
   passes.upper = figures_of(upper);
   return passes;

@@ -27,6 +27,12 @@ struct ResponseTimes::Hour {
     if (delays.saturated) return 1;
     return delays.beyond(p, (minutes - travel) / 60);
   }
+  // The priority-p calls reached within their target: the one term every sum
+  // of the calls within target adds, so that the sums of one class and of all
+  // four at once agree.
+  double reached(int p, const Targets& targets) const {
+    return calls * fraction[static_cast<std::size_t>(p)] * (1 - beyond(p, targets.of(p)));
+  }
 };
 
 ResponseTimes::ResponseTimes() = default;
@@ -221,7 +227,7 @@ double ResponseTimes::calls_within(int priority_class, const Targets& targets) c
   double sum = 0;
   for (const Hour& hour : hours_)
     for (int p = first_priority(priority_class); p <= last_priority(priority_class); ++p)
-      sum += hour.calls * hour.fraction[static_cast<std::size_t>(p)] * (1 - hour.beyond(p, targets.of(p)));
+      sum += hour.reached(p, targets);
   return sum;
 }
 
@@ -237,7 +243,7 @@ std::array<double, 4> ResponseTimes::calls_within(const Targets& targets) const 
   for (const Hour& hour : hours_) {
     for (int p = 1; p <= 3; ++p) {
       const std::size_t i = static_cast<std::size_t>(p);
-      const double reached = hour.calls * hour.fraction[i] * (1 - hour.beyond(p, targets.of(p)));
+      const double reached = hour.reached(p, targets);
       within[i] += reached;
       within[0] += reached;
     }
