@@ -22,23 +22,6 @@ namespace pd = workspace::pd;
 namespace pr = workspace::pr;
 namespace tr = workspace::tr;
 
-// The worked tour whose priority fractions the model preparation gives a period:
-// the first that has the period (record r) as its first or last, so a period the
-// overlay tour shares takes the bridged tour's. Its number and record, 0 when none.
-struct CoveringTour {
-  int number = 0;
-  int record = 0;
-};
-CoveringTour covering_tour(const workspace::CurrentData& data, const workspace::Directory& dir, int day, int r) {
-  for (int t = 1; t <= dir.tour_count; ++t) {
-    const int tour = workspace::worked_tour_record(data, dir, day, t);
-    if (tour == 0) continue;
-    for (const int q : workspace::tour_periods(data, dir, t))
-      if (data.at(dir.period_slot, q) == r) return {t, tour};
-  }
-  return {};
-}
-
 // Whether the queueing model evaluates this many cars without stopping the run:
 // below the car limit, as the evaluator tests it.
 bool evaluable(const model::Evaluator& evaluator, float cars) {
@@ -48,7 +31,7 @@ bool evaluable(const model::Evaluator& evaluator, float cars) {
 // A loaded period of the day as the chart reads it.
 struct ChartPeriod {
   int record = 0;
-  CoveringTour tour;
+  workspace::CoveringTour tour;
   workspace::Hours hours;
   model::DispatchRows dispatch{};
   float f1 = 0, f2 = 0;
@@ -63,7 +46,7 @@ std::vector<ChartPeriod> chart_periods(const state::Run& run, int day) {
     if (r == 0) continue;
     ChartPeriod p;
     p.record = workspace::period_record(data, dir, day, q);
-    p.tour = covering_tour(data, dir, day, r);
+    p.tour = workspace::covering_tour(data, dir, day, r);
     p.hours = workspace::period_hours(data, dir, q);
     p.dispatch = model::period_dispatch(data, p.record);
     if (p.tour.record != 0) {

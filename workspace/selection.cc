@@ -108,14 +108,18 @@ int worked_tour_record(const CurrentData& data, const Directory& dir, int day, i
   return data.get(record, tr::status) == tr::not_worked ? 0 : record;
 }
 
-int covering_tour_record(const CurrentData& data, const Directory& dir, int day, int r) {
+CoveringTour covering_tour(const CurrentData& data, const Directory& dir, int day, int r) {
   for (int t = 1; t <= dir.tour_count; ++t) {
     const int tour = worked_tour_record(data, dir, day, t);
     if (tour == 0) continue;
     for (const int q : tour_periods(data, dir, t))
-      if (data.at(dir.period_slot, q) == r) return tour;
+      if (data.at(dir.period_slot, q) == r) return {t, tour};
   }
-  return 0;
+  return {};
+}
+
+int covering_tour_record(const CurrentData& data, const Directory& dir, int day, int r) {
+  return covering_tour(data, dir, day, r).record;
 }
 
 bool prepare_selection(CurrentData& data, Directory& dir, textio::Channel& out) {

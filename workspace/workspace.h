@@ -316,6 +316,13 @@ int worked_tour_record(const CurrentData& data, const Directory& dir, int day, i
 // fractions and speeds the period takes (a period the overlay tour shares is
 // its bridged tour's, the overlay tour coming last); 0 when no tour covers it.
 int covering_tour_record(const CurrentData& data, const Directory& dir, int day, int r);
+// The same tour with its number (its place in the DATABASE's tours); both 0
+// when no tour covers the period.
+struct CoveringTour {
+  int number = 0;
+  int record = 0;
+};
+CoveringTour covering_tour(const CurrentData& data, const Directory& dir, int day, int r);
 
 // Turns the current command's level qualifiers into the marks the iterators use.
 // Returns false, after " *** No prior READ command - REENTER." on out, when nothing is loaded.
