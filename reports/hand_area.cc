@@ -29,14 +29,18 @@ HandArea::HandArea(const AreaHead& head) {
   run.keywords.text[workspace::tour_level] = name8(head.tour_word);
   run.keywords.text[workspace::precinct_level] = name8(head.precinct_word);
   language::set_keyword_kinds(run.keywords, run.output);
+  open_tables(head);
+  load_everything(head);
+  add_precincts(head);
+}
 
+// The tables of an opened DATABASE, in their order.
+void HandArea::open_tables(const AreaHead& head) {
   workspace::CurrentData& data = run.data;
   workspace::Directory& dir = run.directory;
   const int days = static_cast<int>(head.days.size());
   const int periods = static_cast<int>(head.period_ends.size());
   const int tours = static_cast<int>(head.tours.size());
-
-  // The tables of an opened DATABASE, in their order.
   dir.day_count = days;
   dir.period_count = periods;
   dir.tour_count = tours;
@@ -70,8 +74,15 @@ HandArea::HandArea(const AreaHead& head) {
   }
   data.set_name(dir.division_names.entry(1), "D1");
   data.fix_data_start();
+}
 
-  // What a READ of everything loads.
+// What a READ of everything loads: every day and tour, and the period records
+// the tours' first and last periods take.
+void HandArea::load_everything(const AreaHead& head) {
+  workspace::CurrentData& data = run.data;
+  workspace::Directory& dir = run.directory;
+  const int days = dir.day_count;
+  const int tours = dir.tour_count;
   dir.loaded_day.base = data.allocate(days);
   dir.loaded_tour.base = data.allocate(tours);
   dir.days_loaded = days;
@@ -97,6 +108,15 @@ HandArea::HandArea(const AreaHead& head) {
   dir.period_start = dr::words + tr::words * tours;
   dir.day_stride = dir.period_start + pd::words * dir.period_records;
   dir.precinct_stride = pr::words + days * dir.day_stride;
+}
+
+// The precincts' records, in one division, each day's tours ordinary but the
+// overlay tour and the two it bridges.
+void HandArea::add_precincts(const AreaHead& head) {
+  workspace::CurrentData& data = run.data;
+  workspace::Directory& dir = run.directory;
+  const int days = dir.day_count;
+  const int tours = dir.tour_count;
   dir.division_count = 1;
   for (const std::string& name : head.precincts) {
     const int record = data.allocate(pr::words);

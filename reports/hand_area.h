@@ -76,6 +76,10 @@ class HandArea {
   state::Run run{console};
 
  private:
+  void open_tables(const AreaHead& head);
+  void load_everything(const AreaHead& head);
+  void add_precincts(const AreaHead& head);
+
   std::string report_path_;
 };
 
