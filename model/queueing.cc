@@ -331,7 +331,6 @@ class Passes {
   };
 
   // m of each pass.
-  // m of each pass.
   Lanes cars() const { return Lanes{static_cast<double>(nc_), static_cast<double>(nc_ + 1)}; }
 
   // V(i) = the visits over A(m, m) (when it is not 0) and T = sum V(i) R(i).
