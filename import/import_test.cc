@@ -4,12 +4,12 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -606,68 +606,69 @@ TEST(ImportExport, CodesMapsExclusionsAndMissingValuesGiveTheSameFile) {
 // times are all UTC and --times-in-utc says so.
 TEST(ImportZones, DaylightSavingDaysAreCountedByTheLocalClock) {
   for (const bool suffixed : {true, false}) {
-  SCOPED_TRACE(suffixed ? "Z after each time" : "--times-in-utc");
-  struct Case {
-    std::string zone;
-    int year, month, day, hour;  // Saturday 00:30 local, in UTC
-    int hours;                   // of the three dates
-    int sunday_calls;
-    int hour_of_change;  // the DATABASE hour of Sunday with 0 or 2 calls
-  };
-  const std::vector<Case> cases = {
-      {"America/New_York", 2025, 3, 8, 5, 71, 23, 3},    // 02:00 EST became 03:00 EDT
-      {"America/New_York", 2025, 11, 1, 4, 73, 25, 2},   // 02:00 EDT became 01:00 EST
-      {"Europe/Berlin", 2025, 3, 28, 23, 71, 23, 3},     // 02:00 CET became 03:00 CEST
-      {"Europe/Berlin", 2025, 10, 24, 22, 73, 25, 3},    // 03:00 CEST became 02:00 CET
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.zone + " " + std::to_string(c.month));
-    const std::string folder = new_directory();
-    write_file(folder + "/precincts.csv", "precinct,division,area,street_miles,b1,b2\nWEST,RIVER,4.0,52,0.08,0.06\n");
-    std::string calls = "received,precinct,priority,cars,busy_minutes\n";
-    const long first = import_calls::day_number(c.year, c.month, c.day) * 86400L + c.hour * 3600L + 1800;
-    for (int h = 0; h < c.hours; ++h) {
-      const long t = first + h * 3600L;
-      const import_calls::CivilDate d = import_calls::civil_date(static_cast<int>(t / 86400));
-      std::array<char, 40> text{};
-      std::snprintf(text.data(), text.size(), suffixed ? "%04d-%02d-%02dT%02ld:30:00Z" : "%04d-%02d-%02dT%02ld:30:00",
-                    d.year, d.month, d.day, t % 86400 / 3600);
-      calls += std::string(text.data()) + ",WEST,1,1,30\n";
-    }
-    write_file(folder + "/calls.csv", calls);
-    std::vector<std::string> arguments = {"--calls", folder + "/calls.csv", "--precincts", folder + "/precincts.csv",
-                                          "--tours", "NIGHT=0-12,DAY=12-24", "--time-zone", c.zone,
-                                          "--output", folder + "/new.db", "--checks-off"};
-    if (!suffixed) arguments.push_back("--times-in-utc");
-    const Result r = import(arguments);
-    ASSERT_EQ(0, r.status) << r.err << r.out;
-    EXPECT_TRUE(contains(r.out, "\nWEST            0        0        0        0        0       24       " +
-                                    std::to_string(c.sunday_calls) + "       48\n") ||
-                contains(r.out, "\nWEST           24        0        0        0        0       24       " +
-                                    std::to_string(c.sunday_calls) + "       " + std::to_string(48 + c.sunday_calls) + "\n"))
-        << r.out;
-    // Sunday is the DATABASE's seventh day: 7 + 6 x 6 records from the head.
-    const std::vector<std::string> lines = lines_of(read_file(folder + "/new.db"));
-    ASSERT_GT(lines.size(), 44u);
-    EXPECT_EQ(std::to_string(c.sunday_calls) + ".00 30.00 0", lines[43]) << r.out;
-    // Of 25 calls each hour's is .04 and the doubled hour's .08; of 23 each is
-    // .0435: 4 hundredths an hour and 8 left over, to the first 8 hours.
-    const std::string shares = lines[44];
-    int sum = 0;
-    int fives = 0;
-    for (int h = 1; h <= 24; ++h) {
-      const int share = std::stoi(shares.substr(static_cast<std::size_t>(3 * (h - 1)), 3));
-      sum += share;
-      fives += share == 5 ? 1 : 0;
-      if (h == c.hour_of_change) {
-        EXPECT_EQ(c.sunday_calls == 25 ? 8 : 0, share) << shares;
-      } else {
-        EXPECT_TRUE(share == 4 || (c.sunday_calls == 23 && share == 5)) << shares;
+    SCOPED_TRACE(suffixed ? "Z after each time" : "--times-in-utc");
+    struct Case {
+      std::string zone;
+      int year, month, day, hour;  // Saturday 00:30 local, in UTC
+      int hours;                   // of the three dates
+      int sunday_calls;
+      int hour_of_change;  // the DATABASE hour of Sunday with 0 or 2 calls
+    };
+    const std::vector<Case> cases = {
+        {"America/New_York", 2025, 3, 8, 5, 71, 23, 3},    // 02:00 EST became 03:00 EDT
+        {"America/New_York", 2025, 11, 1, 4, 73, 25, 2},   // 02:00 EDT became 01:00 EST
+        {"Europe/Berlin", 2025, 3, 28, 23, 71, 23, 3},     // 02:00 CET became 03:00 CEST
+        {"Europe/Berlin", 2025, 10, 24, 22, 73, 25, 3},    // 03:00 CEST became 02:00 CET
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.zone + " " + std::to_string(c.month));
+      const std::string folder = new_directory();
+      write_file(folder + "/precincts.csv", "precinct,division,area,street_miles,b1,b2\nWEST,RIVER,4.0,52,0.08,0.06\n");
+      std::string calls = "received,precinct,priority,cars,busy_minutes\n";
+      const long first = import_calls::day_number(c.year, c.month, c.day) * 86400L + c.hour * 3600L + 1800;
+      for (int h = 0; h < c.hours; ++h) {
+        const long t = first + h * 3600L;
+        const import_calls::CivilDate d = import_calls::civil_date(static_cast<int>(t / 86400));
+        std::array<char, 40> text{};
+        std::snprintf(text.data(), text.size(), suffixed ? "%04d-%02d-%02dT%02ld:30:00Z" : "%04d-%02d-%02dT%02ld:30:00",
+                      d.year, d.month, d.day, t % 86400 / 3600);
+        calls += std::string(text.data()) + ",WEST,1,1,30\n";
       }
+      write_file(folder + "/calls.csv", calls);
+      std::vector<std::string> arguments = {"--calls", folder + "/calls.csv", "--precincts", folder + "/precincts.csv",
+                                            "--tours", "NIGHT=0-12,DAY=12-24", "--time-zone", c.zone,
+                                            "--output", folder + "/new.db", "--checks-off"};
+      if (!suffixed) arguments.push_back("--times-in-utc");
+      const Result r = import(arguments);
+      ASSERT_EQ(0, r.status) << r.err << r.out;
+      EXPECT_TRUE(contains(r.out, "\nWEST            0        0        0        0        0       24       " +
+                                      std::to_string(c.sunday_calls) + "       48\n") ||
+                  contains(r.out, "\nWEST           24        0        0        0        0       24       " +
+                                      std::to_string(c.sunday_calls) + "       " +
+                                      std::to_string(48 + c.sunday_calls) + "\n"))
+          << r.out;
+      // Sunday is the DATABASE's seventh day: 7 + 6 x 6 records from the head.
+      const std::vector<std::string> lines = lines_of(read_file(folder + "/new.db"));
+      ASSERT_GT(lines.size(), 44u);
+      EXPECT_EQ(std::to_string(c.sunday_calls) + ".00 30.00 0", lines[43]) << r.out;
+      // Of 25 calls each hour's is .04 and the doubled hour's .08; of 23 each is
+      // .0435: 4 hundredths an hour and 8 left over, to the first 8 hours.
+      const std::string shares = lines[44];
+      int sum = 0;
+      int fives = 0;
+      for (int h = 1; h <= 24; ++h) {
+        const int share = std::stoi(shares.substr(static_cast<std::size_t>(3 * (h - 1)), 3));
+        sum += share;
+        fives += share == 5 ? 1 : 0;
+        if (h == c.hour_of_change) {
+          EXPECT_EQ(c.sunday_calls == 25 ? 8 : 0, share) << shares;
+        } else {
+          EXPECT_TRUE(share == 4 || (c.sunday_calls == 23 && share == 5)) << shares;
+        }
+      }
+      EXPECT_EQ(100, sum) << shares;
+      EXPECT_EQ(c.sunday_calls == 23 ? 8 : 0, fives) << shares;
     }
-    EXPECT_EQ(100, sum) << shares;
-    EXPECT_EQ(c.sunday_calls == 23 ? 8 : 0, fives) << shares;
-  }
   }
 }
 
